@@ -1,0 +1,75 @@
+// Message types that select a channel, and the parameter records they carry.
+#ifndef FELKAN_MESSAGES_H
+#define FELKAN_MESSAGES_H
+
+#include <cstddef>  // offsetof
+#include <cstdint>
+
+#include "host/Matrix4.h"
+
+class BrancTOVR;
+class GeomElem;
+
+// The message types are keys only: the channels never look into them, and
+// their contents belong to the host.
+class messageGeom {};
+class messageFelkanPlant {};
+class messageFelkanPlantDelete {};
+class messageFelkanElemDiameter {};
+class messageFelkanGeomElemCone {};
+class messageFelkanEndGeomBrancCone {};
+class messageFelkanBeginGeomBrancCone {};
+class messageFelkanComputingMonitoring {};
+class messageFelkanElemGeometry {};
+class messageFelkanElemPosition {};
+class messageFelkanElemLength {};
+class messageFelkanEndGeomCompute {};
+class messageFelkanBeginGeomCompute {};
+class messageFelkanHierarc {};
+class messageFelkanDecompAxeLevel {};
+class messageAxeRef {};
+
+namespace Felkan {
+
+// The declared type of every record pointer. It adds nothing: the pointer holds
+// the address of the concrete record, whose first field lies at that address.
+class paramMsg {};
+
+}  // namespace Felkan
+
+// Record of messageAxeRef: a question about one parameter of one axis.
+struct paramAxeRef : Felkan::paramMsg {
+    std::int32_t paramId;
+    float value;
+    BrancTOVR* branc;
+};
+
+// Record of messageFelkanElemLength and messageFelkanElemDiameter; the message
+// type says which size `value` holds.
+struct paramElemSize : Felkan::paramMsg {
+    GeomElem* elem;
+    double value;
+};
+
+// Record of messageFelkanElemPosition: the frame of one geometric element.
+struct paramElemPosition : Felkan::paramMsg {
+    GeomElem* elem;
+    Felkan::Matrix4 matrix;
+};
+
+// The host shares these records in memory: their layout must not move.
+static_assert(offsetof(paramAxeRef, paramId) == 0, "paramAxeRef::paramId");
+static_assert(offsetof(paramAxeRef, value) == 4, "paramAxeRef::value");
+static_assert(offsetof(paramAxeRef, branc) == 8, "paramAxeRef::branc");
+static_assert(sizeof(paramAxeRef) == 16, "paramAxeRef size");
+static_assert(offsetof(paramElemSize, elem) == 0, "paramElemSize::elem");
+static_assert(offsetof(paramElemSize, value) == 8, "paramElemSize::value");
+static_assert(sizeof(paramElemSize) == 16, "paramElemSize size");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"  // Matrix4 is polymorphic
+static_assert(offsetof(paramElemPosition, elem) == 0, "paramElemPosition::elem");
+static_assert(offsetof(paramElemPosition, matrix) == 8, "paramElemPosition::matrix");
+#pragma GCC diagnostic pop
+static_assert(sizeof(paramElemPosition) == 8 + sizeof(Felkan::Matrix4), "paramElemPosition size");
+
+#endif

@@ -1,0 +1,164 @@
+// Typed notification channels shared by the host and every plug-in.
+#ifndef FELKAN_NOTIFIER_H
+#define FELKAN_NOTIFIER_H
+
+#include <cxxabi.h>  // abi::__forced_unwind
+#include <map>
+
+#include "host/felkanMutex.h"
+
+namespace Felkan {
+
+class paramMsg;
+template <class T> class subscriber;
+
+namespace detail {
+
+// Per-module note that process exit has begun tearing down the channel of T.
+// Hidden, so that it adds no exported object: each module arms its own copy
+// right after the channel exists, so its destructor runs before the
+// channel's and a subscriber destroyed later knows not to touch the channel.
+template <class T> struct __attribute__((visibility("hidden"))) channel_exit {
+    static inline bool closing = false;
+    struct watch {
+        ~watch() { closing = true; }
+    };
+    static void arm() { static watch armed; }
+};
+
+}  // namespace detail
+
+// The one channel of message type T in the process.
+//
+// Guarantees:
+// - handlers run synchronously, in ascending order of subscriber address;
+// - notify() with a non-null owner reaches only the subscribers of that owner,
+//   with a null owner every active subscriber;
+// - an exception leaving a handler is dropped, and the walk goes on;
+// - unregistering only marks an entry; entries go at the erase pass that ends
+//   notify(), or at cull_unregistered_subscribers();
+// - a notify() or erase pass run from inside a handler leaves the outer walk
+//   valid: the walk re-finds its place by key after every handler call.
+// No operation takes `lock`: callers that share a channel between threads hold
+// it themselves, through get_lock().
+template <class T> class notifier {
+public:
+    typedef std::map<subscriber<T>*, bool> subscriber_map_type;
+
+    static notifier* instance()
+    {
+        static notifier t_;
+        return &t_;
+    }
+
+    notifier() = default;
+    ~notifier() = default;
+    notifier(const notifier&) = delete;
+    notifier& operator=(const notifier&) = delete;
+
+    void register_subscriber(subscriber<T>* s)
+    {
+        if (s == nullptr) return;
+        typename subscriber_map_type::iterator it = subscriber_map.find(s);
+        if (it != subscriber_map.end()) {
+            it->second = true;
+            return;
+        }
+        subscriber_map.insert(typename subscriber_map_type::value_type(s, true));
+    }
+
+    void unregister_subscriber(subscriber<T>* s)
+    {
+        if (s == nullptr) return;
+        typename subscriber_map_type::iterator it = subscriber_map.find(s);
+        if (it != subscriber_map.end()) it->second = false;
+    }
+
+    void notify(const T& msg, paramMsg* param, void* owner)
+    {
+        if (subscriber_map.empty()) return;
+        typename subscriber_map_type::iterator it = subscriber_map.begin();
+        while (it != subscriber_map.end()) {
+            subscriber<T>* s = it->first;
+            if (it->second && s != nullptr && (owner == nullptr || s->owner == owner)) {
+                call(s, msg, param);
+                // The handler may have run an erase pass that removed this very entry.
+                it = subscriber_map.upper_bound(s);
+            } else {
+                ++it;
+            }
+        }
+        cull_unregistered_subscribers();
+    }
+
+    static void notify_subscriber(subscriber<T>* s, const T& msg, paramMsg* param)
+    {
+        if (s == nullptr) return;
+        call(s, msg, param);
+    }
+
+    void cull_unregistered_subscribers()
+    {
+        typename subscriber_map_type::iterator it = subscriber_map.begin();
+        while (it != subscriber_map.end()) {
+            if (it->second) {
+                ++it;
+            } else {
+                subscriber_map.erase(it);
+                it = subscriber_map.begin();
+            }
+        }
+    }
+
+    int get_nb_subscriber() { return static_cast<int>(subscriber_map.size()); }
+
+    felkanMutex& get_lock() { return lock; }
+    const felkanMutex& get_lock() const { return lock; }
+
+    subscriber_map_type& get_subscriber_map() { return subscriber_map; }
+    const subscriber_map_type& get_subscriber_map() const { return subscriber_map; }
+
+private:
+    static void call(subscriber<T>* s, const T& msg, paramMsg* param)
+    {
+        try {
+            s->on_notify(msg, param);
+        } catch (abi::__forced_unwind&) {
+            throw;  // thread cancellation must unwind, or the process aborts
+        } catch (...) {
+        }
+    }
+
+    felkanMutex lock;
+    subscriber_map_type subscriber_map;
+};
+
+// Base of every subscriber: joins the channel of T on construction and leaves
+// it on destruction.
+template <class T> class subscriber {
+public:
+    explicit subscriber(void* owner_) : owner(owner_)
+    {
+        notifier<T>::instance()->register_subscriber(this);
+        detail::channel_exit<T>::arm();
+    }
+
+    virtual ~subscriber()
+    {
+        // A subscriber outliving its channel at process exit has nothing to leave.
+        if (detail::channel_exit<T>::closing) return;
+        notifier<T>::instance()->unregister_subscriber(this);
+    }
+
+    virtual void on_notify(const T& msg, paramMsg* param) = 0;
+
+    void* owner;
+
+protected:
+    subscriber(const subscriber&) = default;
+    subscriber& operator=(const subscriber&) = default;
+};
+
+}  // namespace Felkan
+
+#endif

@@ -1,0 +1,20 @@
+// Optional record of the calls made into the stand-in host.
+#include "host/HostCallLog.h"
+
+#include <algorithm>
+
+namespace {
+HostCallLog* currentLog = nullptr;
+}
+
+int HostCallLog::count(const std::string& name) const
+{
+    return static_cast<int>(std::count(calls.begin(), calls.end(), name));
+}
+
+void setHostCallLog(HostCallLog* log) { currentLog = log; }
+
+void logHostCall(const char* name)
+{
+    if (currentLog != nullptr) currentLog->calls.push_back(name);
+}

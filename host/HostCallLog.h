@@ -1,0 +1,21 @@
+// Optional record of the calls made into the stand-in host, for tests that
+// check which host objects a handler consults and in what order.
+#ifndef TOVR_HOST_CALL_LOG_H
+#define TOVR_HOST_CALL_LOG_H
+
+#include <string>
+#include <vector>
+
+struct HostCallLog {
+    std::vector<std::string> calls;  // operation names, in call order
+
+    int count(const std::string& name) const;
+};
+
+// Starts recording into `log` (nullptr stops). Set it before sending, from one thread.
+void setHostCallLog(HostCallLog* log);
+
+// Records one call when a log is set.
+void logHostCall(const char* name);
+
+#endif

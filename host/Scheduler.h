@@ -1,0 +1,18 @@
+// The host's scheduler: the process-wide simulation clock.
+#ifndef TOVR_SCHEDULER_H
+#define TOVR_SCHEDULER_H
+
+class Scheduler {
+public:
+    static Scheduler* instance();
+
+    double getTopClock() const;
+    void setTopClock(double time);
+
+private:
+    Scheduler() = default;
+
+    double topClock = 0.0;
+};
+
+#endif

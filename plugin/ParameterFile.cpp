@@ -1,0 +1,202 @@
+// Reading the plug-in's parameter file into a PemloPlugin's fields.
+#include "plugin/ParameterFile.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>  // std::snprintf
+#include <istream>
+#include <locale>
+
+#include "plugin/Pemlo.h"
+
+namespace {
+
+const char* const entryFields[parameterEntryCount] = {
+    "leafMaxCategory",  "leafMinCategory", "bendZoneCenter",    "bendZoneShare",  "bendAngle",
+    "bendZoneLength",   "torsionAngle",    "torsionStart",      "torsionPeak",    "tillerMaxCategory",
+    "tillerMinCategory", "tillerAngle",    "tillerValue",       "shrinkStart",    "shrinkDuration",
+    "diamShrinkRatio",  "lengthShrinkRatio",
+};
+
+constexpr double radiansPerDegree = 0.017453292519943295;
+
+long long offsetOf(std::istream& in)
+{
+    const std::streampos pos = in.tellg();
+    if (pos == std::streampos(-1)) {
+        in.clear();  // a stream that cannot tell its place is still readable
+        return -1;
+    }
+    return static_cast<long long>(static_cast<std::streamoff>(pos));
+}
+
+bool looksNumeric(const std::string& word)
+{
+    std::size_t i = 0;
+    if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
+    if (i < word.size() && word[i] == '.') ++i;
+    return i < word.size() && std::isdigit(static_cast<unsigned char>(word[i])) != 0;
+}
+
+// Reads the items of one file in order and notes in the report where it stopped.
+class EntryReader {
+public:
+    EntryReader(std::istream& in_, ParameterReadReport& report_) : in(in_), report(report_) {}
+
+    bool label(int entry)
+    {
+        if (atEnd()) return stop(ParameterReadStop::endOfFile, entry);
+        ParameterEntryTrace trace;
+        trace.entry = entry;
+        trace.offset = offsetOf(in);
+        in >> trace.label;
+        report.labels.push_back(trace);
+        return true;
+    }
+
+    // Reads one number into `out`; `out` is untouched when the item cannot be read.
+    template <class Number> bool number(int entry, Number& out)
+    {
+        if (atEnd()) return stop(ParameterReadStop::endOfFile, entry);
+        const long long start = offsetOf(in);
+        Number value;
+        if (in >> value) {
+            out = value;
+            return true;
+        }
+        // Quote the whole item that failed, from where it began.
+        in.clear();
+        if (start >= 0) in.seekg(start);
+        std::string word;
+        in >> word;
+        report.word = word;
+        report.wordOffset = start;
+        return stop(looksNumeric(word) ? ParameterReadStop::outOfRange : ParameterReadStop::notANumber, entry);
+    }
+
+    template <class Number> bool scalar(int entry, Number& field)
+    {
+        if (!label(entry) || !number(entry, field)) return false;
+        report.entriesRead = entry;
+        return true;
+    }
+
+    bool table(int entry, Pemloparameter& table)
+    {
+        std::int32_t count = 0;
+        if (!label(entry) || !number(entry, count)) return false;
+        // The count is never trusted for memory: pairs are appended as they come.
+        for (std::int32_t i = 0; i < count; ++i) {
+            float x = 0.0f;
+            float y = 0.0f;
+            if (!number(entry, x) || !number(entry, y)) return false;
+            if (isAngleTableEntry(entry)) y = static_cast<float>(static_cast<double>(y) * radiansPerDegree);
+            table.points.push_back(couple{x, y});
+        }
+        report.entriesRead = entry;
+        return true;
+    }
+
+    // An optional entry: the end of the file before its float is the normal end.
+    bool optional(int entry, float& field)
+    {
+        if (atEnd()) return false;
+        if (!label(entry)) return false;
+        if (atEnd()) return false;
+        if (!number(entry, field)) return false;
+        report.entriesRead = entry;
+        return true;
+    }
+
+private:
+    bool atEnd()
+    {
+        in >> std::ws;
+        return !in.good() || in.peek() == std::istream::traits_type::eof();
+    }
+
+    bool stop(ParameterReadStop why, int entry)
+    {
+        report.stop = why;
+        report.stopEntry = entry;
+        return false;
+    }
+
+    std::istream& in;
+    ParameterReadReport& report;
+};
+
+std::string printable(const std::string& word)
+{
+    constexpr std::size_t longest = 40;
+    std::string out;
+    for (std::size_t i = 0; i < word.size() && i < longest; ++i) {
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        if (std::isprint(c) != 0 && c != '\'') {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        }
+    }
+    if (word.size() > longest) out += "...";
+    return out;
+}
+
+}  // namespace
+
+bool ParameterReadReport::failed() const
+{
+    return stop != ParameterReadStop::complete;
+}
+
+const char* parameterEntryField(int entry)
+{
+    if (entry < 1 || entry > parameterEntryCount) return "";
+    return entryFields[entry - 1];
+}
+
+bool isAngleTableEntry(int entry) { return entry == 5 || entry == 7 || entry == 12; }
+
+bool isTableEntry(int entry) { return isAngleTableEntry(entry) || entry == 6 || entry == 13; }
+
+ParameterReadReport readParameters(std::istream& in, PemloPlugin& p)
+{
+    ParameterReadReport report;
+    // A host that set a global locale with a decimal comma must not change what a file means.
+    in.imbue(std::locale::classic());
+    EntryReader r(in, report);
+    const bool required = r.scalar(1, p.leafMaxCategory) && r.scalar(2, p.leafMinCategory) &&
+                          r.scalar(3, p.bendZoneCenter) && r.scalar(4, p.bendZoneShare) &&
+                          r.table(5, p.bendAngle) && r.table(6, p.bendZoneLength) &&
+                          r.table(7, p.torsionAngle) && r.scalar(8, p.torsionStart) &&
+                          r.scalar(9, p.torsionPeak) && r.scalar(10, p.tillerMaxCategory) &&
+                          r.scalar(11, p.tillerMinCategory) && r.table(12, p.tillerAngle) &&
+                          r.table(13, p.tillerValue);
+    if (!required) return report;
+    const bool all = r.optional(14, p.shrinkStart) && r.optional(15, p.shrinkDuration) &&
+                     r.optional(16, p.diamShrinkRatio) && r.optional(17, p.lengthShrinkRatio);
+    if (all) report.endOffset = offsetOf(in);
+    return report;
+}
+
+std::string describeParameterProblem(const std::string& path, const ParameterReadReport& report)
+{
+    const std::string file = "PemloPlugin: parameter file '" + printable(path) + "'";
+    char where[64];
+    std::snprintf(where, sizeof where, "entry %d (%s)", report.stopEntry, parameterEntryField(report.stopEntry));
+    switch (report.stop) {
+    case ParameterReadStop::complete:
+        return std::string();
+    case ParameterReadStop::cannotOpen:
+        return file + " cannot be opened";
+    case ParameterReadStop::endOfFile:
+        return file + " ends inside " + std::string(where);
+    case ParameterReadStop::notANumber:
+        return file + ": " + std::string(where) + " holds the word '" + printable(report.word) + "' where a number stands";
+    case ParameterReadStop::outOfRange:
+        return file + ": " + std::string(where) + " holds '" + printable(report.word) + "', a number beyond its range";
+    }
+    return std::string();
+}

@@ -1,0 +1,60 @@
+// Reading the plug-in's parameter file into a PemloPlugin's fields.
+#ifndef PEMLO_PARAMETER_FILE_H
+#define PEMLO_PARAMETER_FILE_H
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+class PemloPlugin;
+
+enum class ParameterReadStop {
+    complete,     // entry 17 was read, or the file ended inside the optional entries
+    cannotOpen,   // the file could not be opened
+    endOfFile,    // the file ended inside entries 1 to 13
+    notANumber,   // a word stands where a number must
+    outOfRange,   // a number beyond its type (a count beyond 32 bits, a float overflow)
+};
+
+// One entry's label as it stood in the file.
+struct ParameterEntryTrace {
+    int entry = 0;
+    std::string label;
+    long long offset = -1;  // of the label from the start of the stream; -1 when the stream cannot tell
+};
+
+struct ParameterReadReport {
+    ParameterReadStop stop = ParameterReadStop::complete;
+    int stopEntry = 0;           // the entry in which reading stopped, 0 when nothing stopped it
+    std::string word;            // the item that could not be read
+    long long wordOffset = -1;   // its offset from the start of the stream
+    int entriesRead = 0;         // entries read whole, 0 to 17
+    long long endOffset = -1;    // where reading ended after entry 17
+    std::vector<ParameterEntryTrace> labels;
+
+    // True when the file ended, or held something unreadable, before entry 13 was
+    // complete; the end of the file inside the optional entries is normal.
+    bool failed() const;
+};
+
+// The number of entries and the first optional one.
+constexpr int parameterEntryCount = 17;
+constexpr int firstOptionalParameterEntry = 14;
+
+// The field that entry 1 to 17 fills ("leafMaxCategory", ...).
+const char* parameterEntryField(int entry);
+// True for the three tables whose y values the file gives in degrees.
+bool isAngleTableEntry(int entry);
+// True for the entries that hold a table.
+bool isTableEntry(int entry);
+
+// Reads entries 1 to 17 from `in` into the fields of `plugin`, with the classic
+// locale, and says how far it got. A field keeps its value where reading stopped
+// before it; a table keeps the pairs read whole.
+ParameterReadReport readParameters(std::istream& in, PemloPlugin& plugin);
+
+// The one diagnostic line for a failed read of the file `path`, or an empty
+// string when the report shows no failure.
+std::string describeParameterProblem(const std::string& path, const ParameterReadReport& report);
+
+#endif
