@@ -1,9 +1,9 @@
 // Reading the plug-in's parameter file into a PemloPlugin's fields.
 #include "plugin/ParameterFile.h"
 
-#include <cctype>
 #include <cstdint>
-#include <cstdio>  // std::snprintf
+#include <cstdio>   // std::snprintf
+#include <iomanip>  // std::setw
 #include <istream>
 #include <locale>
 
@@ -12,13 +12,16 @@
 namespace {
 
 const char* const entryFields[parameterEntryCount] = {
-    "leafMaxCategory",  "leafMinCategory", "bendZoneCenter",    "bendZoneShare",  "bendAngle",
-    "bendZoneLength",   "torsionAngle",    "torsionStart",      "torsionPeak",    "tillerMaxCategory",
-    "tillerMinCategory", "tillerAngle",    "tillerValue",       "shrinkStart",    "shrinkDuration",
-    "diamShrinkRatio",  "lengthShrinkRatio",
+    "leafMaxCategory",   "leafMinCategory",   "bendZoneCenter", "bendZoneShare", "bendAngle",
+    "bendZoneLength",    "torsionAngle",      "torsionStart",   "torsionPeak",   "tillerMaxCategory",
+    "tillerMinCategory", "tillerAngle",       "tillerValue",    "shrinkStart",   "shrinkDuration",
+    "diamShrinkRatio",   "lengthShrinkRatio",
 };
 
 constexpr double radiansPerDegree = 0.017453292519943295;
+
+// The longest word a diagnostic quotes; one character more is read to tell it was cut.
+constexpr std::size_t longestQuotedWord = 40;
 
 long long offsetOf(std::istream& in)
 {
@@ -30,14 +33,6 @@ long long offsetOf(std::istream& in)
     return static_cast<long long>(static_cast<std::streamoff>(pos));
 }
 
-bool looksNumeric(const std::string& word)
-{
-    std::size_t i = 0;
-    if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
-    if (i < word.size() && word[i] == '.') ++i;
-    return i < word.size() && std::isdigit(static_cast<unsigned char>(word[i])) != 0;
-}
-
 // Reads the items of one file in order and notes in the report where it stopped.
 class EntryReader {
 public:
@@ -45,7 +40,7 @@ public:
 
     bool label(int entry)
     {
-        if (atEnd()) return stop(ParameterReadStop::endOfFile, entry);
+        if (atEnd()) return stopAtEnd(entry);
         ParameterEntryTrace trace;
         trace.entry = entry;
         trace.offset = offsetOf(in);
@@ -55,26 +50,32 @@ public:
     }
 
     // Reads one number into `out`; `out` is untouched when the item cannot be read.
-    template <class Number> bool number(int entry, Number& out)
+    template <class Number>
+    bool number(int entry, Number& out)
     {
-        if (atEnd()) return stop(ParameterReadStop::endOfFile, entry);
+        if (atEnd()) return stopAtEnd(entry);
         const long long start = offsetOf(in);
-        Number value;
+        Number value{};
         if (in >> value) {
             out = value;
             return true;
         }
+        if (in.bad()) return stop(ParameterReadStop::readError, entry);
+        // A failed extraction leaves zero for a field that is no number and the
+        // largest value of the type, with its sign, for one beyond the range.
+        const bool beyondRange = value != Number{};
         // Quote the whole item that failed, from where it began.
         in.clear();
         if (start >= 0) in.seekg(start);
         std::string word;
-        in >> word;
+        in >> std::setw(static_cast<int>(longestQuotedWord + 1)) >> word;
         report.word = word;
         report.wordOffset = start;
-        return stop(looksNumeric(word) ? ParameterReadStop::outOfRange : ParameterReadStop::notANumber, entry);
+        return stop(beyondRange ? ParameterReadStop::outOfRange : ParameterReadStop::notANumber, entry);
     }
 
-    template <class Number> bool scalar(int entry, Number& field)
+    template <class Number>
+    bool scalar(int entry, Number& field)
     {
         if (!label(entry) || !number(entry, field)) return false;
         report.entriesRead = entry;
@@ -100,9 +101,10 @@ public:
     // An optional entry: the end of the file before its float is the normal end.
     bool optional(int entry, float& field)
     {
-        if (atEnd()) return false;
-        if (!label(entry)) return false;
-        if (atEnd()) return false;
+        if (atEnd() || !label(entry) || atEnd()) {
+            if (in.bad()) stop(ParameterReadStop::readError, entry);
+            return false;
+        }
         if (!number(entry, field)) return false;
         report.entriesRead = entry;
         return true;
@@ -113,6 +115,12 @@ private:
     {
         in >> std::ws;
         return !in.good() || in.peek() == std::istream::traits_type::eof();
+    }
+
+    // The end of the items inside a required entry, or a stream that failed.
+    bool stopAtEnd(int entry)
+    {
+        return stop(in.bad() ? ParameterReadStop::readError : ParameterReadStop::endOfFile, entry);
     }
 
     bool stop(ParameterReadStop why, int entry)
@@ -126,22 +134,27 @@ private:
     ParameterReadReport& report;
 };
 
-std::string printable(const std::string& word)
+// Escapes what would garble the line or its quotes; the same on every locale.
+std::string printable(const std::string& text)
 {
-    constexpr std::size_t longest = 40;
     std::string out;
-    for (std::size_t i = 0; i < word.size() && i < longest; ++i) {
-        const unsigned char c = static_cast<unsigned char>(word[i]);
-        if (std::isprint(c) != 0 && c != '\'') {
-            out += static_cast<char>(c);
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '\'') {
+            out += ch;
         } else {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
             out += escaped;
         }
     }
-    if (word.size() > longest) out += "...";
     return out;
+}
+
+std::string quotedWord(const std::string& word)
+{
+    if (word.size() <= longestQuotedWord) return "'" + printable(word) + "'";
+    return "'" + printable(word.substr(0, longestQuotedWord)) + "'...";
 }
 
 }  // namespace
@@ -157,9 +170,15 @@ const char* parameterEntryField(int entry)
     return entryFields[entry - 1];
 }
 
-bool isAngleTableEntry(int entry) { return entry == 5 || entry == 7 || entry == 12; }
+bool isAngleTableEntry(int entry)
+{
+    return entry == 5 || entry == 7 || entry == 12;
+}
 
-bool isTableEntry(int entry) { return isAngleTableEntry(entry) || entry == 6 || entry == 13; }
+bool isTableEntry(int entry)
+{
+    return isAngleTableEntry(entry) || entry == 6 || entry == 13;
+}
 
 ParameterReadReport readParameters(std::istream& in, PemloPlugin& p)
 {
@@ -167,13 +186,12 @@ ParameterReadReport readParameters(std::istream& in, PemloPlugin& p)
     // A host that set a global locale with a decimal comma must not change what a file means.
     in.imbue(std::locale::classic());
     EntryReader r(in, report);
-    const bool required = r.scalar(1, p.leafMaxCategory) && r.scalar(2, p.leafMinCategory) &&
-                          r.scalar(3, p.bendZoneCenter) && r.scalar(4, p.bendZoneShare) &&
-                          r.table(5, p.bendAngle) && r.table(6, p.bendZoneLength) &&
-                          r.table(7, p.torsionAngle) && r.scalar(8, p.torsionStart) &&
-                          r.scalar(9, p.torsionPeak) && r.scalar(10, p.tillerMaxCategory) &&
-                          r.scalar(11, p.tillerMinCategory) && r.table(12, p.tillerAngle) &&
-                          r.table(13, p.tillerValue);
+    const bool required =
+        r.scalar(1, p.leafMaxCategory) && r.scalar(2, p.leafMinCategory) && r.scalar(3, p.bendZoneCenter) &&
+        r.scalar(4, p.bendZoneShare) && r.table(5, p.bendAngle) && r.table(6, p.bendZoneLength) &&
+        r.table(7, p.torsionAngle) && r.scalar(8, p.torsionStart) && r.scalar(9, p.torsionPeak) &&
+        r.scalar(10, p.tillerMaxCategory) && r.scalar(11, p.tillerMinCategory) &&
+        r.table(12, p.tillerAngle) && r.table(13, p.tillerValue);
     if (!required) return report;
     const bool all = r.optional(14, p.shrinkStart) && r.optional(15, p.shrinkDuration) &&
                      r.optional(16, p.diamShrinkRatio) && r.optional(17, p.lengthShrinkRatio);
@@ -185,18 +203,24 @@ std::string describeParameterProblem(const std::string& path, const ParameterRea
 {
     const std::string file = "PemloPlugin: parameter file '" + printable(path) + "'";
     char where[64];
-    std::snprintf(where, sizeof where, "entry %d (%s)", report.stopEntry, parameterEntryField(report.stopEntry));
+    std::snprintf(where, sizeof where, "entry %d (%s)", report.stopEntry,
+                  parameterEntryField(report.stopEntry));
     switch (report.stop) {
-    case ParameterReadStop::complete:
-        return std::string();
-    case ParameterReadStop::cannotOpen:
-        return file + " cannot be opened";
-    case ParameterReadStop::endOfFile:
-        return file + " ends inside " + std::string(where);
-    case ParameterReadStop::notANumber:
-        return file + ": " + std::string(where) + " holds the word '" + printable(report.word) + "' where a number stands";
-    case ParameterReadStop::outOfRange:
-        return file + ": " + std::string(where) + " holds '" + printable(report.word) + "', a number beyond its range";
+        case ParameterReadStop::complete:
+            return std::string();
+        case ParameterReadStop::cannotOpen:
+            return file + " cannot be opened";
+        case ParameterReadStop::readError:
+            return file + " cannot be read (stopped in entry " + std::to_string(report.stopEntry) + ", " +
+                   parameterEntryField(report.stopEntry) + ")";
+        case ParameterReadStop::endOfFile:
+            return file + " ends inside " + std::string(where);
+        case ParameterReadStop::notANumber:
+            return file + ": " + std::string(where) + " holds the word " + quotedWord(report.word) +
+                   " where a number stands";
+        case ParameterReadStop::outOfRange:
+            return file + ": " + std::string(where) + " holds " + quotedWord(report.word) +
+                   ", a number beyond its range";
     }
     return std::string();
 }

@@ -9,11 +9,12 @@
 class PemloPlugin;
 
 enum class ParameterReadStop {
-    complete,     // entry 17 was read, or the file ended inside the optional entries
-    cannotOpen,   // the file could not be opened
-    endOfFile,    // the file ended inside entries 1 to 13
-    notANumber,   // a word stands where a number must
-    outOfRange,   // a number beyond its type (a count beyond 32 bits, a float overflow)
+    complete,    // entry 17 was read, or the file ended inside the optional entries
+    cannotOpen,  // the file could not be opened
+    readError,   // the stream failed while reading (a directory, an I/O error)
+    endOfFile,   // the file ended inside entries 1 to 13
+    notANumber,  // a word stands where a number must
+    outOfRange,  // a number beyond its type (a count beyond 32 bits, a float overflow)
 };
 
 // One entry's label as it stood in the file.
@@ -25,15 +26,16 @@ struct ParameterEntryTrace {
 
 struct ParameterReadReport {
     ParameterReadStop stop = ParameterReadStop::complete;
-    int stopEntry = 0;           // the entry in which reading stopped, 0 when nothing stopped it
-    std::string word;            // the item that could not be read
-    long long wordOffset = -1;   // its offset from the start of the stream
-    int entriesRead = 0;         // entries read whole, 0 to 17
-    long long endOffset = -1;    // where reading ended after entry 17
+    int stopEntry = 0;          // the entry in which reading stopped, 0 when nothing stopped it
+    std::string word;           // the item that could not be read, cut after 41 characters
+    long long wordOffset = -1;  // its offset from the start of the stream
+    int entriesRead = 0;        // entries read whole, 0 to 17
+    long long endOffset = -1;   // where reading ended after entry 17
     std::vector<ParameterEntryTrace> labels;
 
-    // True when the file ended, or held something unreadable, before entry 13 was
-    // complete; the end of the file inside the optional entries is normal.
+    // True when reading stopped on anything but a normal end: the end of the file
+    // before entry 13 was complete, an item that is not a number of its kind, a
+    // stream that failed. The end of the file inside entries 14 to 17 is normal.
     bool failed() const;
 };
 
@@ -53,8 +55,9 @@ bool isTableEntry(int entry);
 // before it; a table keeps the pairs read whole.
 ParameterReadReport readParameters(std::istream& in, PemloPlugin& plugin);
 
-// The one diagnostic line for a failed read of the file `path`, or an empty
-// string when the report shows no failure.
+// The one diagnostic line for a failed read of the file `path`, without its line
+// end, or an empty string when the report shows no failure. Bytes outside
+// printable ASCII, backslash and quote are written as \xHH.
 std::string describeParameterProblem(const std::string& path, const ParameterReadReport& report);
 
 #endif
