@@ -1,11 +1,16 @@
 // The host's 4x4 single-precision transform.
 #include "host/Matrix4.h"
 
+#include <xmmintrin.h>  // SSE: _mm_loadu_ps, _mm_mul_ps, _mm_add_ps, _mm_shuffle_ps
+
 #include <cmath>
+#include <cstring>  // std::memcpy
 
 namespace Felkan {
 
 Matrix4::Matrix4() : values() {}
+
+Matrix4::Matrix4(Unset) {}
 
 Matrix4::Matrix4(const float& m00, const float& m01, const float& m02, const float& m03,
                  const float& m10, const float& m11, const float& m12, const float& m13,
@@ -15,8 +20,15 @@ Matrix4::Matrix4(const float& m00, const float& m01, const float& m02, const flo
 {
 }
 
-Matrix4::Matrix4(const Matrix4& m) = default;
-Matrix4& Matrix4::operator=(const Matrix4& m) = default;
+// One block copy of the values: the defaulted members copy float by float.
+Matrix4::Matrix4(const Matrix4& m) { std::memcpy(values, m.values, sizeof values); }
+
+Matrix4& Matrix4::operator=(const Matrix4& m)
+{
+    if (this != &m) std::memcpy(values, m.values, sizeof values);
+    return *this;
+}
+
 Matrix4::~Matrix4() = default;
 
 Matrix4 Matrix4::identity()
@@ -31,18 +43,42 @@ Matrix4 Matrix4::translation(const Vector3& v)
 
 Matrix4 Matrix4::axisRotation(const Vector3& axis, const float& angle)
 {
-    const float n = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
-    if (!(n > 0.0f)) return identity();
-    const float x = axis.x / n;
-    const float y = axis.y / n;
-    const float z = axis.z / n;
+    // The axis length in double: no finite float axis overflows or underflows
+    // there, so a very long or very short axis still gives its direction.
+    const double ax = axis.x;
+    const double ay = axis.y;
+    const double az = axis.z;
+    const double n = std::sqrt(ax * ax + ay * ay + az * az);
+    // A zero axis has no direction, nor has one with a NaN or an infinite part.
+    if (!(n > 0.0) || !(n < HUGE_VAL)) return identity();
+    const double inverse = 1.0 / n;
+    const float x = static_cast<float>(ax * inverse);
+    const float y = static_cast<float>(ay * inverse);
+    const float z = static_cast<float>(az * inverse);
     const float c = std::cos(angle);
     const float s = std::sin(angle);
     const float t = 1.0f - c;
-    return Matrix4(t * x * x + c, t * x * y - s * z, t * x * z + s * y, 0,
-                   t * x * y + s * z, t * y * y + c, t * y * z - s * x, 0,
-                   t * x * z - s * y, t * y * z + s * x, t * z * z + c, 0,
-                   0, 0, 0, 1);
+    // R = c I + s [axis]x + t axis axis^T: counter-clockwise for a positive angle
+    // seen from the tip of the axis.
+    Matrix4 r{Unset{}};
+    float* o = r.values;
+    o[0] = t * x * x + c;
+    o[1] = t * x * y - s * z;
+    o[2] = t * x * z + s * y;
+    o[3] = 0.0f;
+    o[4] = t * x * y + s * z;
+    o[5] = t * y * y + c;
+    o[6] = t * y * z - s * x;
+    o[7] = 0.0f;
+    o[8] = t * x * z - s * y;
+    o[9] = t * y * z + s * x;
+    o[10] = t * z * z + c;
+    o[11] = 0.0f;
+    o[12] = 0.0f;
+    o[13] = 0.0f;
+    o[14] = 0.0f;
+    o[15] = 1.0f;
+    return r;
 }
 
 Matrix4 Matrix4::frame(const Vector3& main, const Vector3& normal, const Vector3& origin)
@@ -59,22 +95,39 @@ Vector3 Matrix4::getMainVector() const { return Vector3(values[0], values[4], va
 Vector3 Matrix4::getNormalVector() const { return Vector3(values[1], values[5], values[9]); }
 Vector3 Matrix4::getThirdVector() const { return Vector3(values[2], values[6], values[10]); }
 
+namespace {
+
+// One row of a product: a_0 b0 + a_1 b1 + a_2 b2 + a_3 b3, added left to right.
+inline __m128 productRow(__m128 a, __m128 b0, __m128 b1, __m128 b2, __m128 b3)
+{
+    __m128 sum = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 0, 0, 0)), b0);
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 1, 1, 1)), b1));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 2, 2, 2)), b2));
+    return _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3)), b3));
+}
+
+}  // namespace
+
 Matrix4 Matrix4::operator*(const Matrix4& m) const
 {
-    // Each result row is a combination of m's rows, summed in index order: the
-    // compiler keeps four lanes side by side, and the sums stay those of the
-    // plain triple loop.
-    Matrix4 r;
-    for (int i = 0; i < 4; ++i) {
-        const float a0 = values[4 * i];
-        const float a1 = values[4 * i + 1];
-        const float a2 = values[4 * i + 2];
-        const float a3 = values[4 * i + 3];
-        for (int j = 0; j < 4; ++j) {
-            r.values[4 * i + j] = a0 * m.values[j] + a1 * m.values[4 + j] + a2 * m.values[8 + j] +
-                                  a3 * m.values[12 + j];
-        }
-    }
+    // Row i of the product combines the rows b_k of m with the weights a_ik, so
+    // lane j holds exactly ((a_i0 b_0j + a_i1 b_1j) + a_i2 b_2j) + a_i3 b_3j, the
+    // sum of the plain row-by-column loop. Multiplies and adds stay separate,
+    // never fused (the build keeps fp-contract off). Both operands are read in
+    // full before the result is written.
+    const __m128 b0 = _mm_loadu_ps(m.values);
+    const __m128 b1 = _mm_loadu_ps(m.values + 4);
+    const __m128 b2 = _mm_loadu_ps(m.values + 8);
+    const __m128 b3 = _mm_loadu_ps(m.values + 12);
+    const __m128 r0 = productRow(_mm_loadu_ps(values), b0, b1, b2, b3);
+    const __m128 r1 = productRow(_mm_loadu_ps(values + 4), b0, b1, b2, b3);
+    const __m128 r2 = productRow(_mm_loadu_ps(values + 8), b0, b1, b2, b3);
+    const __m128 r3 = productRow(_mm_loadu_ps(values + 12), b0, b1, b2, b3);
+    Matrix4 r{Unset{}};
+    _mm_storeu_ps(r.values, r0);
+    _mm_storeu_ps(r.values + 4, r1);
+    _mm_storeu_ps(r.values + 8, r2);
+    _mm_storeu_ps(r.values + 12, r3);
     return r;
 }
 

@@ -13,6 +13,8 @@ namespace Felkan {
 //   direction (main x normal, a right-handed frame), 3 the translation.
 // - Angles are in radians; a positive angle turns counter-clockwise when the
 //   rotation axis points at the viewer (right-hand rule).
+// No operation allocates; the product's entries are the sums of the plain
+// row-by-column loop, taken in index order.
 class Matrix4 {
 public:
     Matrix4(const float& m00, const float& m01, const float& m02, const float& m03,
@@ -26,7 +28,8 @@ public:
     static Matrix4 identity();
     static Matrix4 translation(const Vector3& v);
     // Rotation about the line through the origin along `axis`; a non-unit axis
-    // is normalised, a zero axis gives the identity.
+    // is normalised, a zero axis (or one with a NaN or infinite part) gives the
+    // identity.
     static Matrix4 axisRotation(const Vector3& axis, const float& angle);
     // A frame from its main and normal directions and its translation; the third
     // direction is main x normal.
@@ -46,6 +49,9 @@ public:
 
 private:
     Matrix4();
+    // Leaves the values unset, for results that are written in full at once.
+    struct Unset {};
+    explicit Matrix4(Unset);
 
     float values[16];
 };

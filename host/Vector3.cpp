@@ -24,13 +24,27 @@ Vector3 Vector3::cross(const Vector3& v) const
     return Vector3(y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x);
 }
 
-float Vector3::norm() const { return std::sqrt(dot(*this)); }
+namespace {
+
+// The length in double: no finite float vector overflows or underflows there.
+double lengthOf(const Vector3& v)
+{
+    const double x = v.x;
+    const double y = v.y;
+    const double z = v.z;
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+}  // namespace
+
+float Vector3::norm() const { return static_cast<float>(lengthOf(*this)); }
 
 Vector3 Vector3::normalized() const
 {
-    const float n = norm();
-    if (!(n > 0.0f)) return Vector3(0.0f, 0.0f, 0.0f);
-    return Vector3(x / n, y / n, z / n);
+    const double n = lengthOf(*this);
+    // Zero, NaN and infinite vectors have no direction to keep.
+    if (!(n > 0.0) || !(n < HUGE_VAL)) return Vector3(0.0f, 0.0f, 0.0f);
+    return Vector3(static_cast<float>(x / n), static_cast<float>(y / n), static_cast<float>(z / n));
 }
 
 }  // namespace Felkan

@@ -21,8 +21,11 @@ public:
 
     float dot(const Vector3& v) const;
     Vector3 cross(const Vector3& v) const;
+    // Length and direction are taken in double, so that very long and very short
+    // vectors keep theirs.
     float norm() const;
-    // The unit vector of the same direction; the zero vector stays zero.
+    // The unit vector of the same direction; a vector with no direction (zero,
+    // or with a NaN or infinite part) gives the zero vector.
     Vector3 normalized() const;
 
     float x;
