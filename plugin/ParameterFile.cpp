@@ -210,9 +210,13 @@ std::string describeParameterProblem(const std::string& path, const ParameterRea
             return std::string();
         case ParameterReadStop::cannotOpen:
             return file + " cannot be opened";
-        case ParameterReadStop::readError:
-            return file + " cannot be read (stopped in entry " + std::to_string(report.stopEntry) + ", " +
-                   parameterEntryField(report.stopEntry) + ")";
+        case ParameterReadStop::readError: {
+            // snprintf, not std::to_string: that would export one more unique object.
+            char stopped[64];
+            std::snprintf(stopped, sizeof stopped, "entry %d, %s", report.stopEntry,
+                          parameterEntryField(report.stopEntry));
+            return file + " cannot be read (stopped in " + std::string(stopped) + ")";
+        }
         case ParameterReadStop::endOfFile:
             return file + " ends inside " + std::string(where);
         case ParameterReadStop::notANumber:
