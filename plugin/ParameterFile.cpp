@@ -38,8 +38,11 @@ class EntryReader {
 public:
     EntryReader(std::istream& in_, ParameterReadReport& report_) : in(in_), report(report_) {}
 
+    int currentEntry() const { return current; }
+
     bool label(int entry)
     {
+        current = entry;
         if (atEnd()) return stopAtEnd(entry);
         ParameterEntryTrace trace;
         trace.entry = entry;
@@ -132,6 +135,7 @@ private:
 
     std::istream& in;
     ParameterReadReport& report;
+    int current = 0;
 };
 
 // Escapes what would garble the line or its quotes; the same on every locale.
@@ -180,22 +184,60 @@ bool isTableEntry(int entry)
     return isAngleTableEntry(entry) || entry == 6 || entry == 13;
 }
 
-ParameterReadReport readParameters(std::istream& in, PemloPlugin& p)
+namespace {
+
+// Makes the stream rethrow what its buffer throws, so that running out of memory
+// while reading reaches the caller instead of passing for a read error; puts the
+// caller's mask back however reading ends.
+class RethrowingStream {
+public:
+    explicit RethrowingStream(std::istream& in_) : in(in_), mask(in_.exceptions())
+    {
+        in.exceptions(mask | std::ios::badbit);
+    }
+    ~RethrowingStream()
+    {
+        // Restoring a badbit mask on a bad stream would throw from here.
+        in.exceptions(in.bad() ? mask & ~std::ios::badbit : mask);
+    }
+    RethrowingStream(const RethrowingStream&) = delete;
+    RethrowingStream& operator=(const RethrowingStream&) = delete;
+
+private:
+    std::istream& in;
+    const std::ios::iostate mask;
+};
+
+void readEntries(EntryReader& r, PemloPlugin& p, std::istream& in, ParameterReadReport& report)
 {
-    ParameterReadReport report;
-    // A host that set a global locale with a decimal comma must not change what a file means.
-    in.imbue(std::locale::classic());
-    EntryReader r(in, report);
     const bool required =
         r.scalar(1, p.leafMaxCategory) && r.scalar(2, p.leafMinCategory) && r.scalar(3, p.bendZoneCenter) &&
         r.scalar(4, p.bendZoneShare) && r.table(5, p.bendAngle) && r.table(6, p.bendZoneLength) &&
         r.table(7, p.torsionAngle) && r.scalar(8, p.torsionStart) && r.scalar(9, p.torsionPeak) &&
         r.scalar(10, p.tillerMaxCategory) && r.scalar(11, p.tillerMinCategory) &&
         r.table(12, p.tillerAngle) && r.table(13, p.tillerValue);
-    if (!required) return report;
+    if (!required) return;
     const bool all = r.optional(14, p.shrinkStart) && r.optional(15, p.shrinkDuration) &&
                      r.optional(16, p.diamShrinkRatio) && r.optional(17, p.lengthShrinkRatio);
     if (all) report.endOffset = offsetOf(in);
+}
+
+}  // namespace
+
+ParameterReadReport readParameters(std::istream& in, PemloPlugin& p)
+{
+    ParameterReadReport report;
+    // A host that set a global locale with a decimal comma must not change what a file means.
+    in.imbue(std::locale::classic());
+    EntryReader r(in, report);
+    try {
+        RethrowingStream rethrowing(in);
+        readEntries(r, p, in, report);
+    } catch (const std::ios_base::failure&) {
+        // The buffer failed (a directory, an I/O error): what was read stays.
+        report.stop = ParameterReadStop::readError;
+        report.stopEntry = r.currentEntry();
+    }
     return report;
 }
 

@@ -166,10 +166,12 @@ float PemloPlugin::computeTorsion(int, float s, float l, float L, float age)
 {
     const float e = torsionStart * L;
     if (e >= s) return 0.0f;
-    // The torsion triangle ends at the tip.
-    if (s > L) return 0.0f;
     const float m = L * torsionPeak;
     const float T = torsionAngle.getValue(age);
+    // The torsion triangle ends at the tip; past it the divisors may be zero or
+    // negative. The table is still read, so an empty one fails for every
+    // position past the start.
+    if (s > L) return 0.0f;
     const double t = static_cast<double>(T);
     const float k = static_cast<float>((t + t) / static_cast<double>(L - e));
     if (m >= s) return ((k * (s - e)) / (m - e)) * l;
