@@ -3,6 +3,7 @@
 #define FELKAN_NOTIFIER_H
 
 #include <cxxabi.h>  // abi::__forced_unwind
+#include <cstddef>  // std::size_t
 #include <map>
 
 #include "host/felkanMutex.h"
@@ -100,12 +101,16 @@ public:
     void cull_unregistered_subscribers()
     {
         typename subscriber_map_type::iterator it = subscriber_map.begin();
+        std::size_t passed = 0;
         while (it != subscriber_map.end()) {
             if (it->second) {
+                // Every entry is accounted for: no step past the last one.
+                if (++passed == subscriber_map.size()) break;
                 ++it;
             } else {
                 subscriber_map.erase(it);
                 it = subscriber_map.begin();
+                passed = 0;
             }
         }
     }
