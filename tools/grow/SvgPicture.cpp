@@ -1,0 +1,274 @@
+// Drawing the side and top views as SVG, far shapes first.
+#include "tools/grow/SvgPicture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iomanip>
+#include <locale>
+#include <ostream>
+#include <sstream>
+
+#include "tools/grow/Mesh.h"
+#include "tools/grow/Writers.h"
+
+using Felkan::Vector3;
+
+namespace grow {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// The side view looks horizontally, turned from the y axis so that leaves that
+// grow in the x-z plane show both their curve and their width.
+constexpr double sideAzimuth = 35.0 * pi / 180.0;
+
+struct P2 {
+    double x, y;
+};
+
+// A view: where a point lands, how far it is, which way is toward the viewer.
+struct View {
+    bool side;
+    P2 project(const Vector3& p) const
+    {
+        if (!side) return {p.x, -double(p.y)};
+        return {p.x * std::cos(sideAzimuth) + p.y * std::sin(sideAzimuth), -double(p.z)};
+    }
+    double depth(const Vector3& p) const
+    {
+        if (!side) return -double(p.z);
+        return -p.x * std::sin(sideAzimuth) + p.y * std::cos(sideAzimuth);
+    }
+    double facing(const Vector3& n) const
+    {
+        if (!side) return n.z;
+        return n.x * std::sin(sideAzimuth) - n.y * std::cos(sideAzimuth);
+    }
+};
+
+struct Box {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    void add(const P2& p)
+    {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    double width() const { return x1 - x0; }
+    double height() const { return y1 - y0; }
+};
+
+struct Shape {
+    double depth;
+    std::string svg;
+};
+
+std::string colour(const float rgb[3], double light)
+{
+    char text[8];
+    auto channel = [&](float c) { return std::clamp(static_cast<int>(std::lround(c * light * 255.0)), 0, 255); };
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", channel(rgb[0]), channel(rgb[1]), channel(rgb[2]));
+    return text;
+}
+
+// A light from the upper left, in front: faces toward it are brighter.
+double lightOn(const Vector3& face)
+{
+    const double lx = -0.35, ly = -0.55, lz = 0.76;
+    const double n = std::sqrt(double(face.x) * face.x + double(face.y) * face.y + double(face.z) * face.z);
+    if (!(n > 0.0)) return 1.0;
+    return 0.72 + 0.35 * std::fabs((face.x * lx + face.y * ly + face.z * lz) / n);
+}
+
+const float leafUnderside[3] = {0.62f, 0.78f, 0.40f};
+
+// Every shape of one snapshot in one view, in panel coordinates.
+std::vector<Shape> shapesOf(const Snapshot& s, const View& view, double scale, const P2& origin)
+{
+    std::vector<Shape> shapes;
+    auto at = [&](const Vector3& p) {
+        const P2 q = view.project(p);
+        return P2{origin.x + q.x * scale, origin.y + q.y * scale};
+    };
+    std::ostringstream svg;
+    svg.imbue(std::locale::classic());
+    svg << std::fixed << std::setprecision(2);
+    for (const AxisRecord& a : s.axes) {
+        const KindColour& kind = kindColour(a.kind);
+        for (int i = 0; i < a.elements; ++i) {
+            const ElementRecord& e = s.elements[a.firstElement + i];
+            svg.str("");
+            if (a.kind != AxisKind::leaf) {
+                const P2 p0 = at(e.frame.position);
+                const P2 p1 = at(e.tip);
+                svg << "<line x1=\"" << p0.x << "\" y1=\"" << p0.y << "\" x2=\"" << p1.x << "\" y2=\"" << p1.y
+                    << "\" stroke=\"" << colour(kind.rgb, 1.0) << "\" stroke-width=\""
+                    << std::max(1.2, e.diameter * scale) << "\" stroke-linecap=\"round\"/>";
+                shapes.push_back({view.depth(e.frame.position), svg.str()});
+                continue;
+            }
+            // The quad from this element's base edge to the next one's, or to the point of the tip.
+            const bool last = i + 1 == a.elements;
+            const double h0 = 0.5 * e.diameter;
+            const Vector3& n0 = e.frame.normal;
+            Vector3 q[4] = {e.frame.position + n0 * float(-h0), e.frame.position + n0 * float(h0), e.tip, e.tip};
+            if (!last) {
+                const ElementRecord& f = s.elements[a.firstElement + i + 1];
+                const double h1 = 0.5 * f.diameter;
+                q[2] = f.frame.position + f.frame.normal * float(h1);
+                q[3] = f.frame.position + f.frame.normal * float(-h1);
+            }
+            const bool upper = view.facing(e.frame.third) >= 0.0;
+            const std::string fill = colour(upper ? kind.rgb : leafUnderside, lightOn(e.frame.third));
+            svg << "<polygon points=\"";
+            for (int k = 0; k < 4; ++k) {
+                const P2 p = at(q[k]);
+                svg << (k ? " " : "") << p.x << ',' << p.y;
+            }
+            svg << "\" fill=\"" << fill << "\" stroke=\"" << fill << "\" stroke-width=\"0.35\" stroke-linejoin=\"round\"/>";
+            shapes.push_back({view.depth(e.frame.position + e.frame.main * float(0.5 * e.length)), svg.str()});
+        }
+    }
+    // Far shapes first, so that near ones cover them.
+    std::stable_sort(shapes.begin(), shapes.end(), [](const Shape& a, const Shape& b) { return a.depth > b.depth; });
+    return shapes;
+}
+
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, const std::string& title)
+{
+    const View side{true};
+    const View top{false};
+    Box sideBox;
+    Box topBox;
+    for (const Snapshot& s : snapshots) {
+        for (const ElementRecord& e : s.elements) {
+            for (const Vector3& p : {e.frame.position, e.tip}) {
+                sideBox.add(side.project(p));
+                topBox.add(top.project(p));
+            }
+        }
+    }
+    sideBox.add({0.0, 0.0});
+    topBox.add({0.0, 0.0});
+    // Room for the widest leaf on every side.
+    for (Box* b : {&sideBox, &topBox}) {
+        b->x0 -= 1.5;
+        b->x1 += 1.5;
+        b->y0 -= 1.5;
+        b->y1 += 1.5;
+    }
+
+    // One scale for every view; the side view at most 380 px wide and 300 high.
+    const double scale = std::min({380.0 / sideBox.width(), 300.0 / sideBox.height(), 300.0 / topBox.width(),
+                                   300.0 / topBox.height()});
+    const double sideW = sideBox.width() * scale;
+    const double sideH = sideBox.height() * scale;
+    const double topW = topBox.width() * scale;
+    const double topH = topBox.height() * scale;
+    const double pad = 14.0;
+    const double header = 34.0;
+    const double viewH = std::max(sideH, topH);
+    const double panelW = pad + sideW + pad + topW + pad;
+    const double panelH = header + viewH + 26.0;
+    const int columns = snapshots.size() > 1 ? 2 : 1;
+    const int rows = static_cast<int>((snapshots.size() + columns - 1) / columns);
+    const double margin = 20.0;
+    const double titleH = 70.0;
+    // Wide enough for the legend and the scale bar.
+    const double width = std::max(760.0, margin + columns * (panelW + margin));
+    const double height = titleH + rows * (panelH + margin) + margin;
+
+    out.imbue(std::locale::classic());
+    out << std::fixed << std::setprecision(2);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+        << "\" viewBox=\"0 0 " << width << ' ' << height << "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"#f7f5ef\"/>\n"
+        << "<text x=\"" << margin << "\" y=\"32\" font-size=\"20\" font-weight=\"bold\" fill=\"#2b2b2b\">"
+        << escaped(title) << "</text>\n";
+
+    // Legend.
+    struct Entry {
+        std::string fill;
+        const char* label;
+    };
+    const Entry legend[] = {{colour(kindColour(AxisKind::mainStem).rgb, 1.0), "main stem"},
+                            {colour(kindColour(AxisKind::tiller).rgb, 1.0), "tiller"},
+                            {colour(kindColour(AxisKind::leaf).rgb, 1.0), "leaf, upper face"},
+                            {colour(leafUnderside, 1.0), "leaf, underside"}};
+    double lx = margin;
+    for (const Entry& e : legend) {
+        out << "<rect x=\"" << lx << "\" y=\"46\" width=\"14\" height=\"14\" rx=\"3\" fill=\"" << e.fill << "\"/>"
+            << "<text x=\"" << lx + 20 << "\" y=\"58\" font-size=\"13\" fill=\"#444\">" << e.label << "</text>\n";
+        lx += 40.0 + 7.5 * std::char_traits<char>::length(e.label);
+    }
+    const double barUnits = std::pow(10.0, std::floor(std::log10(std::max(1e-9, 120.0 / scale))));
+    out << "<g transform=\"translate(" << lx + 10 << ",53)\"><line x1=\"0\" y1=\"0\" x2=\"" << barUnits * scale
+        << "\" y2=\"0\" stroke=\"#444\" stroke-width=\"2\"/><line x1=\"0\" y1=\"-4\" x2=\"0\" y2=\"4\" stroke=\"#444\"/>"
+        << "<line x1=\"" << barUnits * scale << "\" y1=\"-4\" x2=\"" << barUnits * scale
+        << "\" y2=\"4\" stroke=\"#444\"/><text x=\"" << barUnits * scale + 8 << "\" y=\"5\" font-size=\"13\" fill=\"#444\">"
+        << timeLabel(barUnits) << " length units</text></g>\n";
+
+    for (std::size_t i = 0; i < snapshots.size(); ++i) {
+        const Snapshot& s = snapshots[i];
+        const double px = margin + (i % columns) * (panelW + margin);
+        const double py = titleH + (i / columns) * (panelH + margin);
+        int leaves = 0;
+        int tillers = 0;
+        for (const AxisRecord& a : s.axes) {
+            leaves += a.kind == AxisKind::leaf ? 1 : 0;
+            tillers += a.kind == AxisKind::tiller ? 1 : 0;
+        }
+        out << "<g transform=\"translate(" << px << ',' << py << ")\">\n"
+            << "<rect width=\"" << panelW << "\" height=\"" << panelH
+            << "\" rx=\"10\" fill=\"#ffffff\" stroke=\"#d9d4c7\"/>\n"
+            << "<text x=\"" << pad << "\" y=\"24\" font-size=\"18\" font-weight=\"bold\" fill=\"#2b2b2b\">t = "
+            << escaped(timeLabel(s.time)) << "</text>\n"
+            << "<text x=\"" << pad + 92 << "\" y=\"24\" font-size=\"13\" fill=\"#666\">" << leaves << " leaves, "
+            << tillers << " tillers, " << s.elements.size() << " elements</text>\n";
+
+        // Side view, with the soil under the ground line.
+        // The side view stands on the bottom of the view area.
+        const double vy = header;
+        const double sideTop = vy + (viewH - sideH);
+        const P2 sideOrigin{pad - sideBox.x0 * scale, sideTop - sideBox.y0 * scale};
+        out << "<rect x=\"" << pad << "\" y=\"" << sideOrigin.y << "\" width=\"" << sideW << "\" height=\""
+            << std::max(0.0, vy + viewH - sideOrigin.y) << "\" fill=\"#e9dcc3\"/>\n"
+            << "<line x1=\"" << pad << "\" y1=\"" << sideOrigin.y << "\" x2=\"" << pad + sideW << "\" y2=\""
+            << sideOrigin.y << "\" stroke=\"#a68a5b\" stroke-width=\"1.2\"/>\n";
+        for (const Shape& shape : shapesOf(s, side, scale, sideOrigin)) out << shape.svg << '\n';
+        out << "<text x=\"" << pad << "\" y=\"" << header + viewH + 18 << "\" font-size=\"12\" fill=\"#777\">side view</text>\n";
+
+        // Top view, north up, on a pale disc round the stand.
+        const double tx = pad + sideW + pad;
+        const P2 topOrigin{tx - topBox.x0 * scale, vy - topBox.y0 * scale};
+        out << "<rect x=\"" << tx << "\" y=\"" << vy << "\" width=\"" << topW << "\" height=\"" << topH
+            << "\" rx=\"6\" fill=\"#f1ede3\"/>\n";
+        for (const Shape& shape : shapesOf(s, top, scale, topOrigin)) out << shape.svg << '\n';
+        out << "<text x=\"" << tx << "\" y=\"" << header + viewH + 18 << "\" font-size=\"12\" fill=\"#777\">top view</text>\n";
+        out << "</g>\n";
+    }
+    out << "</svg>\n";
+}
+
+}  // namespace grow
