@@ -1,0 +1,341 @@
+// The checker's plot: the five tables against age, the laws along the axis, the midrib and the shrink factor.
+#include "tools/check/Plot.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+
+#include "host/BrancTOVR.h"
+#include "host/GeomBrancTOVR.h"
+#include "host/GeomElem.h"
+#include "host/Hierarc.h"
+#include "host/Scheduler.h"
+#include "tools/check/CheckedFile.h"
+#include "tools/check/NumberText.h"
+#include "tools/check/SvgPanel.h"
+
+namespace {
+
+using Points = std::vector<std::pair<double, double>>;
+
+constexpr double degreesPerRadian = 57.29577951308232;
+constexpr int elementsAlongAxis = 500;
+constexpr double pageWidth = 1290.0;
+
+const char* const ageColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
+
+const char* ageColour(std::size_t i) { return ageColours[i % (sizeof ageColours / sizeof ageColours[0])]; }
+
+// Evenly spread values across a range, with extra ones at and just above each
+// breakpoint so that steps and kinks show where they are.
+std::vector<double> samples(const AxisRange& range, const std::vector<double>& breakpoints, int count)
+{
+    std::vector<double> out;
+    for (int i = 0; i <= count; ++i) out.push_back(range.low + (range.high - range.low) * i / count);
+    for (double b : breakpoints) {
+        const float at = static_cast<float>(b);
+        out.push_back(at);
+        out.push_back(std::nextafter(at, std::numeric_limits<float>::infinity()));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct TablePanel {
+    int entry;
+    const Pemloparameter* table;
+    const char* unit;
+    bool angle;
+    bool showAges;
+};
+
+std::string tableChart(const TablePanel& t, double left, double top, double width, double height,
+                       const std::vector<float>& ages)
+{
+    const std::vector<couple>& points = t.table->points;
+    const double toShown = t.angle ? degreesPerRadian : 1.0;
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (const couple& c : points) {
+        xs.push_back(c.x);
+        ys.push_back(c.y * toShown);
+    }
+    const AxisRange xRange = rangeOf(xs, 0.12);
+    Points curve;
+    Pemloparameter table = *t.table;
+    if (!points.empty()) {
+        for (double age : samples(xRange, xs, 400)) {
+            const double value = table.getValue(static_cast<float>(age)) * toShown;
+            curve.emplace_back(age, value);
+            ys.push_back(value);
+        }
+    }
+    const AxisRange yRange = rangeOf(ys, 0.1);
+    SvgPanel panel(left, top, width, height, xRange, yRange, parameterEntryField(t.entry), "axis age (clock units)",
+                   t.unit);
+    std::string svg = panel.axes();
+    if (points.empty()) return svg + panel.note(0.5, 0.5, "empty table", "#c00");
+    if (t.showAges) {
+        for (std::size_t i = 0; i < ages.size(); ++i) svg += panel.verticalLine(ages[i], ageColour(i), "3,3");
+    }
+    svg += panel.line(curve, "#222", 1.5);
+    for (std::size_t i = 0; i < xs.size(); ++i) svg += panel.marker(xs[i], points[i].y * toShown, "#222");
+    return svg;
+}
+
+// One law along an axis of length 1, as a rate per axis length, broken where the law fails.
+struct AlongAxis {
+    std::vector<Points> rateParts;
+    Points midrib;
+    bool failed = false;
+};
+
+AlongAxis alongAxis(PemloPlugin& plugin, float age, bool bending)
+{
+    AlongAxis out;
+    const float l = 1.0f / elementsAlongAxis;
+    const float L = 1.0f;
+    Points part;
+    double direction = 0.0;  // from the upright, positive toward the ground
+    double across = 0.0;
+    double up = 0.0;
+    out.midrib.emplace_back(across, up);
+    for (int i = 0; i <= elementsAlongAxis; ++i) {
+        const float s = static_cast<float>(static_cast<double>(i) * static_cast<double>(l));
+        float bend = 0.0f;
+        float twist = 0.0f;
+        bool bendFailed = false;
+        bool twistFailed = false;
+        try {
+            bend = plugin.computeBending(0, s, l, L, age);
+        } catch (const std::out_of_range&) {
+            bendFailed = true;
+        }
+        try {
+            twist = plugin.computeTorsion(0, s, l, L, age);
+        } catch (const std::out_of_range&) {
+            twistFailed = true;
+        }
+        const bool lawFailed = bending ? bendFailed : twistFailed;
+        if (lawFailed) {
+            out.failed = true;
+            if (!part.empty()) out.rateParts.push_back(part);
+            part.clear();
+        } else {
+            part.emplace_back(s, static_cast<double>(bending ? bend : twist) / l * degreesPerRadian);
+        }
+        if (i == elementsAlongAxis) break;  // the tip: no element starts there
+        // The position handler turns an element only when both laws give an angle.
+        if (!bendFailed && !twistFailed) direction += bend;
+        across += l * std::sin(direction);
+        up += l * std::cos(direction);
+        out.midrib.emplace_back(across, up);
+    }
+    if (!part.empty()) out.rateParts.push_back(part);
+    return out;
+}
+
+std::string lawChart(PemloPlugin& plugin, const std::vector<float>& ages, bool bending, double left, double top,
+                     double width, double height, std::vector<std::string>& failures)
+{
+    std::vector<AlongAxis> curves;
+    std::vector<double> ys = {0.0};
+    std::string failedAges;
+    for (float age : ages) {
+        curves.push_back(alongAxis(plugin, age, bending));
+        for (const Points& p : curves.back().rateParts) {
+            for (const auto& point : p) ys.push_back(point.second);
+        }
+        if (curves.back().failed) failedAges += (failedAges.empty() ? "" : ", ") + floatText(age);
+    }
+    if (!failedAges.empty()) {
+        failures.push_back(std::string(bending ? "The bending" : "The torsion") +
+                           " law fails (an empty table) at axis ages " + failedAges +
+                           ": its rate line stops where it fails, and the midrib keeps those elements unbent.");
+    }
+    const char* title = bending ? "bending rate along the axis" : "torsion rate along the axis";
+    SvgPanel panel(left, top, width, height, {0.0, 1.0}, rangeOf(ys, 0.08), title,
+                   "position along the axis (fraction of its length)", "degrees per axis length");
+    std::string svg = panel.axes();
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        for (const Points& p : curves[i].rateParts) svg += panel.line(p, ageColour(i), 1.8);
+    }
+    return svg;
+}
+
+std::string midribChart(PemloPlugin& plugin, const std::vector<float>& ages, double left, double top, double width,
+                        double height)
+{
+    std::vector<Points> ribs;
+    double xLow = -0.1, xHigh = 0.1, yLow = -0.05, yHigh = 1.0;
+    for (float age : ages) {
+        ribs.push_back(alongAxis(plugin, age, true).midrib);
+        for (const auto& p : ribs.back()) {
+            xLow = std::min(xLow, p.first);
+            xHigh = std::max(xHigh, p.first);
+            yLow = std::min(yLow, p.second);
+            yHigh = std::max(yHigh, p.second);
+        }
+    }
+    // One scale on both axes, so that the leaf keeps its shape.
+    const double pad = 0.06 * std::max(xHigh - xLow, yHigh - yLow);
+    xLow -= pad, xHigh += pad, yLow -= pad, yHigh += pad;
+    const double scale = std::max((xHigh - xLow) / width, (yHigh - yLow) / height);
+    const double xMid = (xLow + xHigh) / 2, yMid = (yLow + yHigh) / 2;
+    const AxisRange x{xMid - scale * width / 2, xMid + scale * width / 2};
+    const AxisRange y{yMid - scale * height / 2, yMid + scale * height / 2};
+    SvgPanel panel(left, top, width, height, x, y, "leaf midrib, base to tip", "across (axis lengths)",
+                   "height (axis lengths)");
+    std::string svg = panel.axes();
+    for (std::size_t i = 0; i < ribs.size(); ++i) {
+        svg += panel.line(ribs[i], ageColour(i), 2.2);
+        svg += panel.marker(ribs[i].back().first, ribs[i].back().second, ageColour(i));
+    }
+    return svg + panel.marker(0.0, 0.0, "#222");
+}
+
+// The shrink factor as the plug-in's own shrink operation gives it, through a
+// stand-in leaf element whose internode was born at time 0.
+std::string shrinkChart(PemloPlugin& plugin, double left, double top, double width, double height)
+{
+    const double start = plugin.shrinkStart;
+    const double end = static_cast<double>(plugin.shrinkStart + plugin.shrinkDuration);
+    double span = std::max(end, start) - start;
+    if (!(span > 0.0)) span = std::max(1.0, std::fabs(start) * 0.2);
+    const AxisRange x{std::min(0.0, start - 0.5 * span), std::max(end, start) + 0.5 * span};
+
+    const std::int64_t lowest = std::max<std::int64_t>(plugin.leafMinCategory, INT_MIN);
+    const std::int64_t highest = std::min<std::int64_t>(plugin.leafMaxCategory, INT_MAX);
+    const double ratios[] = {1.0, 0.0, plugin.diamShrinkRatio, plugin.lengthShrinkRatio};
+    AxisRange y = rangeOf(std::vector<double>(std::begin(ratios), std::end(ratios)), 0.08);
+    SvgPanel panel(left, top, width, height, x, y, "shrink factor of leaf elements", "internode age (clock units)",
+                   "factor on the element's size");
+    std::string svg = panel.axes();
+    if (lowest > highest) return svg + panel.note(0.5, 0.5, "no leaf category: nothing shrinks", "#c00");
+
+    GrowthUnitTOVR gu;
+    gu.categoryValue = static_cast<double>(lowest);
+    InternodeTOVR internode;
+    internode.date = 0.0;
+    BrancTOVR branch;
+    branch.setCurrent(&gu, &internode, 0);
+    Hierarc node(&branch);
+    GeomBrancTOVR geometry;
+    geometry.hierarc = &node;
+    GeomElem elem;
+    elem.geomBranc = &geometry;
+    Scheduler* scheduler = Scheduler::instance();
+    const double clockBefore = scheduler->getTopClock();
+
+    Points diameter;
+    Points length;
+    for (double age : samples(x, {start, end}, 600)) {
+        scheduler->setTopClock(static_cast<float>(age));
+        paramElemSize record;
+        record.elem = &elem;
+        record.value = 1.0;
+        plugin.shrink(GEOM_DIAMETER, &record);
+        diameter.emplace_back(age, record.value);
+        record.value = 1.0;
+        plugin.shrink(GEOM_LENGTH, &record);
+        length.emplace_back(age, record.value);
+    }
+    scheduler->setTopClock(clockBefore);
+
+    svg += panel.verticalLine(start, "#888", "4,3");
+    svg += panel.verticalLine(end, "#888", "4,3");
+    svg += panel.line(diameter, "#222", 2.0);
+    svg += panel.line(length, "#b35806", 2.0, "6,4");
+    svg += "<text x=\"" + doubleText(left + width + 14) + "\" y=\"" + doubleText(top + 20) +
+           "\" font-size=\"12\" fill=\"#222\">diameter (diamShrinkRatio " + floatText(plugin.diamShrinkRatio) +
+           ")</text>\n";
+    svg += "<text x=\"" + doubleText(left + width + 14) + "\" y=\"" + doubleText(top + 38) +
+           "\" font-size=\"12\" fill=\"#b35806\">length, dashed (lengthShrinkRatio " +
+           floatText(plugin.lengthShrinkRatio) + ")</text>\n";
+    svg += "<text x=\"" + doubleText(left + width + 14) + "\" y=\"" + doubleText(top + 56) +
+           "\" font-size=\"12\" fill=\"#555\">grey lines: shrinkStart " + floatText(plugin.shrinkStart) +
+           " and shrinkStart + shrinkDuration</text>\n";
+    return svg;
+}
+
+std::string text(double x, double y, const std::string& content, int size, const std::string& colour = "#222")
+{
+    return "<text x=\"" + doubleText(x) + "\" y=\"" + doubleText(y) + "\" font-size=\"" + std::to_string(size) +
+           "\" fill=\"" + colour + "\">" + svgEscaped(content) + "</text>\n";
+}
+
+}  // namespace
+
+std::vector<float> defaultPlotAges(const PemloPlugin& plugin)
+{
+    std::vector<float> xs;
+    for (const Pemloparameter* t : {&plugin.bendAngle, &plugin.bendZoneLength, &plugin.torsionAngle}) {
+        for (const couple& c : t->points) xs.push_back(c.x);
+    }
+    if (xs.empty()) return {0.0f};
+    const auto [low, high] = std::minmax_element(xs.begin(), xs.end());
+    if (!(*low < *high)) return {*low};
+    const double a = *low;
+    const double b = *high;
+    return {*low, static_cast<float>(a + (b - a) / 3.0), static_cast<float>(a + 2.0 * (b - a) / 3.0), *high};
+}
+
+std::string plotSvg(const CheckedFile& file, const std::vector<float>& ages)
+{
+    PemloPlugin& plugin = *file.plugin;
+    std::ostringstream body;
+    body << text(20, 28, "pemlo-check: " + file.path, 16);
+
+    // The axis ages of the law charts, with their colours.
+    double legendX = 20;
+    body << text(legendX, 52, "axis ages drawn:", 12);
+    legendX += 105;
+    for (std::size_t i = 0; i < ages.size(); ++i) {
+        body << "<line x1=\"" << legendX << "\" y1=\"48\" x2=\"" << legendX + 22 << "\" y2=\"48\" stroke=\""
+             << ageColour(i) << "\" stroke-width=\"3\"/>\n";
+        body << text(legendX + 27, 52, floatText(ages[i]), 12, ageColour(i));
+        legendX += 40 + 7.0 * static_cast<double>(floatText(ages[i]).size());
+    }
+    body << text(legendX + 10, 52, "(dashed lines in the first three tables)", 12, "#555");
+
+    const TablePanel tables[] = {
+        {5, &plugin.bendAngle, "degrees", true, true},
+        {6, &plugin.bendZoneLength, "fraction of the axis length", false, true},
+        {7, &plugin.torsionAngle, "degrees", true, true},
+        {12, &plugin.tillerAngle, "degrees", true, false},
+        {13, &plugin.tillerValue, "value as written", false, false},
+    };
+    for (int i = 0; i < 5; ++i) body << tableChart(tables[i], 80 + i * 245.0, 100, 175, 180, ages);
+
+    std::vector<std::string> failures;
+    body << lawChart(plugin, ages, true, 75, 380, 360, 250, failures);
+    body << lawChart(plugin, ages, false, 515, 380, 360, 250, failures);
+    body << midribChart(plugin, ages, 950, 380, 310, 250);
+    body << shrinkChart(plugin, 75, 730, 560, 190);
+
+    double noteY = 985;
+    body << text(20, noteY, "Rates: each element's angle divided by its length, on an axis of length 1 cut into " +
+                                std::to_string(elementsAlongAxis) + " elements.",
+                 11, "#555");
+    noteY += 16;
+    body << text(20, noteY, "Midrib: drawn from an upright base, each element turned by its bending angle on top of "
+                            "the ones below it (positive toward the ground); an element whose law fails keeps its "
+                            "frame.",
+                 11, "#555");
+    for (const std::string& f : failures) {
+        noteY += 16;
+        body << text(20, noteY, f, 11, "#c00");
+    }
+    const double height = noteY + 20;
+
+    std::ostringstream svg;
+    svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << pageWidth << "\" height=\"" << height
+        << "\" viewBox=\"0 0 " << pageWidth << ' ' << height << "\" font-family=\"sans-serif\">\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"#fafafa\"/>\n"
+        << body.str() << "</svg>\n";
+    return svg.str();
+}
