@@ -1,0 +1,174 @@
+// Every benchmarked case as a small object: built once, then send() is one
+// message. The benchmarks and the instruction-count driver run the same cases.
+#ifndef PEMLO_BENCH_CASES_H
+#define PEMLO_BENCH_CASES_H
+
+#include "bench/channel_ladder.h"
+#include "bench/dispatch_fixtures.h"
+#include "bench/scene.h"
+
+// ---------------------------------------------------------------- dispatch
+
+struct FloorDispatch {
+    explicit FloorDispatch(int n) : set(n, nullptr) {}
+    void send() { sendFloor(set.pointers(), msg, &record); }
+
+    SubscriberSet set;
+    DispatchMessage msg;
+    DispatchRecord record;
+};
+
+struct BoostDispatch {
+    explicit BoostDispatch(int n) { connectAlternately(signal, n); }
+    void send() { signal(msg, &record); }
+
+    BoostSignal signal;
+    DispatchMessage msg;
+    DispatchRecord record;
+};
+
+struct SigcDispatch {
+    explicit SigcDispatch(int n) { connectAlternately(signal, n); }
+    void send() { signal.emit(msg, &record); }
+
+    SigcSignal signal;
+    DispatchMessage msg;
+    DispatchRecord record;
+};
+
+// The channel as the host calls it; with a null owner every subscriber
+// matches, with a non-null one the filter compares each subscriber's owner.
+struct ChannelDispatch {
+    ChannelDispatch(int n, bool withOwner) : owner(withOwner ? &ownerTag : nullptr), set(n, owner) {}
+    void send() { DispatchChannel::instance()->notify(msg, &record, owner); }
+
+    int ownerTag = 0;
+    void* owner;
+    SubscriberSet set;
+    DispatchMessage msg;
+    DispatchRecord record;
+};
+
+// One rung of the channel ladder, over the channel's own map (null owner).
+enum class Rung { mapWalk, filtered, isolated, refind, proposed };
+
+template <Rung rung> struct LadderDispatch {
+    explicit LadderDispatch(int n) : set(n, nullptr) {}
+    void send()
+    {
+        DispatchChannel& channel = *DispatchChannel::instance();
+        if constexpr (rung == Rung::mapWalk) ladder::mapWalk(channel, msg, &record);
+        if constexpr (rung == Rung::filtered) ladder::filteredWalk(channel, msg, &record, nullptr);
+        if constexpr (rung == Rung::isolated) ladder::isolatedWalk(channel, msg, &record, nullptr);
+        if constexpr (rung == Rung::refind) ladder::refindWalk(channel, msg, &record, nullptr);
+        if constexpr (rung == Rung::proposed) ladder::proposedNotify(channel, msg, &record, nullptr);
+    }
+
+    SubscriberSet set;
+    DispatchMessage msg;
+    DispatchRecord record;
+};
+
+// The erase pass alone, on a map of n active entries.
+struct ErasePass {
+    explicit ErasePass(int n) : set(n, nullptr) {}
+    void send() { DispatchChannel::instance()->cull_unregistered_subscribers(); }
+
+    SubscriberSet set;
+};
+
+// ---------------------------------------------------------------- the plug-in's notifications
+
+// One element position, end to end: the host refills the record with the
+// element's frame and notifies; the plug-in does the rest.
+struct PositionThroughPlugin {
+    void send()
+    {
+        scene.position.matrix = frame;
+        Felkan::notifier<messageFelkanElemPosition>::instance()->notify(msg, &scene.position, plugin.owner());
+    }
+
+    LoadedPlugin plugin;
+    LeafScene scene;
+    Felkan::Matrix4 frame = LeafScene::arrivingFrame();
+    messageFelkanElemPosition msg;
+};
+
+// The same matrix operations called by the host itself, the angles known.
+struct PositionFloor {
+    PositionFloor();
+    void send()
+    {
+        scene.position.matrix = frame;
+        turnFrameDirectly(scene.position, scene.geomBranc, bending, torsion);
+    }
+
+    LeafScene scene;
+    Felkan::Matrix4 frame = LeafScene::arrivingFrame();
+    float bending;
+    float torsion;
+};
+
+// A length or diameter notification, the record refilled each time.
+template <class Message> struct SizeThroughPlugin {
+    void send()
+    {
+        scene.size.value = arriving;
+        Felkan::notifier<Message>::instance()->notify(msg, &scene.size, plugin.owner());
+    }
+
+    LoadedPlugin plugin;
+    LeafScene scene;
+    double arriving = scene.size.value;
+    Message msg;
+};
+
+// The host writing the size the plug-in would give.
+template <class Message> struct SizeFloor {
+    SizeFloor()
+    {
+        SizeThroughPlugin<Message> once;
+        once.send();
+        answer = once.scene.size.value;
+    }
+    void send()
+    {
+        scene.size.value = arriving;
+        writeElemSize(&scene.size, answer);
+    }
+
+    LeafScene scene;
+    double arriving = scene.size.value;
+    double answer;
+};
+
+struct AxisQueryThroughPlugin {
+    void send()
+    {
+        scene.query.value = 0.0f;
+        Felkan::notifier<messageAxeRef>::instance()->notify(msg, &scene.query, plugin.owner());
+    }
+
+    LoadedPlugin plugin;
+    TillerScene scene;
+    messageAxeRef msg;
+};
+
+struct AxisQueryFloor {
+    AxisQueryFloor()
+    {
+        AxisQueryThroughPlugin once;
+        once.send();
+        answer = once.scene.query.value;
+    }
+    void send()
+    {
+        scene.query.value = 0.0f;
+        writeAxisValue(&scene.query, answer);
+    }
+
+    TillerScene scene;
+    float answer;
+};
+
+#endif

@@ -1,0 +1,103 @@
+// The channel's walk built up one guarantee at a time, over its own map, to
+// price each guarantee: map order, flag and owner tests, exception isolation,
+// the re-find by key after each call, and finally notify() itself, which adds
+// the erase pass.
+#ifndef PEMLO_BENCH_CHANNEL_LADDER_H
+#define PEMLO_BENCH_CHANNEL_LADDER_H
+
+#include <cstddef>
+#include <cxxabi.h>  // abi::__forced_unwind
+
+#include "framework/notifier.h"
+
+namespace ladder {
+
+// Step 1: the ordered map walked in key order, every entry called.
+template <class T> void mapWalk(Felkan::notifier<T>& channel, const T& msg, Felkan::paramMsg* param)
+{
+    auto& map = channel.get_subscriber_map();
+    for (auto it = map.begin(); it != map.end(); ++it) it->first->on_notify(msg, param);
+}
+
+// Step 2: plus the active flag, the null key and the owner filter.
+template <class T>
+void filteredWalk(Felkan::notifier<T>& channel, const T& msg, Felkan::paramMsg* param, void* owner)
+{
+    auto& map = channel.get_subscriber_map();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        Felkan::subscriber<T>* s = it->first;
+        if (it->second && s != nullptr && (owner == nullptr || s->owner == owner)) s->on_notify(msg, param);
+    }
+}
+
+template <class T> void isolatedCall(Felkan::subscriber<T>* s, const T& msg, Felkan::paramMsg* param)
+{
+    try {
+        s->on_notify(msg, param);
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+    }
+}
+
+// Step 3: plus each call wrapped so that an exception stops at it.
+template <class T>
+void isolatedWalk(Felkan::notifier<T>& channel, const T& msg, Felkan::paramMsg* param, void* owner)
+{
+    auto& map = channel.get_subscriber_map();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        Felkan::subscriber<T>* s = it->first;
+        if (it->second && s != nullptr && (owner == nullptr || s->owner == owner)) isolatedCall(s, msg, param);
+    }
+}
+
+// Step 4: plus the re-find by key after each call, which keeps the walk valid
+// when a handler runs an erase pass of its own.
+template <class T>
+void refindWalk(Felkan::notifier<T>& channel, const T& msg, Felkan::paramMsg* param, void* owner)
+{
+    auto& map = channel.get_subscriber_map();
+    auto it = map.begin();
+    while (it != map.end()) {
+        Felkan::subscriber<T>* s = it->first;
+        if (it->second && s != nullptr && (owner == nullptr || s->owner == owner)) {
+            isolatedCall(s, msg, param);
+            it = map.upper_bound(s);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// A proposed erase pass with the same result: it counts the entries it has
+// passed and stops at the last one, saving the step from the last entry to the
+// end, an out-of-line call into the tree code.
+template <class T> void countedErasePass(Felkan::notifier<T>& channel)
+{
+    auto& map = channel.get_subscriber_map();
+    auto it = map.begin();
+    std::size_t passed = 0;
+    while (it != map.end()) {
+        if (it->second) {
+            if (++passed == map.size()) break;
+            ++it;
+        } else {
+            map.erase(it);
+            it = map.begin();
+            passed = 0;
+        }
+    }
+}
+
+// The proposed notify(): today's walk, then the counted erase pass.
+template <class T>
+void proposedNotify(Felkan::notifier<T>& channel, const T& msg, Felkan::paramMsg* param, void* owner)
+{
+    if (channel.get_subscriber_map().empty()) return;
+    refindWalk(channel, msg, param, owner);
+    countedErasePass(channel);
+}
+
+}  // namespace ladder
+
+#endif
