@@ -53,18 +53,10 @@ Matrix4 LeafScene::arrivingFrame()
 }
 
 LeafScene::LeafScene()
-    : hierarc(&branch), position{{}, &elem, arrivingFrame()}, size{{}, &elem, 0.25}
+    : HostBranch(3.0, 0.0, -10.0, elementIndex, internodeCount, elementLength),
+      position{{}, &elem, arrivingFrame()},
+      size{{}, &elem, 0.25}
 {
-    bud.date = 0.0;
-    gu.categoryValue = 3.0;
-    entn.date = -10.0;
-    branch.categoryValue = 3.0;
-    branch.setBud(&bud);
-    branch.setCurrent(&gu, &entn, elementIndex);
-    branch.setInternodeCount(internodeCount);
-    geomBranc.hierarc = &hierarc;
-    elem.length = elementLength;
-    elem.geomBranc = &geomBranc;
 }
 
 int LeafScene::category() const { return static_cast<int>(gu.categoryValue); }
@@ -73,12 +65,7 @@ float LeafScene::l() const { return static_cast<float>(elementLength); }
 float LeafScene::L() const { return static_cast<float>(internodeCount * elementLength); }
 float LeafScene::age() const { return static_cast<float>(hostClock - bud.date); }
 
-TillerScene::TillerScene() : query{{}, 78, 0.0f, &branch}
-{
-    bud.date = 0.0;
-    branch.categoryValue = 2.0;
-    branch.setBud(&bud);
-}
+TillerScene::TillerScene() : HostBranch(2.0), query{{}, 78, 0.0f, &branch} {}
 
 void turnFrameDirectly(paramElemPosition& record, GeomBrancTOVR& geomBranc, float bending, float torsion)
 {

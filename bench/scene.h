@@ -4,12 +4,9 @@
 #define PEMLO_BENCH_SCENE_H
 
 #include "framework/messages.h"
-#include "host/BrancTOVR.h"
 #include "host/GeomBrancTOVR.h"
-#include "host/GeomElem.h"
-#include "host/Hierarc.h"
 #include "host/Matrix4.h"
-#include "host/TovrRecords.h"
+#include "tests/support/HostBranch.h"
 
 class PemloPlugin;
 
@@ -33,7 +30,7 @@ private:
 
 // A leaf element inside the bending zone and past the torsion start, whose
 // internode is inside the shrink ramp: every notification takes its longest path.
-struct LeafScene {
+struct LeafScene : HostBranch {
     LeafScene();
     LeafScene(const LeafScene&) = delete;
     LeafScene& operator=(const LeafScene&) = delete;
@@ -41,13 +38,6 @@ struct LeafScene {
     // The frame the host hands over, before the plug-in turns it.
     static Felkan::Matrix4 arrivingFrame();
 
-    BudTOVR bud;
-    GrowthUnitTOVR gu;
-    InternodeTOVR entn;
-    BrancTOVR branch;
-    Hierarc hierarc;
-    GeomBrancTOVR geomBranc;
-    GeomElem elem;
     paramElemPosition position;
     paramElemSize size;
 
@@ -60,13 +50,11 @@ struct LeafScene {
 };
 
 // A tiller axis asked for its angle parameter (78), which reads a table.
-struct TillerScene {
+struct TillerScene : HostBranch {
     TillerScene();
     TillerScene(const TillerScene&) = delete;
     TillerScene& operator=(const TillerScene&) = delete;
 
-    BudTOVR bud;
-    BrancTOVR branch;
     paramAxeRef query;
 };
 

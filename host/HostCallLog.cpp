@@ -18,3 +18,7 @@ void logHostCall(const char* name)
 {
     if (currentLog != nullptr) currentLog->calls.push_back(name);
 }
+
+ScopedHostCallLog::ScopedHostCallLog() { setHostCallLog(&log); }
+
+ScopedHostCallLog::~ScopedHostCallLog() { setHostCallLog(nullptr); }

@@ -18,4 +18,15 @@ void setHostCallLog(HostCallLog* log);
 // Records one call when a log is set.
 void logHostCall(const char* name);
 
+// Records the host calls made while it lives, into its own log.
+class ScopedHostCallLog {
+public:
+    ScopedHostCallLog();
+    ~ScopedHostCallLog();
+    ScopedHostCallLog(const ScopedHostCallLog&) = delete;
+    ScopedHostCallLog& operator=(const ScopedHostCallLog&) = delete;
+
+    HostCallLog log;
+};
+
 #endif

@@ -6,16 +6,15 @@
 #include <cstring>  // std::memcpy
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "host/BrancTOVR.h"
 #include "host/HostCallLog.h"
 #include "host/Scheduler.h"
-#include "host/TovrRecords.h"
-#include "plugin/ParameterFile.h"
 #include "plugin/Pemlo.h"
+#include "tests/support/HostBranch.h"
+#include "tests/support/PluginWithoutFile.h"
+#include "tests/support/SubscriberAfter.h"
 
 namespace {
 
@@ -28,25 +27,10 @@ std::uint32_t bitsOf(float value)
     return bits;
 }
 
-// A branch whose bud started 25 before the clock.
-struct Axis {
-    explicit Axis(double category)
-    {
-        branch.categoryValue = category;
-        bud.date = 100.0;
-        branch.setBud(&bud);
-    }
-    Axis(const Axis&) = delete;
-    Axis& operator=(const Axis&) = delete;
-
-    BudTOVR bud;
-    BrancTOVR branch;
-};
-
-struct Recording {
-    Recording() { setHostCallLog(&log); }
-    ~Recording() { setHostCallLog(nullptr); }
-    HostCallLog log;
+// A branch whose bud started 25 before the clock. No growth unit is current:
+// the kind of axis can come from the branch's own category alone.
+struct Axis : HostBranch {
+    explicit Axis(double category) : HostBranch(category, 100.0) { branch.setCurrent(nullptr, nullptr, 0); }
 };
 
 // A later subscriber on the query channel, keeping each value it is shown.
@@ -69,9 +53,7 @@ class AxisQueryTest : public testing::Test {
 protected:
     AxisQueryTest()
     {
-        std::istringstream nothing;
-        ParameterReadReport report;
-        plugin = std::make_unique<PemloPlugin>(nothing, this, report);
+        plugin = pluginWithoutFile(this);
         plugin->tillerMinCategory = 0;
         plugin->tillerMaxCategory = 2;
         plugin->leafMinCategory = 2;
@@ -122,7 +104,7 @@ TEST_F(AxisQueryTest, EachKindOfAxisAnswersItsOwnNumbers)
     for (const Case& c : cases) {
         Axis axis(c.categoryValue);
         paramAxeRef record{{}, c.paramId, c.before, &axis.branch};
-        Recording recording;
+        ScopedHostCallLog recording;
         send(record);
         // Bits, not values: 77 must give +0.0, never -0.0.
         EXPECT_EQ(bitsOf(record.value), bitsOf(c.expected)) << c.name << ": got " << record.value;
@@ -149,12 +131,7 @@ TEST_F(AxisQueryTest, EmptyTillerTableLeavesTheHostValueAndLaterSubscribersStill
 {
     // The channel calls in ascending address order: keep a witness placed after the handler.
     std::vector<std::unique_ptr<Witness>> witnesses;
-    Witness* later = nullptr;
-    const std::less<Felkan::subscriber<messageAxeRef>*> before;
-    while (later == nullptr && witnesses.size() < 64) {
-        witnesses.push_back(std::make_unique<Witness>(this));
-        if (before(plugin->parameterPlugin, witnesses.back().get())) later = witnesses.back().get();
-    }
+    Witness* const later = subscriberAfter(plugin->parameterPlugin, this, witnesses);
     ASSERT_NE(later, nullptr) << "no witness could be placed after the handler";
 
     struct Case {

@@ -15,6 +15,7 @@
 #include "host/HostCallLog.h"
 #include "host/Scheduler.h"
 #include "host/TovrRecords.h"
+#include "tests/support/HostBranch.h"
 
 namespace {
 
@@ -30,25 +31,9 @@ protected:
     const double saved = Scheduler::instance()->getTopClock();
 };
 
-// One element on a branch, linked as the host links them.
-struct Plant {
-    BudTOVR bud;
-    GrowthUnitTOVR gu;
-    InternodeTOVR entn;
-    BrancTOVR branch;
-    Hierarc node{&branch};
-    GeomBrancTOVR geometry;
-    GeomElem elem;
-
-    Plant()
-    {
-        geometry.hierarc = &node;
-        elem.geomBranc = &geometry;
-        elem.length = 0.5;
-        branch.setBud(&bud);
-        branch.setCurrent(&gu, &entn, 3);
-        branch.setInternodeCount(8);
-    }
+// One element, the third of eight internodes, on a branch of category 0.
+struct Plant : HostBranch {
+    Plant() : HostBranch(0.0, 0.0, 0.0, 3, 8, 0.5) {}
 };
 
 TEST(HostBranch, AnElementLeadsToItsBranchAndItsCurrentRecords)
@@ -128,12 +113,12 @@ TEST(HostCallRecord, RecordsCallsInOrderUntilUnset)
     Plant plant;
     HostCallLog log;
     setHostCallLog(&log);
-    BrancTOVR* branch = plant.node.getBranc();
+    BrancTOVR* branch = plant.hierarc.getBranc();
     branch->getCurrentGu();
     Scheduler::instance()->getTopClock();
     branch->getBud();
     Felkan::Matrix4 frame = Felkan::Matrix4::identity();
-    plant.geometry.determine_plagio(frame, Felkan::Vector3(1.0f, 0.0f, 0.0f), Felkan::Vector3(0.0f, 0.0f, -1.0f));
+    plant.geomBranc.determine_plagio(frame, Felkan::Vector3(1.0f, 0.0f, 0.0f), Felkan::Vector3(0.0f, 0.0f, -1.0f));
     branch->getCurrentGu();
     setHostCallLog(nullptr);
     branch->getCurrentEntn();

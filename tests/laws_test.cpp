@@ -4,20 +4,17 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
-#include "plugin/ParameterFile.h"
 #include "plugin/Pemlo.h"
+#include "tests/support/PluginWithoutFile.h"
 
 namespace {
 
-Pemloparameter constant(float value)
-{
-    Pemloparameter table;
-    table.points = {{0.0f, value}};
-    return table;
-}
+struct Point {
+    float s;
+    float expected;
+};
 
 // A plug-in whose law parameters the tests set by hand; built from an empty
 // stream, so it reads nothing and reports nothing.
@@ -25,9 +22,7 @@ class LawsTest : public testing::Test {
 protected:
     LawsTest()
     {
-        std::istringstream nothing;
-        ParameterReadReport report;
-        plugin = std::make_unique<PemloPlugin>(nothing, this, report);
+        plugin = pluginWithoutFile(this);
         bend(0.5f, 0.6f, 0.2f, 1.0f);
         twist(0.2f, 0.5f, 1.5f);
     }
@@ -36,58 +31,56 @@ protected:
     {
         plugin->bendZoneCenter = center;
         plugin->bendZoneShare = share;
-        plugin->bendZoneLength = constant(zoneLength);
-        plugin->bendAngle = constant(total);
+        plugin->bendZoneLength = constantTable(zoneLength);
+        plugin->bendAngle = constantTable(total);
     }
 
     void twist(float start, float peak, float total)
     {
         plugin->torsionStart = start;
         plugin->torsionPeak = peak;
-        plugin->torsionAngle = constant(total);
+        plugin->torsionAngle = constantTable(total);
     }
 
     float bending(float s, float l = 1, float L = 10) { return plugin->computeBending(3, s, l, L, 7.0f); }
     float torsion(float s, float l = 1, float L = 10) { return plugin->computeTorsion(3, s, l, L, 7.0f); }
 
-    std::unique_ptr<PemloPlugin> plugin;
-};
+    using Law = float (PemloPlugin::*)(int category, float s, float l, float L, float age);
 
-struct Point {
-    float s;
-    float expected;
+    // Each point's angle on an axis of length 10 with elements of length 1,
+    // the same for every category: the laws do not read it.
+    void expectAtEveryCategory(Law law, std::initializer_list<Point> points)
+    {
+        for (int category : {-7, 0, 3, 1000}) {
+            for (const Point& p : points) {
+                EXPECT_EQ(((*plugin).*law)(category, p.s, 1.0f, 10.0f, 7.0f), p.expected)
+                    << "s = " << p.s << ", category " << category;
+            }
+        }
+    }
+
+    std::unique_ptr<PemloPlugin> plugin;
 };
 
 TEST_F(LawsTest, BendingIsNothingUpToTheZoneItsShareInsideAndTheRestBeyond)
 {
     // zoneStart 4, zoneEnd 6: the zone's 0.6 spread over 2, the other 0.4 over 4.
-    const Point points[] = {{0, 0},
-                            {3, 0},
-                            {4, 0},
-                            {4.5f, 0.30000001192092896f},
-                            {5, 0.30000001192092896f},
-                            {6, 0.30000001192092896f},
-                            {6.5f, 0.09999999403953552f},
-                            {7, 0.09999999403953552f},
-                            {9, 0.09999999403953552f}};
-    for (int category : {-7, 0, 3, 1000}) {
-        for (const Point& p : points) {
-            EXPECT_EQ(plugin->computeBending(category, p.s, 1.0f, 10.0f, 7.0f), p.expected)
-                << "s = " << p.s << ", category " << category;
-        }
-    }
+    expectAtEveryCategory(&PemloPlugin::computeBending, {{0, 0},
+                                                         {3, 0},
+                                                         {4, 0},
+                                                         {4.5f, 0.30000001192092896f},
+                                                         {5, 0.30000001192092896f},
+                                                         {6, 0.30000001192092896f},
+                                                         {6.5f, 0.09999999403953552f},
+                                                         {7, 0.09999999403953552f},
+                                                         {9, 0.09999999403953552f}});
 }
 
 TEST_F(LawsTest, TorsionRisesFromItsStartToThePeakAndFallsToTheTip)
 {
     // e 2, m 5, k 0.375.
-    const Point points[] = {{1, 0}, {2, 0}, {3.5f, 0.1875f}, {5, 0.375f}, {8, 0.15000000596046448f}, {10, 0}};
-    for (int category : {-7, 0, 3, 1000}) {
-        for (const Point& p : points) {
-            EXPECT_EQ(plugin->computeTorsion(category, p.s, 1.0f, 10.0f, 7.0f), p.expected)
-                << "s = " << p.s << ", category " << category;
-        }
-    }
+    expectAtEveryCategory(&PemloPlugin::computeTorsion,
+                          {{1, 0}, {2, 0}, {3.5f, 0.1875f}, {5, 0.375f}, {8, 0.15000000596046448f}, {10, 0}});
 }
 
 TEST_F(LawsTest, BendingFollowsTheZoneWhereverItLies)

@@ -16,6 +16,7 @@
 
 #include "plugin/ParameterFile.h"
 #include "plugin/Pemlo.h"
+#include "tests/support/ScratchFolderTest.h"
 
 namespace {
 
@@ -193,6 +194,12 @@ std::string exampleLines(int lines)
     return out;
 }
 
+// Entries 1 to `last` of `s` as the example gives them.
+void takeExampleUpTo(Snapshot& s, int last)
+{
+    for (int e = 1; e <= last; ++e) s[e - 1] = exampleSnapshot()[e - 1];
+}
+
 // What one StartPlugin call wrote and built.
 struct Load {
     std::unique_ptr<PemloPlugin> plugin;
@@ -223,37 +230,24 @@ std::string diagnostic(const std::string& path, const std::string& what)
     return "PemloPlugin: parameter file '" + path + "'" + what + "\n";
 }
 
-class ParameterFileTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(testing::TempDir()) /
-              (std::string("pemlo_") + info->test_suite_name() + "_" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
+// Loads `path` as the host does and checks every field, the load line and the
+// diagnostic, which is empty for a clean read. Call it under ASSERT_NO_FATAL_FAILURE.
+void expectLoad(const std::string& path, const Snapshot& expected, const std::string& err,
+                const std::string& caseName)
+{
+    const Load load = startPlugin(path);
+    ASSERT_NE(load.plugin, nullptr) << caseName;
+    expectFields(*load.plugin, expected, caseName);
+    EXPECT_EQ(load.out, loadLine(path)) << caseName;
+    EXPECT_EQ(load.err, err) << caseName;
+}
 
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string write(const std::string& name, const std::string& text)
-    {
-        const std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-
-    fs::path dir;
-};
+class ParameterFileTest : public ScratchFolderTest {};
 
 TEST_F(ParameterFileTest, ExampleFileGivesItsResultColumnSilently)
 {
     const std::string path = std::string(PEMLO_EXAMPLES_DIR) + "/pemlo.param";
-    const Load load = startPlugin(path);
-    ASSERT_NE(load.plugin, nullptr);
-    expectFields(*load.plugin, exampleSnapshot(), "example");
-    EXPECT_EQ(load.out, loadLine(path));
-    EXPECT_EQ(load.err, "");
+    ASSERT_NO_FATAL_FAILURE(expectLoad(path, exampleSnapshot(), "", "example"));
 }
 
 TEST_F(ParameterFileTest, EndingsAndLayoutsGiveTheDecidedValues)
@@ -315,14 +309,9 @@ TEST_F(ParameterFileTest, EndingsAndLayoutsGiveTheDecidedValues)
          }},
     };
     for (const Case& c : cases) {
-        const std::string path = write("case.param", c.text);
-        const Load load = startPlugin(path);
-        ASSERT_NE(load.plugin, nullptr) << c.name;
         Snapshot expected = exampleSnapshot();
         c.change(expected);
-        expectFields(*load.plugin, expected, c.name);
-        EXPECT_EQ(load.out, loadLine(path)) << c.name;
-        EXPECT_EQ(load.err, "") << c.name;
+        ASSERT_NO_FATAL_FAILURE(expectLoad(write("case.param", c.text), expected, "", c.name));
     }
 }
 
@@ -374,19 +363,14 @@ TEST_F(ParameterFileTest, EveryCutOfTheExampleKeepsWhatWasReadAndNamesTheEntry)
                 entry.push_back(full[r.entry - 1][r.pairIndex]);
         }
         const std::string path = write("cut.param", join(tokens, cut, "\n") + "\n");
-        const Load load = startPlugin(path);
-        ASSERT_NE(load.plugin, nullptr) << name;
-        expectFields(*load.plugin, expected, name);
-        EXPECT_EQ(load.out, loadLine(path)) << name;
         const bool beforeEntry13Ends = cut < tokens.size() && roles[cut].entry < firstOptionalParameterEntry;
+        std::string err;
         if (beforeEntry13Ends) {
             const int entry = roles[cut].entry;
-            EXPECT_EQ(load.err, diagnostic(path, " ends inside entry " + std::to_string(entry) + " (" +
-                                                     parameterEntryField(entry) + ")"))
-                << name;
-        } else {
-            EXPECT_EQ(load.err, "") << name;
+            err = diagnostic(path, " ends inside entry " + std::to_string(entry) + " (" +
+                                       parameterEntryField(entry) + ")");
         }
+        ASSERT_NO_FATAL_FAILURE(expectLoad(path, expected, err, name));
     }
 }
 
@@ -401,19 +385,13 @@ TEST_F(ParameterFileTest, BadFilesStopAtTheFirstUnreadableItemWithOneLine)
     };
     const Change unchanged = [](Snapshot&) {};
     // The example read up to entry 4, then none, one or all pairs of entry 5, or up to entry 14.
-    const Change upToEntry4 = [](Snapshot& s) {
-        for (int e = 1; e <= 4; ++e) s[e - 1] = exampleSnapshot()[e - 1];
-    };
+    const Change upToEntry4 = [](Snapshot& s) { takeExampleUpTo(s, 4); };
     const Change oneBendPair = [](Snapshot& s) {
-        for (int e = 1; e <= 4; ++e) s[e - 1] = exampleSnapshot()[e - 1];
+        takeExampleUpTo(s, 4);
         s[4] = {exampleSnapshot()[4][0]};
     };
-    const Change upToEntry5 = [](Snapshot& s) {
-        for (int e = 1; e <= 5; ++e) s[e - 1] = exampleSnapshot()[e - 1];
-    };
-    const Change upToEntry14 = [](Snapshot& s) {
-        for (int e = 1; e <= 14; ++e) s[e - 1] = exampleSnapshot()[e - 1];
-    };
+    const Change upToEntry5 = [](Snapshot& s) { takeExampleUpTo(s, 5); };
+    const Change upToEntry14 = [](Snapshot& s) { takeExampleUpTo(s, 14); };
     const Case cases[] = {
         {"empty file", "", " ends inside entry 1 (leafMaxCategory)", unchanged},
         {"blanks only", " \n\t\n", " ends inside entry 1 (leafMaxCategory)", unchanged},
@@ -447,7 +425,7 @@ TEST_F(ParameterFileTest, BadFilesStopAtTheFirstUnreadableItemWithOneLine)
         {"a number ends where its digits end", exampleWith("20 45", "20 45deg"),
          ": entry 5 (bendAngle) holds the word 'deg' where a number stands",
          [](Snapshot& s) {
-             for (int e = 1; e <= 4; ++e) s[e - 1] = exampleSnapshot()[e - 1];
+             takeExampleUpTo(s, 4);
              s[4] = {exampleSnapshot()[4][0], exampleSnapshot()[4][1]};
          }},
         {"word for a pair's y", exampleWith("20 45", "20 deg45"),
@@ -459,13 +437,9 @@ TEST_F(ParameterFileTest, BadFilesStopAtTheFirstUnreadableItemWithOneLine)
     };
     for (const Case& c : cases) {
         const std::string path = write("bad.param", c.text);
-        const Load load = startPlugin(path);
-        ASSERT_NE(load.plugin, nullptr) << c.name;
         Snapshot expected = initialSnapshot();
         c.change(expected);
-        expectFields(*load.plugin, expected, c.name);
-        EXPECT_EQ(load.out, loadLine(path)) << c.name;
-        EXPECT_EQ(load.err, diagnostic(path, c.what)) << c.name;
+        ASSERT_NO_FATAL_FAILURE(expectLoad(path, expected, diagnostic(path, c.what), c.name));
     }
 }
 
@@ -500,7 +474,7 @@ TEST_F(ParameterFileTest, HugeCountReadsOnlyThePairsThatStandAndAllocatesForThem
     const Load load = startPlugin(path);
     ASSERT_NE(load.plugin, nullptr);
     Snapshot expected = initialSnapshot();
-    for (int e = 1; e <= 5; ++e) expected[e - 1] = exampleSnapshot()[e - 1];
+    takeExampleUpTo(expected, 5);
     expectFields(*load.plugin, expected, "huge count");
     EXPECT_LE(load.plugin->bendAngle.points.capacity(), 4u);
     EXPECT_EQ(load.err, diagnostic(path, " ends inside entry 5 (bendAngle)"));

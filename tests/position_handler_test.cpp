@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "host/BrancTOVR.h"
 #include "host/GeomBrancTOVR.h"
-#include "host/GeomElem.h"
-#include "host/Hierarc.h"
 #include "host/HostCallLog.h"
 #include "host/Scheduler.h"
-#include "host/TovrRecords.h"
-#include "plugin/ParameterFile.h"
 #include "plugin/Pemlo.h"
+#include "tests/support/HostBranch.h"
+#include "tests/support/PluginWithoutFile.h"
+#include "tests/support/SubscriberAfter.h"
 
 using Felkan::Matrix4;
 using Felkan::Vector3;
@@ -26,37 +24,14 @@ namespace {
 
 using PositionChannel = Felkan::notifier<messageFelkanElemPosition>;
 
-// One element of a branch, with the branch, its node, geometry, bud and current
-// growth unit and internode linked the way the host links them.
-struct Element {
-    Element(double category, int index, int count, double length) : hierarc(&branch)
+// An element whose branch's own category is 0, no leaf's: the handler must
+// take the category from the current growth unit.
+struct Element : HostBranch {
+    Element(double category, int index, int count, double length)
+        : HostBranch(category, 100.0, 0.0, index, count, length)
     {
-        gu.categoryValue = category;
-        bud.date = 100.0;
-        branch.setBud(&bud);
-        branch.setCurrent(&gu, &entn, index);
-        branch.setInternodeCount(count);
-        geom.hierarc = &hierarc;
-        elem.length = length;
-        elem.geomBranc = &geom;
+        branch.categoryValue = 0.0;
     }
-    Element(const Element&) = delete;
-    Element& operator=(const Element&) = delete;
-
-    BudTOVR bud;
-    GrowthUnitTOVR gu;
-    InternodeTOVR entn;
-    BrancTOVR branch;
-    Hierarc hierarc;
-    GeomBrancTOVR geom;
-    GeomElem elem;
-};
-
-// Records the host calls made while it lives.
-struct Recording {
-    Recording() { setHostCallLog(&log); }
-    ~Recording() { setHostCallLog(nullptr); }
-    HostCallLog log;
 };
 
 // A later subscriber on the position channel, keeping each frame it is shown.
@@ -95,13 +70,6 @@ Matrix4 arrivingFrame()
            Matrix4::axisRotation(Vector3(0.3f, 1.0f, 0.2f), 0.7f);
 }
 
-Pemloparameter constant(float value)
-{
-    Pemloparameter table;
-    table.points = {{0.0f, value}};
-    return table;
-}
-
 // Laws of the worked case: on an axis of length 10, the zone runs from 4 to 6
 // and torsion from 2 over a peak at 5 to the tip. An element of length 1 at
 // index 5 bends by 0.3 and twists by 0.375.
@@ -109,16 +77,14 @@ class PositionHandlerTest : public testing::Test {
 protected:
     PositionHandlerTest()
     {
-        std::istringstream nothing;
-        ParameterReadReport report;
-        plugin = std::make_unique<PemloPlugin>(nothing, this, report);
+        plugin = pluginWithoutFile(this);
         plugin->bendZoneCenter = 0.5f;
         plugin->bendZoneShare = 0.6f;
-        plugin->bendZoneLength = constant(0.2f);
-        plugin->bendAngle = constant(1.0f);
+        plugin->bendZoneLength = constantTable(0.2f);
+        plugin->bendAngle = constantTable(1.0f);
         plugin->torsionStart = 0.2f;
         plugin->torsionPeak = 0.5f;
-        plugin->torsionAngle = constant(1.5f);
+        plugin->torsionAngle = constantTable(1.5f);
         Scheduler::instance()->setTopClock(107.0);
     }
 
@@ -157,7 +123,7 @@ TEST_F(PositionHandlerTest, BothLawsAreEvaluatedBeforeTheFrameIsTouched)
 {
     Element e(3.0, 5, 10, 1.0);
     paramElemPosition record{{}, &e.elem, arrivingFrame()};
-    Recording recording;
+    ScopedHostCallLog recording;
     send(record);
     const std::vector<std::string> expected = {
         "Hierarc::getBranc",
@@ -190,7 +156,7 @@ TEST_F(PositionHandlerTest, OnlyLeafCategoriesTurnAndOthersAskNoMoreThanTheirCat
         Element e(c.categoryValue, 5, 10, 1.0);
         const Matrix4 M = arrivingFrame();
         paramElemPosition record{{}, &e.elem, M};
-        Recording recording;
+        ScopedHostCallLog recording;
         send(record);
         if (c.turns) {
             EXPECT_FALSE(record.matrix == M) << c.name;
@@ -208,7 +174,7 @@ TEST_F(PositionHandlerTest, ZeroAnglesStillRunEveryStepAndKeepTheFrame)
     Element e(3.0, 1, 10, 1.0);
     const Matrix4 M = arrivingFrame();
     paramElemPosition record{{}, &e.elem, M};
-    Recording recording;
+    ScopedHostCallLog recording;
     send(record);
     EXPECT_EQ(recording.log.count("GeomBrancTOVR::determine_plagio"), 1);
     // Rotations by 0 are identities, so with the stand-in's arithmetic the way
@@ -220,12 +186,7 @@ TEST_F(PositionHandlerTest, FailingLawLeavesTheFrameAsItCameAndLaterSubscribersS
 {
     // The channel calls in ascending address order: keep a witness placed after the handler.
     std::vector<std::unique_ptr<Witness>> witnesses;
-    Witness* later = nullptr;
-    const std::less<Felkan::subscriber<messageFelkanElemPosition>*> before;
-    while (later == nullptr && witnesses.size() < 64) {
-        witnesses.push_back(std::make_unique<Witness>(this));
-        if (before(plugin->positionPlugin, witnesses.back().get())) later = witnesses.back().get();
-    }
+    Witness* const later = subscriberAfter(plugin->positionPlugin, this, witnesses);
     ASSERT_NE(later, nullptr) << "no witness could be placed after the handler";
 
     struct Case {
@@ -263,7 +224,7 @@ TEST_F(PositionHandlerTest, MissingHostObjectLeavesTheFrameAsItCame)
     const Case cases[] = {
         {"no element", [](Element&, paramElemPosition& r) { r.elem = nullptr; }},
         {"no branch geometry", [](Element& e, paramElemPosition&) { e.elem.geomBranc = nullptr; }},
-        {"no hierarchy node", [](Element& e, paramElemPosition&) { e.geom.hierarc = nullptr; }},
+        {"no hierarchy node", [](Element& e, paramElemPosition&) { e.geomBranc.hierarc = nullptr; }},
         {"no branch", [](Element& e, paramElemPosition&) { e.hierarc.setBranc(nullptr); }},
         {"no growth unit", [](Element& e, paramElemPosition&) { e.branch.setCurrent(nullptr, &e.entn, 5); }},
         {"no bud", [](Element& e, paramElemPosition&) { e.branch.setBud(nullptr); }},

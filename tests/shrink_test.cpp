@@ -3,61 +3,33 @@
 
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "host/BrancTOVR.h"
-#include "host/GeomBrancTOVR.h"
-#include "host/GeomElem.h"
-#include "host/Hierarc.h"
 #include "host/HostCallLog.h"
 #include "host/Scheduler.h"
-#include "host/TovrRecords.h"
-#include "plugin/ParameterFile.h"
 #include "plugin/Pemlo.h"
+#include "tests/support/HostBranch.h"
+#include "tests/support/PluginWithoutFile.h"
 
 namespace {
 
 // The host passes the kind as a 32-bit value.
 static_assert(sizeof(geomType) == 4 && GEOM_LENGTH == 0 && GEOM_DIAMETER == 1, "geomType");
 
-// One element of a branch whose current internode appeared at date 2.
-struct Element {
-    explicit Element(double category) : hierarc(&branch)
+// An element of the third internode, which appeared at date 2, on a branch
+// whose own category is 0, no leaf's: the handlers must take the category
+// from the current growth unit.
+struct Element : HostBranch {
+    explicit Element(double category) : HostBranch(category, 0.0, 2.0, 3, 3, 1.0)
     {
-        gu.categoryValue = category;
-        entn.date = 2.0;
-        branch.setCurrent(&gu, &entn, 3);
-        geom.hierarc = &hierarc;
-        elem.length = 1.0;
-        elem.geomBranc = &geom;
+        branch.categoryValue = 0.0;
     }
-    Element(const Element&) = delete;
-    Element& operator=(const Element&) = delete;
-
-    GrowthUnitTOVR gu;
-    InternodeTOVR entn;
-    BrancTOVR branch;
-    Hierarc hierarc;
-    GeomBrancTOVR geom;
-    GeomElem elem;
-};
-
-struct Recording {
-    Recording() { setHostCallLog(&log); }
-    ~Recording() { setHostCallLog(nullptr); }
-    HostCallLog log;
 };
 
 class ShrinkTest : public testing::Test {
 protected:
-    ShrinkTest()
-    {
-        std::istringstream nothing;
-        ParameterReadReport report;
-        plugin = std::make_unique<PemloPlugin>(nothing, this, report);
-    }
+    ShrinkTest() : plugin(pluginWithoutFile(this)) {}
 
     void shrinking(float start, float duration, float diamRatio, float lengthRatio)
     {
@@ -134,7 +106,7 @@ TEST_F(ShrinkTest, LeafAsksForTheClockThenTheInternode)
     internodeAge(20);
     Element e(3.0);
     paramElemSize record{{}, &e.elem, 4.0};
-    Recording recording;
+    ScopedHostCallLog recording;
     send(GEOM_LENGTH, record);
     const std::vector<std::string> expected = {"Hierarc::getBranc", "BrancTOVR::getCurrentGu",
                                                "Scheduler::instance", "Scheduler::getTopClock",
@@ -151,7 +123,7 @@ TEST_F(ShrinkTest, NonLeafAxisIsUntouchedAndTheClockNotAsked)
         for (geomType kind : {GEOM_LENGTH, GEOM_DIAMETER}) {
             Element e(category);
             paramElemSize record{{}, &e.elem, 4.1};
-            Recording recording;
+            ScopedHostCallLog recording;
             send(kind, record);
             EXPECT_EQ(record.value, 4.1) << "category " << category;
             const std::vector<std::string> categoryOnly = {"Hierarc::getBranc", "BrancTOVR::getCurrentGu"};
@@ -171,7 +143,7 @@ TEST_F(ShrinkTest, MissingHostObjectLeavesTheSizeAsItCame)
     const Case cases[] = {
         {"no element", [](Element&, paramElemSize& r) { r.elem = nullptr; }},
         {"no branch geometry", [](Element& e, paramElemSize&) { e.elem.geomBranc = nullptr; }},
-        {"no hierarchy node", [](Element& e, paramElemSize&) { e.geom.hierarc = nullptr; }},
+        {"no hierarchy node", [](Element& e, paramElemSize&) { e.geomBranc.hierarc = nullptr; }},
         {"no branch", [](Element& e, paramElemSize&) { e.hierarc.setBranc(nullptr); }},
         {"no growth unit", [](Element& e, paramElemSize&) { e.branch.setCurrent(nullptr, &e.entn, 3); }},
         {"no internode", [](Element& e, paramElemSize&) { e.branch.setCurrent(&e.gu, nullptr, 3); }},

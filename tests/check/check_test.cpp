@@ -17,6 +17,7 @@
 
 #include "plugin/ParameterFile.h"
 #include "plugin/Pemlo.h"
+#include "tests/support/ScratchFolderTest.h"
 #include "tools/check/CheckedFile.h"
 #include "tools/check/Findings.h"
 #include "tools/check/JsonReport.h"
@@ -77,27 +78,7 @@ int runStatus(const std::string& command)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class CheckTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(testing::TempDir()) / (std::string("pemlo_check_") + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string write(const std::string& name, const std::string& text)
-    {
-        const std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-
-    fs::path dir;
-};
+class CheckTest : public ScratchFolderTest {};
 
 // ---------------------------------------------------------------- findings
 

@@ -3,14 +3,10 @@
 
 #include <string>
 
-#include "host/BrancTOVR.h"
-#include "host/GeomBrancTOVR.h"
-#include "host/GeomElem.h"
-#include "host/Hierarc.h"
 #include "host/Scheduler.h"
-#include "host/TovrRecords.h"
 #include "loaded_library.h"
 #include "plugin/Pemlo.h"
+#include "tests/support/HostBranch.h"
 
 namespace {
 
@@ -27,32 +23,21 @@ template <class M> void send(Felkan::paramMsg* record, void* owner)
 
 // An element of a leaf axis of the example file (category 3) whose internode
 // is 50 old, past the example's shrinking (from 30 over 15); and a tiller axis
-// (category 2) of the same age.
+// (category 2) of the same age. Each answer has one possible source: the
+// leaf's category is its growth unit's (its branch says 0) and its age its
+// internode's (it has no bud); the tiller's category is its branch's own (no
+// growth unit is current).
 struct Plant {
-    Plant() : hierarc(&leaf)
+    Plant()
     {
         Scheduler::instance()->setTopClock(60.0);
-        gu.categoryValue = 3.0;
-        entn.date = 10.0;
-        leaf.setCurrent(&gu, &entn, 1);
-        geom.hierarc = &hierarc;
-        elem.length = 1.0;
-        elem.geomBranc = &geom;
-        tiller.categoryValue = 2.0;
-        bud.date = 10.0;
-        tiller.setBud(&bud);
+        leaf.branch.categoryValue = 0.0;
+        leaf.branch.setBud(nullptr);
+        tiller.branch.setCurrent(nullptr, nullptr, 0);
     }
-    Plant(const Plant&) = delete;
-    Plant& operator=(const Plant&) = delete;
 
-    GrowthUnitTOVR gu;
-    InternodeTOVR entn;
-    BrancTOVR leaf;
-    Hierarc hierarc;
-    GeomBrancTOVR geom;
-    GeomElem elem;
-    BudTOVR bud;
-    BrancTOVR tiller;
+    HostBranch leaf{3.0, 0.0, 10.0};
+    HostBranch tiller{2.0, 10.0};
 };
 
 class LoadedHandlersTest : public testing::Test {
@@ -91,9 +76,9 @@ TEST_F(LoadedHandlersTest, SizesAndQueriesAreAnsweredForThePluginsOwnerOnly)
     };
     for (const Case& c : cases) {
         Plant plant;
-        paramElemSize length{{}, &plant.elem, 4.0};
-        paramElemSize diameter{{}, &plant.elem, 4.0};
-        paramAxeRef query{{}, 79, -1.0f, &plant.tiller};
+        paramElemSize length{{}, &plant.leaf.elem, 4.0};
+        paramElemSize diameter{{}, &plant.leaf.elem, 4.0};
+        paramAxeRef query{{}, 79, -1.0f, &plant.tiller.branch};
         send<messageFelkanElemLength>(&length, c.owner);
         send<messageFelkanElemDiameter>(&diameter, c.owner);
         send<messageAxeRef>(&query, c.owner);

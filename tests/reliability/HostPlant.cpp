@@ -11,22 +11,6 @@ using Felkan::Matrix4;
 using Felkan::notifier;
 using Felkan::Vector3;
 
-HostBranch::HostBranch(double category, double budDate, double internodeDate, int internodeIndex,
-                       int internodeCount, double elementLength)
-    : hierarc(&branc)
-{
-    bud.date = budDate;
-    gu.categoryValue = category;
-    internode.date = internodeDate;
-    branc.categoryValue = category;
-    branc.setBud(&bud);
-    branc.setCurrent(&gu, &internode, internodeIndex);
-    branc.setInternodeCount(internodeCount);
-    geomBranc.hierarc = &hierarc;
-    elem.length = elementLength;
-    elem.geomBranc = &geomBranc;
-}
-
 bool PlantAnswers::operator==(const PlantAnswers& other) const
 {
     return std::memcmp(this, &other, sizeof *this) == 0;
@@ -91,7 +75,7 @@ PlantAnswers HostPlant::sendRound()
         {&tiller, 79, &answers.tillerParameter79},
     };
     for (const auto& q : queries) {
-        paramAxeRef query{{}, q.paramId, -1.0f, &q.branch->branc};
+        paramAxeRef query{{}, q.paramId, -1.0f, &q.branch->branch};
         notifier<messageAxeRef>::instance()->notify(messageAxeRef(), &query, nullptr);
         *q.answer = query.value;
     }

@@ -4,28 +4,7 @@
 #define PEMLO_RELIABILITY_HOST_PLANT_H
 
 #include "framework/messages.h"
-#include "host/BrancTOVR.h"
-#include "host/GeomBrancTOVR.h"
-#include "host/GeomElem.h"
-#include "host/Hierarc.h"
-#include "host/TovrRecords.h"
-
-// One branch with its geometry and one element, linked as the host links them.
-// Holds pointers into itself: neither copied nor moved.
-struct HostBranch {
-    HostBranch(double category, double budDate, double internodeDate, int internodeIndex, int internodeCount,
-               double elementLength);
-    HostBranch(const HostBranch&) = delete;
-    HostBranch& operator=(const HostBranch&) = delete;
-
-    BudTOVR bud;
-    GrowthUnitTOVR gu;
-    InternodeTOVR internode;
-    BrancTOVR branc;
-    Hierarc hierarc;
-    GeomBrancTOVR geomBranc;
-    GeomElem elem;
-};
+#include "tests/support/HostBranch.h"
 
 // What the plug-in wrote back for one round of notifications.
 struct PlantAnswers {
