@@ -39,6 +39,16 @@ class paramMsg {};
 
 // Record of messageAxeRef: a question about one parameter of one axis.
 struct paramAxeRef : Felkan::paramMsg {
+    paramAxeRef() = default;
+    paramAxeRef(std::int32_t paramId_, float value_, BrancTOVR* branc_)
+        : paramId(paramId_), value(value_), branc(branc_)
+    {
+    }
+    paramAxeRef(const Felkan::paramMsg&, std::int32_t paramId_, float value_, BrancTOVR* branc_)
+        : paramAxeRef(paramId_, value_, branc_)
+    {
+    }
+
     std::int32_t paramId;
     float value;
     BrancTOVR* branc;
@@ -47,15 +57,29 @@ struct paramAxeRef : Felkan::paramMsg {
 // Record of messageFelkanElemLength and messageFelkanElemDiameter; the message
 // type says which size `value` holds.
 struct paramElemSize : Felkan::paramMsg {
+    paramElemSize() = default;
+    paramElemSize(GeomElem* elem_, double value_) : elem(elem_), value(value_) {}
+    paramElemSize(const Felkan::paramMsg&, GeomElem* elem_, double value_) : paramElemSize(elem_, value_) {}
+
     GeomElem* elem;
     double value;
 };
 
 // Record of messageFelkanElemPosition: the frame of one geometric element.
 struct paramElemPosition : Felkan::paramMsg {
+    paramElemPosition() : elem(nullptr) {}  // the identity frame
+    paramElemPosition(GeomElem* elem_, const Felkan::Matrix4& matrix_) : elem(elem_), matrix(matrix_) {}
+    paramElemPosition(const Felkan::paramMsg&, GeomElem* elem_, const Felkan::Matrix4& matrix_)
+        : paramElemPosition(elem_, matrix_)
+    {
+    }
+
     GeomElem* elem;
     Felkan::Matrix4 matrix;
 };
+
+// Each record is built from its fields, with or without its empty base first
+// ({&elem, 4.0} or {{}, &elem, 4.0}).
 
 // The host shares these records in memory: their layout must not move.
 static_assert(offsetof(paramAxeRef, paramId) == 0, "paramAxeRef::paramId");

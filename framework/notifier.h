@@ -52,8 +52,8 @@ public:
         return &t_;
     }
 
-    notifier() = default;
-    ~notifier() = default;
+    notifier();
+    ~notifier();
     notifier(const notifier&) = delete;
     notifier& operator=(const notifier&) = delete;
 
@@ -137,6 +137,10 @@ private:
     felkanMutex lock;
     subscriber_map_type subscriber_map;
 };
+
+// Defined out of the class, so that an explicit instantiation carries them too.
+template <class T> notifier<T>::notifier() = default;
+template <class T> notifier<T>::~notifier() = default;
 
 // Base of every subscriber: joins the channel of T on construction and leaves
 // it on destruction.

@@ -8,7 +8,7 @@
 
 namespace Felkan {
 
-Matrix4::Matrix4() : values() {}
+Matrix4::Matrix4() : values{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1} {}
 
 Matrix4::Matrix4(Unset) {}
 

@@ -17,6 +17,8 @@ namespace Felkan {
 // row-by-column loop, taken in index order.
 class Matrix4 {
 public:
+    // The identity.
+    Matrix4();
     Matrix4(const float& m00, const float& m01, const float& m02, const float& m03,
             const float& m10, const float& m11, const float& m12, const float& m13,
             const float& m20, const float& m21, const float& m22, const float& m23,
@@ -48,7 +50,6 @@ public:
     const float* data() const { return values; }
 
 private:
-    Matrix4();
     // Leaves the values unset, for results that are written in full at once.
     struct Unset {};
     explicit Matrix4(Unset);

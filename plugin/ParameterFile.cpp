@@ -191,14 +191,18 @@ namespace {
 // caller's mask back however reading ends.
 class RethrowingStream {
 public:
+    // Only badbit: the reader looks at the end of the file and failed items itself.
     explicit RethrowingStream(std::istream& in_) : in(in_), mask(in_.exceptions())
     {
-        in.exceptions(mask | std::ios::badbit);
+        in.exceptions(std::ios::badbit);
     }
     ~RethrowingStream()
     {
-        // Restoring a badbit mask on a bad stream would throw from here.
-        in.exceptions(in.bad() ? mask & ~std::ios::badbit : mask);
+        try {
+            in.exceptions(mask);
+        } catch (const std::ios_base::failure&) {
+            // The caller's mask is back; the state it matches was reported already.
+        }
     }
     RethrowingStream(const RethrowingStream&) = delete;
     RethrowingStream& operator=(const RethrowingStream&) = delete;

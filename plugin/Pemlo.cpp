@@ -158,7 +158,7 @@ float PemloPlugin::computeBending(int, float s, float l, float L, float age)
     const float A = bendAngle.getValue(age);
     const float rest = L - zoneEnd;
     // Only a position beyond the tip gets here with nothing left of the axis.
-    if (rest <= 0.0f) return 0.0f;
+    if (!(rest > 0.0f)) return 0.0f;
     return ((A * w) * l) / rest;
 }
 

@@ -109,6 +109,7 @@ TEST_F(LawsTest, BendingFollowsTheZoneWhereverItLies)
         {"no share in the zone, inside", 0.5f, 0.0f, 0.2f, 1, 5, 1, 10, 0},
         {"no share in the zone, beyond", 0.5f, 0.0f, 0.2f, 1, 7, 1, 10, 0.25f},
         {"axis of length 0", 0.5f, 0.6f, 0.2f, 1, 0, 1, 0, 0},
+        {"zone centre not a number: no stretch left to spread over", std::nanf(""), 0.6f, 0.2f, 1, 5, 1, 10, 0},
         {"uneven values in the zone", 0.37f, 0.45f, 0.33f, 1.3f, 2.1f, 0.7f, 7.3f, 0.1699875295162201f},
         {"uneven values beyond the zone", 0.37f, 0.45f, 0.33f, 1.3f, 6.3f, 0.7f, 7.3f, 0.14744439721107483f},
     };

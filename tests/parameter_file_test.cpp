@@ -572,3 +572,33 @@ TEST_F(ParameterFileTest, StreamReaderReportsHowFarItGotAndReadsNothingAfterEntr
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParameterFileTest, StreamReaderKeepsTheCallersExceptionMaskAndNeverThrowsAtTheEnd)
+{
+    // A stream that throws on failure and at its end: the reader stops where the
+    // items stop, reports it, and hands the stream back with its mask.
+    struct Case {
+        const char* name;
+        std::string text;
+        ParameterReadStop stop;
+    };
+    const Case cases[] = {
+        {"complete file", exampleText(), ParameterReadStop::complete},
+        {"file ending after entry 13", exampleLines(23), ParameterReadStop::complete},
+        {"file ending inside entry 5", exampleLines(6), ParameterReadStop::endOfFile},
+        {"word in place of a number", exampleWith("zone_share 0.7", "zone_share much"), ParameterReadStop::notANumber},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        in.exceptions(std::ios::failbit | std::ios::eofbit);
+        ParameterReadReport report;
+        std::unique_ptr<PemloPlugin> plugin;
+        EXPECT_NO_THROW(plugin.reset(new PemloPlugin(in, &ownerTag, report))) << c.name;
+        EXPECT_EQ(report.stop, c.stop) << c.name;
+        EXPECT_EQ(in.exceptions(), std::ios::failbit | std::ios::eofbit) << c.name;
+    }
+}
+
+}  // namespace
