@@ -1,0 +1,1 @@
+#include "framework/messages.h"  // compiles on its own

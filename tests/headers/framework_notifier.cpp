@@ -1,0 +1,1 @@
+#include "framework/notifier.h"  // compiles on its own

@@ -1,0 +1,1 @@
+#include "host/BrancTOVR.h"  // compiles on its own

@@ -1,0 +1,1 @@
+#include "host/GeomBrancTOVR.h"  // compiles on its own

@@ -1,0 +1,1 @@
+#include "host/GeomElem.h"  // compiles on its own

@@ -1,0 +1,1 @@
+#include "host/Hierarc.h"  // compiles on its own

@@ -1,0 +1,1 @@
+#include "host/HostCallLog.h"  // compiles on its own

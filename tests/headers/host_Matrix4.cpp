@@ -1,0 +1,1 @@
+#include "host/Matrix4.h"  // compiles on its own

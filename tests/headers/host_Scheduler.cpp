@@ -1,0 +1,1 @@
+#include "host/Scheduler.h"  // compiles on its own

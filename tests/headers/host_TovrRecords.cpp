@@ -1,0 +1,1 @@
+#include "host/TovrRecords.h"  // compiles on its own

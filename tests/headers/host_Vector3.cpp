@@ -1,0 +1,1 @@
+#include "host/Vector3.h"  // compiles on its own

@@ -1,0 +1,1 @@
+#include "host/felkanMutex.h"  // compiles on its own

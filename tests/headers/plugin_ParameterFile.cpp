@@ -1,0 +1,1 @@
+#include "plugin/ParameterFile.h"  // compiles on its own

@@ -1,0 +1,1 @@
+#include "plugin/Pemlo.h"  // compiles on its own
