@@ -1,0 +1,34 @@
+"""Pemlo from Python: the plug-in's own parameter reader, laws and checker, and the demo host's plants.
+
+    import pemlo
+    params = pemlo.read("examples/pemlo.param")
+    params.bending(position, elem_length, axis_length, age)   # numpy arrays, broadcast
+    pemlo.check("examples/pemlo.param")                        # the checker's findings
+    run = pemlo.grow("examples/pemlo.param", times=[35, 70])  # the demo plant, element by element
+
+Every number comes from the project's C++ code; nothing is computed a second time here.
+"""
+
+from ._pemlo import FIELDS, GEOM_DIAMETER, GEOM_LENGTH, Params, ReadReport, Table
+from ._params import ParameterFileWarning, check, read
+from ._grow import *
+
+__all__ = [
+    "FIELDS",
+    "GEOM_DIAMETER",
+    "GEOM_LENGTH",
+    "GrowResult",
+    "ParameterFileWarning",
+    "Params",
+    "ReadReport",
+    "Table",
+    "check",
+    "grow",
+    "read",
+    "write_csv",
+    "write_glb",
+    "write_gltf",
+    "write_obj",
+    "write_summary",
+    "write_svg",
+]

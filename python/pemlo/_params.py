@@ -1,0 +1,70 @@
+"""Reading, writing and checking parameter files."""
+
+import json
+import os
+import warnings
+
+from . import _pemlo
+from ._pemlo import Params
+
+
+class ParameterFileWarning(UserWarning):
+    """The plug-in could not read the whole file; the message is its own diagnostic line."""
+
+
+def read(path):
+    """The parameters the plug-in holds after reading `path`, with the read report.
+
+    A file that cannot be opened raises the usual OSError (FileNotFoundError, ...).
+    A file the plug-in reads only in part is still read, as the plug-in reads it:
+    `params.report` says where and why it stopped, and a ParameterFileWarning
+    carries the plug-in's line.
+    """
+    path = os.fspath(path)
+    with open(path, "rb"):
+        pass
+    params = Params._from_file(os.fsencode(path))
+    if params.report.message:
+        warnings.warn(ParameterFileWarning(params.report.message), stacklevel=2)
+    return params
+
+
+def check(path):
+    """The checker's findings on `path`: a list of dicts with level, entry, field, label, line and message.
+
+    The same findings as `pemlo-check --json` lists; entry, field, label and line
+    are None where they do not apply.
+    """
+    report = json.loads(_pemlo._check_json(os.fsencode(os.fspath(path))))
+    return report["findings"]
+
+
+def _text(self):
+    """The parameter file's text, which the plug-in reads back to the same bits.
+
+    Raises ValueError for a value that no parameter file can hold (not finite).
+    """
+    return self._file_bytes().decode("utf-8", "surrogateescape")
+
+
+def _write(self, path):
+    """Writes the parameter file to `path`; the plug-in reads it back to the same bits."""
+    data = self._file_bytes()
+    with open(path, "wb") as out:
+        out.write(data)
+
+
+def _repr(self):
+    source = repr(self.path) if self.path else "in memory"
+    return f"<pemlo.Params {source}, read: {self.report.stop}>"
+
+
+def _as_dict(self):
+    """Every field by name: integers, floats, and Table(ages, values) for the tables."""
+    return {name: getattr(self, name) for name in _pemlo.FIELDS}
+
+
+Params.text = _text
+Params.write = _write
+Params.__repr__ = _repr
+Params.as_dict = _as_dict

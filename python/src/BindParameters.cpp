@@ -1,0 +1,249 @@
+// Python access to a parameter file's fields and to the plug-in's tables and laws, element by element over numpy arrays.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include "plugin/ParameterFile.h"
+#include "python/src/Bindings.h"
+#include "python/src/ParameterFields.h"
+#include "python/src/ParameterSet.h"
+#include "python/src/ParameterText.h"
+#include "python/src/ShrinkLaw.h"
+
+namespace py = pybind11;
+
+namespace pemlo_python {
+
+namespace {
+
+using FloatArray = py::array_t<float, py::array::c_style | py::array::forcecast>;
+using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// Held for the life of the process: Python may be gone when static objects die.
+py::handle tableType;   // collections.namedtuple("Table", "ages values")
+py::handle reportType;  // collections.namedtuple("ReadReport", ...)
+
+py::object tableObject(const Pemloparameter& table)
+{
+    const py::ssize_t n = static_cast<py::ssize_t>(table.points.size());
+    FloatArray ages(n);
+    FloatArray values(n);
+    auto a = ages.mutable_unchecked<1>();
+    auto v = values.mutable_unchecked<1>();
+    for (py::ssize_t i = 0; i < n; ++i) {
+        a(i) = table.points[static_cast<std::size_t>(i)].x;
+        v(i) = table.points[static_cast<std::size_t>(i)].y;
+    }
+    return tableType(ages, values);
+}
+
+// A Table, a pair (ages, values) or an array of shape (n, 2) as breakpoints.
+std::vector<couple> tablePoints(const py::object& given, int entry)
+{
+    const std::string name = parameterEntryField(entry);
+    FloatArray ages;
+    FloatArray values;
+    if (py::isinstance<py::array>(given) && py::array(given).ndim() == 2) {
+        const FloatArray pairs = FloatArray::ensure(given);
+        if (!pairs || pairs.shape(1) != 2) throw py::value_error(name + ": an array of pairs has the shape (n, 2)");
+        std::vector<couple> points;
+        for (py::ssize_t i = 0; i < pairs.shape(0); ++i) points.push_back(couple{pairs.at(i, 0), pairs.at(i, 1)});
+        return points;
+    }
+    const py::sequence pair = py::cast<py::sequence>(given);
+    if (pair.size() != 2) throw py::value_error(name + " takes (ages, values) or an array of shape (n, 2)");
+    ages = FloatArray::ensure(pair[0]);
+    values = FloatArray::ensure(pair[1]);
+    if (!ages || !values || ages.ndim() != 1 || values.ndim() != 1) {
+        throw py::value_error(name + ": ages and values are one-dimensional arrays of numbers");
+    }
+    if (ages.shape(0) != values.shape(0)) {
+        throw py::value_error(name + ": " + std::to_string(ages.shape(0)) + " ages but " +
+                              std::to_string(values.shape(0)) + " values");
+    }
+    std::vector<couple> points;
+    for (py::ssize_t i = 0; i < ages.shape(0); ++i) points.push_back(couple{ages.at(i), values.at(i)});
+    return points;
+}
+
+void setTable(ParameterSet& set, int entry, const py::object& given)
+{
+    std::vector<couple> points = tablePoints(given, entry);
+    // An angle table holds what a file's degrees can give, so that writing it
+    // and reading it back keeps every bit.
+    if (isAngleTableEntry(entry)) {
+        for (couple& p : points) p.y = nearestFileRadians(p.y);
+    }
+    (set.plugin().*parameterField(entry).table).points = std::move(points);
+}
+
+int tableEntry(const std::string& name)
+{
+    for (int entry = 1; entry <= parameterEntryCount; ++entry) {
+        if (isTableEntry(entry) && name == parameterEntryField(entry)) return entry;
+    }
+    std::string names;
+    for (int entry = 1; entry <= parameterEntryCount; ++entry) {
+        if (isTableEntry(entry)) names += std::string(names.empty() ? "" : ", ") + parameterEntryField(entry);
+    }
+    throw py::value_error("no table named '" + name + "'; the tables are " + names);
+}
+
+// Bytes from a file as Python text; bytes that are not UTF-8 survive as escapes.
+py::str fileText(const std::string& bytes)
+{
+    PyObject* text = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "surrogateescape");
+    if (text == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(text);
+}
+
+geomType shrinkKind(const py::object& kind)
+{
+    if (py::isinstance<py::str>(kind)) {
+        const std::string name = py::cast<std::string>(kind);
+        if (name == "length") return GEOM_LENGTH;
+        if (name == "diameter") return GEOM_DIAMETER;
+    } else if (py::isinstance<py::int_>(kind) && !py::isinstance<py::bool_>(kind)) {
+        const long long value = py::cast<long long>(kind);
+        if (value == GEOM_LENGTH) return GEOM_LENGTH;
+        if (value == GEOM_DIAMETER) return GEOM_DIAMETER;
+    }
+    throw py::value_error("the kind of a shrink is 'length' (0) or 'diameter' (1), not " +
+                          py::cast<std::string>(py::repr(kind)));
+}
+
+py::object readReport(const ReadOutcome& o)
+{
+    return reportType(o.stop, o.entry, o.entry > 0 ? py::object(py::str(parameterEntryField(o.entry))) : py::none(),
+                o.line > 0 ? py::object(py::int_(o.line)) : py::none(), fileText(o.word), fileText(o.message),
+                      o.entriesRead);
+}
+
+void bindFields(py::class_<ParameterSet>& c)
+{
+    for (int entry = 1; entry <= parameterEntryCount; ++entry) {
+        const ParameterField f = parameterField(entry);
+        const char* name = parameterEntryField(entry);
+        switch (f.kind) {
+            case FieldKind::integer:
+                c.def_property(
+                    name, [f](const ParameterSet& s) { return s.plugin().*f.integer; },
+                    [f](ParameterSet& s, std::int64_t v) { s.plugin().*f.integer = v; },
+                    "a category bound, a signed 64-bit integer");
+                break;
+            case FieldKind::real:
+                c.def_property(
+                    name, [f](const ParameterSet& s) { return s.plugin().*f.real; },
+                    [f](ParameterSet& s, float v) { s.plugin().*f.real = v; },
+                    "a single-precision value; a value set is rounded to single precision");
+                break;
+            case FieldKind::table:
+                c.def_property(
+                    name, [f](const ParameterSet& s) { return tableObject(s.plugin().*f.table); },
+                    [entry](ParameterSet& s, const py::object& v) { setTable(s, entry, v); },
+                    isAngleTableEntry(entry)
+                        ? "Table(ages, values), values in radians; set with (ages, values) or an (n, 2) array"
+                        : "Table(ages, values); set with (ages, values) or an (n, 2) array");
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+void bindParameters(py::module_& m)
+{
+    const py::object namedtuple = py::module_::import("collections").attr("namedtuple");
+    tableType = namedtuple("Table", "ages values").release();
+    reportType = namedtuple("ReadReport", "stop entry field line word message entries_read").release();
+    m.attr("ReadReport") = reportType;
+    m.attr("Table") = tableType;
+    m.attr("GEOM_LENGTH") = static_cast<int>(GEOM_LENGTH);
+    m.attr("GEOM_DIAMETER") = static_cast<int>(GEOM_DIAMETER);
+
+    py::list fieldNames;
+    for (int entry = 1; entry <= parameterEntryCount; ++entry) fieldNames.append(parameterEntryField(entry));
+    m.attr("FIELDS") = py::tuple(fieldNames);
+
+    py::class_<ParameterSet> c(m, "Params", R"(The plug-in's parameters, every field under the plug-in's own name.
+
+Params() holds what the plug-in holds before it reads a file; pemlo.read(path)
+gives what it holds after reading one.)");
+    c.def(py::init<>());
+    c.def_static("_from_file", &ParameterSet::fromFile, py::arg("path"));
+    c.def_property_readonly(
+        "path", [](const ParameterSet& s) { return fileText(s.path); },
+        "the file read, '' for parameters built in memory");
+    c.def_property_readonly(
+        "report", [](const ParameterSet& s) { return readReport(s.outcome); },
+        "how reading the file went: stop, entry, field, line, word, message, entries_read");
+    c.def_property_readonly(
+        "labels",
+        [](const ParameterSet& s) {
+            py::list labels;
+            for (int entry = 1; entry <= parameterEntryCount; ++entry) labels.append(fileText(s.labels[entry]));
+            return py::tuple(labels);
+        },
+        "each entry's label as read, '' where none was");
+    c.def("copy", &ParameterSet::copy, "an independent copy");
+    c.def("__copy__", &ParameterSet::copy);
+    c.def("__deepcopy__", [](const ParameterSet& s, const py::object&) { return s.copy(); });
+    c.def(
+        "_file_bytes", [](const ParameterSet& s) { return py::bytes(parameterText(s.plugin(), s.labels)); },
+        "the parameter file's bytes, which the plug-in reads back to the same bits");
+    c.def(
+        "__eq__",
+        [](const ParameterSet& a, const py::object& b) -> py::object {
+            if (!py::isinstance<ParameterSet>(b)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+            return py::bool_(sameParameters(a.plugin(), py::cast<const ParameterSet&>(b).plugin()));
+        },
+        "the same bits in every field");
+    c.attr("__hash__") = py::none();
+    bindFields(c);
+
+    c.def(
+        "bending",
+        [](ParameterSet& s, FloatArray position, FloatArray elemLength, FloatArray axisLength, FloatArray age) {
+            PemloPlugin& p = s.plugin();
+            return py::vectorize([&p](float sv, float l, float L, float a) {
+                return p.computeBending(0, sv, l, L, a);
+            })(position, elemLength, axisLength, age);
+        },
+        py::arg("position"), py::arg("elem_length"), py::arg("axis_length"), py::arg("age"),
+        "The plug-in's bending angle (radians, float32) of each element, arguments broadcast as numpy does.\n"
+        "IndexError with the plug-in's message when a table it reads is empty.");
+    c.def(
+        "torsion",
+        [](ParameterSet& s, FloatArray position, FloatArray elemLength, FloatArray axisLength, FloatArray age) {
+            PemloPlugin& p = s.plugin();
+            return py::vectorize([&p](float sv, float l, float L, float a) {
+                return p.computeTorsion(0, sv, l, L, a);
+            })(position, elemLength, axisLength, age);
+        },
+        py::arg("position"), py::arg("elem_length"), py::arg("axis_length"), py::arg("age"),
+        "The plug-in's torsion angle (radians, float32) of each element, arguments broadcast as numpy does.");
+    c.def(
+        "table",
+        [](ParameterSet& s, const std::string& name, FloatArray ages) {
+            Pemloparameter& table = s.plugin().*parameterField(tableEntry(name)).table;
+            return py::vectorize([&table](float x) { return table.getValue(x); })(ages);
+        },
+        py::arg("name"), py::arg("ages"),
+        "The plug-in's look-up of the table `name` (float32) at each age; IndexError when it is empty.");
+    c.def(
+        "shrink",
+        [](ParameterSet& s, const py::object& kind, FloatArray age, DoubleArray value) {
+            const geomType k = shrinkKind(kind);
+            ShrinkLaw law(s.plugin());
+            return py::vectorize([&law, k](float a, double v) { return law(k, a, v); })(age, value);
+        },
+        py::arg("kind"), py::arg("age"), py::arg("value"),
+        "The length ('length') or diameter ('diameter') the plug-in leaves for a leaf element whose internode\n"
+        "is `age` old (float64, as the host's record holds it), arguments broadcast as numpy does.");
+}
+
+}  // namespace pemlo_python

@@ -1,0 +1,45 @@
+// A plug-in object built for its parameters, with what reading its file gave: labels and the read report.
+#ifndef PEMLO_PYTHON_PARAMETER_SET_H
+#define PEMLO_PYTHON_PARAMETER_SET_H
+
+#include <memory>
+#include <string>
+
+#include "plugin/Pemlo.h"
+#include "python/src/ParameterText.h"
+
+namespace pemlo_python {
+
+// How reading a parameter file went, as Python sees it.
+struct ReadOutcome {
+    std::string stop = "complete";  // as the checker names it: complete, cannotOpen, readError, endOfFile, ...
+    int entry = 0;                   // where reading stopped, 0 when nothing stopped it
+    int line = 0;                    // line of the file from 1 where it stopped, 0 when there is none
+    std::string word;                // the item that could not be read
+    std::string message;             // the plug-in's own diagnostic line, empty when reading went well
+    int entriesRead = 0;
+};
+
+class ParameterSet {
+public:
+    // The fields the plug-in holds before it reads a file.
+    ParameterSet();
+    // Reads `path` exactly as the plug-in does; never throws for a bad file.
+    static ParameterSet fromFile(const std::string& path);
+
+    ParameterSet copy() const;
+
+    PemloPlugin& plugin() { return *object; }
+    const PemloPlugin& plugin() const { return *object; }
+
+    std::string path;      // the file read, empty for one built in memory
+    EntryLabels labels;    // as they stood in the file
+    ReadOutcome outcome;
+
+private:
+    std::unique_ptr<PemloPlugin> object;
+};
+
+}  // namespace pemlo_python
+
+#endif

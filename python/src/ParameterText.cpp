@@ -1,0 +1,174 @@
+// A parameter file's text from a plug-in object's fields, written so that the plug-in reads back the same bits.
+#include "python/src/ParameterText.h"
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+#include "python/src/ParameterFields.h"
+#include "tools/check/NumberText.h"
+
+namespace pemlo_python {
+
+namespace {
+
+// The reader's factor from degrees to radians, applied in double precision.
+constexpr double radiansPerDegree = 0.017453292519943295;
+
+const char* const labels[parameterEntryCount] = {
+    "leaf_max",     "leaf_min",     "zone_center",  "zone_share",   "bend_angle",      "zone_length",
+    "torsion_angle", "torsion_start", "torsion_peak", "tiller_max",  "tiller_min",      "tiller_angle",
+    "tiller_value", "shrink_start", "shrink_duration", "diam_ratio", "length_ratio",
+};
+
+// Degree values near the quotient are tried this many steps either way; the one
+// that reads as the radians lies within two.
+constexpr int degreeSearchSteps = 4;
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::string entryName(int entry)
+{
+    return std::string(parameterEntryField(entry)) + " (entry " + std::to_string(entry) + ")";
+}
+
+std::string writtenFloat(float value, int entry, const std::string& where)
+{
+    if (!std::isfinite(value)) {
+        throw std::invalid_argument(entryName(entry) + where + " is " + floatText(value) +
+                                    ", which a parameter file cannot hold");
+    }
+    return floatText(value);
+}
+
+bool isLabel(const std::string& label)
+{
+    if (label.empty()) return false;
+    for (const char c : label) {
+        if (std::isspace(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* defaultLabel(int entry)
+{
+    if (entry < 1 || entry > parameterEntryCount) return "";
+    return labels[entry - 1];
+}
+
+float radiansFromFile(float degrees) { return static_cast<float>(static_cast<double>(degrees) * radiansPerDegree); }
+
+std::optional<float> fileDegrees(float radians)
+{
+    if (!std::isfinite(radians)) return std::nullopt;
+    float degrees = static_cast<float>(static_cast<double>(radians) / radiansPerDegree);
+    if (!std::isfinite(degrees)) return std::nullopt;
+    float down = degrees;
+    float up = degrees;
+    for (int step = 0; step <= degreeSearchSteps; ++step) {
+        if (sameBits(radiansFromFile(down), radians)) return down;
+        if (sameBits(radiansFromFile(up), radians)) return up;
+        down = std::nextafter(down, -INFINITY);
+        up = std::nextafter(up, INFINITY);
+    }
+    return std::nullopt;
+}
+
+float nearestFileRadians(float radians)
+{
+    if (fileDegrees(radians)) return radians;
+    if (!std::isfinite(radians)) return radians;
+    const float degrees = static_cast<float>(static_cast<double>(radians) / radiansPerDegree);
+    if (!std::isfinite(degrees)) return radians;
+    // The candidates' radians bracket the value; the nearest of them wins.
+    float best = radians;
+    double bestDistance = INFINITY;
+    float down = degrees;
+    float up = degrees;
+    for (int step = 0; step <= degreeSearchSteps; ++step) {
+        for (const float candidate : {down, up}) {
+            const float r = radiansFromFile(candidate);
+            const double distance = std::fabs(static_cast<double>(r) - static_cast<double>(radians));
+            if (std::isfinite(r) && distance < bestDistance) {
+                best = r;
+                bestDistance = distance;
+            }
+        }
+        down = std::nextafter(down, -INFINITY);
+        up = std::nextafter(up, INFINITY);
+    }
+    return best;
+}
+
+std::string parameterText(const PemloPlugin& plugin, const EntryLabels& entryLabels)
+{
+    std::ostringstream out;
+    for (int entry = 1; entry <= parameterEntryCount; ++entry) {
+        const ParameterField& field = parameterField(entry);
+        out << (isLabel(entryLabels[entry]) ? entryLabels[entry] : std::string(defaultLabel(entry)));
+        switch (field.kind) {
+            case FieldKind::integer: out << ' ' << plugin.*field.integer << '\n'; break;
+            case FieldKind::real: out << ' ' << writtenFloat(plugin.*field.real, entry, "") << '\n'; break;
+            case FieldKind::table: {
+                const std::vector<couple>& points = (plugin.*field.table).points;
+                out << ' ' << points.size() << '\n';
+                for (std::size_t i = 0; i < points.size(); ++i) {
+                    const std::string where = ", pair " + std::to_string(i + 1);
+                    float y = points[i].y;
+                    if (isAngleTableEntry(entry)) {
+                        const std::optional<float> degrees = fileDegrees(y);
+                        if (!degrees) {
+                            throw std::invalid_argument(entryName(entry) + where + " holds " + floatText(y) +
+                                                        " radians, which no degree value in a parameter file gives");
+                        }
+                        y = *degrees;
+                    }
+                    out << writtenFloat(points[i].x, entry, where + " age") << ' '
+                        << writtenFloat(y, entry, where + " value") << '\n';
+                }
+                break;
+            }
+        }
+    }
+    const std::string text = out.str();
+
+    // The text is only as good as what the plug-in's own reader makes of it.
+    std::istringstream in(text);
+    ParameterReadReport report;
+    char owner;
+    PemloPlugin reread(in, &owner, report);
+    if (report.failed() || report.entriesRead != parameterEntryCount || !sameParameters(plugin, reread)) {
+        throw std::logic_error("the parameter text written does not read back to the same values");
+    }
+    return text;
+}
+
+bool sameParameters(const PemloPlugin& a, const PemloPlugin& b)
+{
+    for (int entry = 1; entry <= parameterEntryCount; ++entry) {
+        const ParameterField& field = parameterField(entry);
+        switch (field.kind) {
+            case FieldKind::integer:
+                if (a.*field.integer != b.*field.integer) return false;
+                break;
+            case FieldKind::real:
+                if (!sameBits(a.*field.real, b.*field.real)) return false;
+                break;
+            case FieldKind::table: {
+                const std::vector<couple>& p = (a.*field.table).points;
+                const std::vector<couple>& q = (b.*field.table).points;
+                if (p.size() != q.size()) return false;
+                for (std::size_t i = 0; i < p.size(); ++i) {
+                    if (!sameBits(p[i].x, q[i].x) || !sameBits(p[i].y, q[i].y)) return false;
+                }
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace pemlo_python
