@@ -123,6 +123,12 @@ py::object readReport(const ReadOutcome& o)
                       o.entriesRead);
 }
 
+// Arguments whose shapes do not broadcast raise numpy's own ValueError.
+template <class... Arrays> void requireBroadcast(const Arrays&... arrays)
+{
+    py::module_::import("numpy").attr("broadcast")(arrays...);
+}
+
 void bindFields(py::class_<ParameterSet>& c)
 {
     for (int entry = 1; entry <= parameterEntryCount; ++entry) {
@@ -208,6 +214,7 @@ gives what it holds after reading one.)");
     c.def(
         "bending",
         [](ParameterSet& s, FloatArray position, FloatArray elemLength, FloatArray axisLength, FloatArray age) {
+            requireBroadcast(position, elemLength, axisLength, age);
             PemloPlugin& p = s.plugin();
             return py::vectorize([&p](float sv, float l, float L, float a) {
                 return p.computeBending(0, sv, l, L, a);
@@ -219,6 +226,7 @@ gives what it holds after reading one.)");
     c.def(
         "torsion",
         [](ParameterSet& s, FloatArray position, FloatArray elemLength, FloatArray axisLength, FloatArray age) {
+            requireBroadcast(position, elemLength, axisLength, age);
             PemloPlugin& p = s.plugin();
             return py::vectorize([&p](float sv, float l, float L, float a) {
                 return p.computeTorsion(0, sv, l, L, a);
@@ -238,6 +246,7 @@ gives what it holds after reading one.)");
         "shrink",
         [](ParameterSet& s, const py::object& kind, FloatArray age, DoubleArray value) {
             const geomType k = shrinkKind(kind);
+            requireBroadcast(age, value);
             ShrinkLaw law(s.plugin());
             return py::vectorize([&law, k](float a, double v) { return law(k, a, v); })(age, value);
         },

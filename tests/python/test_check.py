@@ -1,0 +1,40 @@
+"""The checker from Python: the same findings as pemlo-check prints for scripts."""
+
+import json
+import os
+import subprocess
+
+import pytest
+
+import pemlo
+
+CASES = {
+    "example": None,
+    "truncated": "leaf_max 3\nleaf_min 3\nzone_center 0.4\n",
+    "word for a number": "leaf_max 3\nleaf_min three\n",
+    "empty zone table": "a 3 b 3 c 0.4 d 0.7 e 1 0 45 f 0 g 1 0 90 h 0.1 i 0.6 j 2 k 2 l 1 0 10 m 1 0 1\n",
+}
+
+
+@pytest.mark.parametrize("case", sorted(CASES))
+def test_findings_are_those_of_the_command_line_checker(case, example, param_file):
+    path = example if CASES[case] is None else param_file(CASES[case])
+    printed = subprocess.run(
+        [os.environ["PEMLO_CHECK_PROGRAM"], "--json", str(path)], capture_output=True, text=True, check=False
+    ).stdout
+    findings = pemlo.check(path)
+    assert findings == json.loads(printed)["findings"]
+    for finding in findings:
+        assert set(finding) == {"level", "entry", "field", "label", "line", "message"}
+
+
+def test_a_broken_file_gives_an_error_with_its_entry_and_line(param_file):
+    findings = pemlo.check(param_file("leaf_max 3\nleaf_min three\n"))
+    errors = [f for f in findings if f["level"] == "error"]
+    assert errors[0]["entry"] == 2 and errors[0]["label"] == "leaf_min" and errors[0]["line"] == 2
+    assert "three" in errors[0]["message"]
+
+
+def test_a_missing_file_is_a_finding(tmp_path):
+    findings = pemlo.check(tmp_path / "missing.param")
+    assert [f["level"] for f in findings] == ["error"]
