@@ -11,14 +11,17 @@ Every number comes from the project's C++ code; nothing is computed a second tim
 
 from ._pemlo import FIELDS, GEOM_DIAMETER, GEOM_LENGTH, Params, ReadReport, Table
 from ._params import ParameterFileWarning, check, read
-from ._grow import *
+from ._grow import KINDS, GrowResult, PlantFileError, PluginError, grow, write_csv, write_gltf, write_obj, write_svg
 
 __all__ = [
     "FIELDS",
     "GEOM_DIAMETER",
     "GEOM_LENGTH",
     "GrowResult",
+    "KINDS",
     "ParameterFileWarning",
+    "PlantFileError",
+    "PluginError",
     "Params",
     "ReadReport",
     "Table",
@@ -26,9 +29,7 @@ __all__ = [
     "grow",
     "read",
     "write_csv",
-    "write_glb",
     "write_gltf",
     "write_obj",
-    "write_summary",
     "write_svg",
 ]
