@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Varies two parameters of a parameter file over a grid, grows the stand for each, and tabulates the figures.
+
+Runs on this machine's cores (concurrent.futures) by default, or on a Dask cluster
+given its scheduler's address:
+
+    PYTHONPATH=build/default/python python3 examples/python/sweep.py \\
+        --vary bendZoneShare=0.3,0.5,0.7,0.9 --vary torsionPeak=0.3:0.9:4 --out sweep.csv
+    ... --scheduler tcp://scheduler:8786      # the same on a cluster
+
+Each point reads the base file, sets the two fields (single precision, as the
+plug-in holds them), writes the file and grows the stand with the plug-in
+loaded as the host loads it. Workers get the base file's text, so they need
+`pemlo` importable but not the file itself.
+"""
+
+import argparse
+import concurrent.futures
+import csv
+import itertools
+import os
+import pathlib
+import sys
+import tempfile
+
+import numpy as np
+
+import pemlo
+
+EXAMPLE = pathlib.Path(__file__).resolve().parent.parent / "pemlo.param"
+
+
+def plant_figures(grown):
+    """The figures of one grown stand at its last time: sizes, and how far its leaves bend and twist."""
+    e = grown.elements
+    last = e["time"] == grown.times[-1]
+    tips = e["position"] + e["main"] * e["length"][:, None]
+    leaf = last & (e["kind"] == 2)
+    leaf_ids = np.unique(np.stack([e["plant"][leaf], e["axis"][leaf]], axis=1), axis=0)
+    bends = []
+    twists = []
+    for plant, axis in leaf_ids:
+        one = leaf & (e["plant"] == plant) & (e["axis"] == axis)
+        bends.append(np.degrees(e["bend"][one].sum()))
+        twists.append(np.degrees(e["twist"][one].sum()))
+    bases = {}
+    for i in np.flatnonzero(last & (e["kind"] == 0) & (e["element"] == 0)):
+        bases[int(e["plant"][i])] = e["position"][i, :2]
+    base_of_each = np.array([bases[int(p)] for p in e["plant"][last]])
+    reach = np.linalg.norm(tips[last, :2] - base_of_each, axis=1)
+    return {
+        "elements": int(np.count_nonzero(last)),
+        "leaves": int(len(leaf_ids)),
+        "height": float(np.max(tips[last, 2])),
+        "reach": float(np.max(reach)),
+        "mean_leaf_bend_deg": float(np.mean(bends)) if bends else 0.0,
+        "mean_leaf_twist_deg": float(np.mean(twists)) if twists else 0.0,
+    }
+
+
+def grow_point(base_text, point, times, plants):
+    """One point of the grid: the base file with `point`'s fields set, grown; its values and figures."""
+    with tempfile.TemporaryDirectory() as folder:
+        base = pathlib.Path(folder) / "base.param"
+        base.write_text(base_text)
+        params = pemlo.read(base)
+        for name, value in point.items():
+            setattr(params, name, value)
+        varied = pathlib.Path(folder) / "point.param"
+        params.write(varied)
+        grown = pemlo.grow(varied, times=times, plants=plants)
+    return {**point, **plant_figures(grown)}
+
+
+def check_fields(grid):
+    if len(grid) != 2:
+        raise ValueError(f"a sweep varies two parameters, not {len(grid)}")
+    for name in grid:
+        if name not in pemlo.FIELDS or not isinstance(getattr(pemlo.Params(), name), (int, float)):
+            scalars = [n for n in pemlo.FIELDS if isinstance(getattr(pemlo.Params(), n), (int, float))]
+            raise ValueError(f"'{name}' is not a single-valued parameter; these are: {', '.join(scalars)}")
+
+
+def sweep(params_path, grid, times=(70.0,), plants=4, scheduler=None, workers=None):
+    """Grows the stand at every point of the grid {name: values, name: values}; one dict per point, in grid order.
+
+    With `scheduler` (a Dask scheduler's address, or a distributed Client or
+    cluster object with one), the points run on that cluster; else on a pool of
+    `workers` processes on this machine (default: one per core).
+    """
+    check_fields(grid)
+    base_text = pathlib.Path(params_path).read_text()
+    names = list(grid)
+    points = [dict(zip(names, values)) for values in itertools.product(*(grid[n] for n in names))]
+    times = list(times)
+    if scheduler is None:
+        # Processes, not threads: the host's clock is one per process.
+        with concurrent.futures.ProcessPoolExecutor(max_workers=workers) as pool:
+            futures = [pool.submit(grow_point, base_text, p, times, plants) for p in points]
+            return [f.result() for f in futures]
+    from distributed import Client
+
+    with Client(scheduler) as client:
+        futures = [client.submit(grow_point, base_text, p, times, plants, pure=False) for p in points]
+        return client.gather(futures)
+
+
+def parse_values(text):
+    """'0.3,0.5,0.9' or 'start:stop:count'."""
+    if text.count(":") == 2:
+        start, stop, count = text.split(":")
+        return [float(v) for v in np.linspace(float(start), float(stop), int(count))]
+    return [float(v) if any(c in v for c in ".eE") else int(v) for v in text.split(",")]
+
+
+def write_table(rows, out):
+    writer = csv.DictWriter(out, fieldnames=list(rows[0]))
+    writer.writeheader()
+    writer.writerows(rows)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--params", default=str(EXAMPLE), help="base parameter file (default: the shipped example)")
+    parser.add_argument("--vary", action="append", required=True, metavar="FIELD=VALUES",
+                        help="a field and its values, '0.3,0.6' or 'start:stop:count'; give it twice")
+    parser.add_argument("--time", action="append", type=float, help="clock time to grow to (default: 70)")
+    parser.add_argument("--plants", type=int, default=4, help="plants in the stand (default: %(default)s)")
+    parser.add_argument("--workers", type=int, help="processes on this machine (default: one per core)")
+    parser.add_argument("--scheduler", help="address of a Dask scheduler to run the points on")
+    parser.add_argument("--out", default="sweep.csv", help="CSV file for the table (default: %(default)s)")
+    args = parser.parse_args(argv)
+    try:
+        grid = {}
+        for item in args.vary:
+            name, _, values = item.partition("=")
+            grid[name] = parse_values(values)
+        rows = sweep(args.params, grid, times=args.time or [70.0], plants=args.plants,
+                     scheduler=args.scheduler, workers=args.workers)
+    except (ValueError, OSError, pemlo.PluginError) as error:
+        print(f"sweep: {error}", file=sys.stderr)
+        return 2
+    with open(args.out, "w", newline="") as out:
+        write_table(rows, out)
+    print(f"sweep: wrote {len(rows)} rows to {args.out}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
