@@ -129,6 +129,22 @@ template <class... Arrays> void requireBroadcast(const Arrays&... arrays)
     py::module_::import("numpy").attr("broadcast")(arrays...);
 }
 
+using Law = float (PemloPlugin::*)(int, float, float, float, float);
+
+// A law element by element; neither law reads the category, so 0 serves.
+void bindLaw(py::class_<ParameterSet>& c, const char* name, Law law, const char* doc)
+{
+    c.def(
+        name,
+        [law](ParameterSet& s, FloatArray position, FloatArray elemLength, FloatArray axisLength, FloatArray age) {
+            requireBroadcast(position, elemLength, axisLength, age);
+            PemloPlugin& p = s.plugin();
+            return py::vectorize([&p, law](float sv, float l, float L, float a) { return (p.*law)(0, sv, l, L, a); })(
+                position, elemLength, axisLength, age);
+        },
+        py::arg("position"), py::arg("elem_length"), py::arg("axis_length"), py::arg("age"), doc);
+}
+
 void bindFields(py::class_<ParameterSet>& c)
 {
     for (int entry = 1; entry <= parameterEntryCount; ++entry) {
@@ -211,29 +227,12 @@ gives what it holds after reading one.)");
     c.attr("__hash__") = py::none();
     bindFields(c);
 
-    c.def(
-        "bending",
-        [](ParameterSet& s, FloatArray position, FloatArray elemLength, FloatArray axisLength, FloatArray age) {
-            requireBroadcast(position, elemLength, axisLength, age);
-            PemloPlugin& p = s.plugin();
-            return py::vectorize([&p](float sv, float l, float L, float a) {
-                return p.computeBending(0, sv, l, L, a);
-            })(position, elemLength, axisLength, age);
-        },
-        py::arg("position"), py::arg("elem_length"), py::arg("axis_length"), py::arg("age"),
-        "The plug-in's bending angle (radians, float32) of each element, arguments broadcast as numpy does.\n"
-        "IndexError with the plug-in's message when a table it reads is empty.");
-    c.def(
-        "torsion",
-        [](ParameterSet& s, FloatArray position, FloatArray elemLength, FloatArray axisLength, FloatArray age) {
-            requireBroadcast(position, elemLength, axisLength, age);
-            PemloPlugin& p = s.plugin();
-            return py::vectorize([&p](float sv, float l, float L, float a) {
-                return p.computeTorsion(0, sv, l, L, a);
-            })(position, elemLength, axisLength, age);
-        },
-        py::arg("position"), py::arg("elem_length"), py::arg("axis_length"), py::arg("age"),
-        "The plug-in's torsion angle (radians, float32) of each element, arguments broadcast as numpy does.");
+    bindLaw(c, "bending", &PemloPlugin::computeBending,
+            "The plug-in's bending angle (radians, float32) of each element, arguments broadcast as numpy does.\n"
+            "IndexError with the plug-in's message when a table it reads is empty.");
+    bindLaw(c, "torsion", &PemloPlugin::computeTorsion,
+            "The plug-in's torsion angle (radians, float32) of each element, arguments broadcast as numpy does.\n"
+            "IndexError with the plug-in's message when a table it reads is empty.");
     c.def(
         "table",
         [](ParameterSet& s, const std::string& name, FloatArray ages) {
