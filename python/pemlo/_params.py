@@ -33,7 +33,8 @@ def check(path):
     """The checker's findings on `path`: a list of dicts with level, entry, field, label, line and message.
 
     The same findings as `pemlo-check --json` lists; entry, field, label and line
-    are None where they do not apply.
+    are None where they do not apply. A file that cannot be opened is an error
+    finding, as the checker reports it, not an exception.
     """
     report = json.loads(_pemlo._check_json(os.fsencode(os.fspath(path))))
     return report["findings"]

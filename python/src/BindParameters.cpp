@@ -45,8 +45,6 @@ py::object tableObject(const Pemloparameter& table)
 std::vector<couple> tablePoints(const py::object& given, int entry)
 {
     const std::string name = parameterEntryField(entry);
-    FloatArray ages;
-    FloatArray values;
     if (py::isinstance<py::array>(given) && py::array(given).ndim() == 2) {
         const FloatArray pairs = FloatArray::ensure(given);
         if (!pairs || pairs.shape(1) != 2) throw py::value_error(name + ": an array of pairs has the shape (n, 2)");
@@ -54,10 +52,12 @@ std::vector<couple> tablePoints(const py::object& given, int entry)
         for (py::ssize_t i = 0; i < pairs.shape(0); ++i) points.push_back(couple{pairs.at(i, 0), pairs.at(i, 1)});
         return points;
     }
-    const py::sequence pair = py::cast<py::sequence>(given);
-    if (pair.size() != 2) throw py::value_error(name + " takes (ages, values) or an array of shape (n, 2)");
-    ages = FloatArray::ensure(pair[0]);
-    values = FloatArray::ensure(pair[1]);
+    const std::string takes = name + " takes (ages, values) or an array of shape (n, 2)";
+    if (!py::isinstance<py::sequence>(given) || py::isinstance<py::str>(given)) throw py::type_error(takes);
+    const py::sequence pair = py::reinterpret_borrow<py::sequence>(given);
+    if (pair.size() != 2) throw py::value_error(takes);
+    const FloatArray ages = FloatArray::ensure(pair[0]);
+    const FloatArray values = FloatArray::ensure(pair[1]);
     if (!ages || !values || ages.ndim() != 1 || values.ndim() != 1) {
         throw py::value_error(name + ": ages and values are one-dimensional arrays of numbers");
     }

@@ -181,6 +181,9 @@ def test_tables_are_set_from_pairs_or_columns():
     for bad in (np.zeros((2, 3)), ([0, 1], [1]), (1, 2, 3), ([[0]], [[1]])):
         with pytest.raises(ValueError):
             params.tillerValue = bad
+    for bad in (5, "ab", None):
+        with pytest.raises(TypeError):
+            params.tillerValue = bad
     params.leafMaxCategory = 2**63 - 1
     with pytest.raises(TypeError):
         params.leafMaxCategory = 2**63
