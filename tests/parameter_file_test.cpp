@@ -16,6 +16,7 @@
 
 #include "plugin/ParameterFile.h"
 #include "plugin/Pemlo.h"
+#include "tests/support/PluginWithoutFile.h"
 #include "tests/support/ScratchFolderTest.h"
 
 namespace {
@@ -599,6 +600,92 @@ TEST_F(ParameterFileTest, StreamReaderKeepsTheCallersExceptionMaskAndNeverThrows
         EXPECT_EQ(report.stop, c.stop) << c.name;
         EXPECT_EQ(in.exceptions(), std::ios::failbit | std::ios::eofbit) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A stream buffer over a text that cannot tell or change its place, as a pipe.
+class UnseekableBuffer : public std::stringbuf {
+public:
+    explicit UnseekableBuffer(const std::string& text) : std::stringbuf(text, std::ios::in) {}
+
+protected:
+    pos_type seekoff(off_type, std::ios::seekdir, std::ios::openmode) override { return pos_type(-1); }
+    pos_type seekpos(pos_type, std::ios::openmode) override { return pos_type(-1); }
+};
+
+TEST_F(ParameterFileTest, UnseekableStreamQuotesTheItemThatFailedAsASeekableOneDoes)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        ParameterReadStop stop;
+        std::string word;
+    };
+    const std::string longWord(60, '7');
+    const Case cases[] = {
+        {"count beyond 32 bits", exampleWith("bend_angle 3", "bend_angle 99999999999"), ParameterReadStop::outOfRange,
+         "99999999999"},
+        {"word for a float", exampleWith("zone_center 0.4", "zone_center x0.4"), ParameterReadStop::notANumber, "x0.4"},
+        {"sign alone", exampleWith("zone_share 0.7", "zone_share - 7"), ParameterReadStop::notANumber, "-"},
+        {"long number cut after 41 characters", exampleWith("bend_angle 3", "bend_angle " + longWord),
+         ParameterReadStop::outOfRange, longWord.substr(0, 41)},
+    };
+    for (const Case& c : cases) {
+        std::istringstream seekable(c.text);
+        UnseekableBuffer pipeLike(c.text);
+        std::istream unseekable(&pipeLike);
+        ParameterReadReport seekableReport;
+        ParameterReadReport unseekableReport;
+        PemloPlugin fromFile(seekable, &ownerTag, seekableReport);
+        PemloPlugin fromPipe(unseekable, &ownerTag, unseekableReport);
+        EXPECT_EQ(seekableReport.stop, c.stop) << c.name;
+        EXPECT_EQ(unseekableReport.stop, c.stop) << c.name;
+        EXPECT_EQ(seekableReport.word, c.word) << c.name;
+        EXPECT_EQ(unseekableReport.word, c.word) << c.name;
+        EXPECT_EQ(describeParameterProblem("p", unseekableReport), describeParameterProblem("p", seekableReport))
+            << c.name;
+        EXPECT_EQ(seekableReport.wordOffset, static_cast<long long>(c.text.find(c.word))) << c.name;
+        EXPECT_EQ(unseekableReport.wordOffset, -1) << c.name;
+    }
+}
+
+TEST_F(ParameterFileTest, KeptItemsGiveEachItemsPlaceLengthAndWrittenValue)
+{
+    // Every item of the example is a whole word: its place and length give it back.
+    const std::string text = exampleText();
+    std::istringstream in(text);
+    std::vector<ParameterItem> items;
+    const std::unique_ptr<PemloPlugin> plugin = pluginWithoutFile(&ownerTag);
+    const ParameterReadReport report = readParameters(in, *plugin, items);
+    EXPECT_EQ(report.stop, ParameterReadStop::complete);
+    const std::vector<std::string> words = tokensOf(text);
+    ASSERT_EQ(items.size(), words.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        ASSERT_GE(items[i].offset, 0) << i;
+        EXPECT_EQ(text.substr(static_cast<std::size_t>(items[i].offset), items[i].length), words[i]) << i;
+    }
+    // The second pair of bend_angle, as written: 20 and 45 degrees.
+    EXPECT_EQ(items[12].role, ParameterItemRole::age);
+    EXPECT_EQ(items[12].value, 20.0);
+    EXPECT_EQ(items[13].role, ParameterItemRole::pairValue);
+    EXPECT_EQ(items[13].value, 45.0);
+    EXPECT_EQ(items[13].entry, 5);
+
+    // A number read in part ends where the stream stopped taking characters.
+    const std::string comma = exampleWith("zone_center 0.4", "zone_center 0,4");
+    std::istringstream commaIn(comma);
+    std::vector<ParameterItem> commaItems;
+    const std::unique_ptr<PemloPlugin> other = pluginWithoutFile(&ownerTag);
+    readParameters(commaIn, *other, commaItems);
+    ASSERT_GE(commaItems.size(), 7u);
+    EXPECT_EQ(commaItems[5].entry, 3);
+    EXPECT_EQ(commaItems[5].offset, static_cast<long long>(comma.find("0,4")));
+    EXPECT_EQ(commaItems[5].length, 1u);
+    EXPECT_EQ(commaItems[6].role, ParameterItemRole::label);
+    EXPECT_EQ(commaItems[6].length, 2u);  // ",4" became the label of entry 4
 }
 
 }  // namespace
