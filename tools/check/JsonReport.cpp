@@ -36,7 +36,7 @@ json table(const CheckedFile& file, int entry, const Pemloparameter& table)
     const std::vector<couple>& written = file.entries[entry].written;
     for (std::size_t i = 0; i < table.points.size(); ++i) {
         const couple& c = table.points[i];
-        if (isAngleTableEntry(entry)) {
+        if (parameterEntry(entry).angles) {
             json pair = {{"age", number(c.x)}};
             if (i < written.size()) pair["degrees"] = number(written[i].y);
             pair["radians"] = number(c.y);
@@ -53,25 +53,25 @@ json table(const CheckedFile& file, int entry, const Pemloparameter& table)
 nlohmann::ordered_json reportAsJson(const CheckedFile& file, const std::vector<Finding>& findings)
 {
     const PemloPlugin& p = *file.plugin;
-    json values = {
-        {"leafMaxCategory", p.leafMaxCategory},
-        {"leafMinCategory", p.leafMinCategory},
-        {"bendZoneCenter", number(p.bendZoneCenter)},
-        {"bendZoneShare", number(p.bendZoneShare)},
-        {"bendAngle", table(file, 5, p.bendAngle)},
-        {"bendZoneLength", table(file, 6, p.bendZoneLength)},
-        {"torsionAngle", table(file, 7, p.torsionAngle)},
-        {"torsionStart", number(p.torsionStart)},
-        {"torsionPeak", number(p.torsionPeak)},
-        {"tillerMaxCategory", p.tillerMaxCategory},
-        {"tillerMinCategory", p.tillerMinCategory},
-        {"tillerAngle", table(file, 12, p.tillerAngle)},
-        {"tillerValue", table(file, 13, p.tillerValue)},
-    };
-    const float shrink[] = {p.shrinkStart, p.shrinkDuration, p.diamShrinkRatio, p.lengthShrinkRatio};
-    for (int entry = firstOptionalParameterEntry; entry <= parameterEntryCount; ++entry) {
-        values[parameterEntryField(entry)] = {{"value", number(shrink[entry - firstOptionalParameterEntry])},
-                                              {"source", file.fromFile(entry) ? "file" : "default"}};
+    json values = json::object();
+    for (int entry = 1; entry <= parameterEntryCount; ++entry) {
+        const ParameterEntry& e = parameterEntry(entry);
+        switch (e.kind) {
+        case EntryKind::category:
+            values[e.field] = p.*e.categoryField;
+            break;
+        case EntryKind::number:
+            if (e.optional) {
+                values[e.field] = {{"value", number(p.*e.numberField)},
+                                   {"source", file.fromFile(entry) ? "file" : "default"}};
+            } else {
+                values[e.field] = number(p.*e.numberField);
+            }
+            break;
+        case EntryKind::table:
+            values[e.field] = table(file, entry, p.*e.tableField);
+            break;
+        }
     }
 
     json list = json::array();
@@ -81,6 +81,7 @@ nlohmann::ordered_json reportAsJson(const CheckedFile& file, const std::vector<F
         item["field"] = f.entry > 0 ? json(parameterEntryField(f.entry)) : json(nullptr);
         item["label"] = f.label.empty() ? json(nullptr) : json(f.label);
         item["line"] = f.line > 0 ? json(f.line) : json(nullptr);
+        item["column"] = f.column > 0 ? json(f.column) : json(nullptr);
         item["message"] = f.message;
         list.push_back(item);
     }
@@ -90,7 +91,8 @@ nlohmann::ordered_json reportAsJson(const CheckedFile& file, const std::vector<F
         {"read", {{"stop", stopName(file.report.stop)},
                   {"stopEntry", file.report.stopEntry},
                   {"entriesRead", file.report.entriesRead}}},
-        {"values", values},
+        // A file that was not read holds no values of its own.
+        {"values", file.readable() ? values : json(nullptr)},
         {"findings", list},
         {"errors", countLevel(findings, FindingLevel::error)},
         {"warnings", countLevel(findings, FindingLevel::warning)},
