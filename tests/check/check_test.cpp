@@ -1,6 +1,7 @@
 // Tests of pemlo-check: one small file per finding, the printed values against StartPlugin, the plot, the exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>  // std::system, std::strtof
@@ -82,7 +83,15 @@ class CheckTest : public ScratchFolderTest {};
 
 // ---------------------------------------------------------------- findings
 
-TEST_F(CheckTest, EachSuspiciousFileGivesItsOneFindingWithLevelEntryAndLine)
+// The findings of one file, printed for a failure message.
+std::string printedFindings(const CheckedFile& file, const std::vector<Finding>& findings)
+{
+    std::ostringstream printed;
+    printFindings(printed, file, findings);
+    return printed.str();
+}
+
+TEST_F(CheckTest, EachSuspiciousFileGivesItsFindingWithLevelEntryLineAndColumn)
 {
     using L = FindingLevel;
     struct Case {
@@ -91,61 +100,97 @@ TEST_F(CheckTest, EachSuspiciousFileGivesItsOneFindingWithLevelEntryAndLine)
         FindingLevel level;
         int entry;
         int line;
+        int column;        // 0: not checked
         const char* says;
+        std::size_t count;  // findings about the file in all
     };
+    const std::string longLabel(5000, 'a');
     const Case cases[] = {
-        {"missing file", "", L::error, 0, 0, "cannot be opened"},
-        {"ends inside a table", exampleHead(10), L::error, 6, 10, "ends inside entry 6 (bendZoneLength), after 1 of its 2 pairs"},
-        {"ends before an entry", exampleHead(14), L::error, 8, 14, "ends before entry 8"},
-        {"word for a number", exampleWithLine(3, "zone_center abc"), L::error, 3, 3, "the word 'abc' stands where the value"},
-        // "0.4x" reads as 0.4 and the label "x": the word lies a line below that label.
-        {"word a line below its label", exampleWith(3, 3, {"zone_center", "0.4x"}), L::error, 4, 5,
-         "the word 'zone_share' stands where the value of bendZoneShare"},
-        {"word in a pair", exampleWithLine(7, "20 forty-five"), L::error, 5, 7, "value of pair 2"},
-        {"count beyond 32 bits", exampleWithLine(9, "zone_length 4294967296"), L::error, 6, 9, "beyond its range"},
-        {"bendZoneLength empty", exampleWith(9, 11, {"zone_length 0"}), L::error, 6, 9,
-         "every leaf element keeps its frame"},
-        {"bendAngle empty", exampleWith(5, 8, {"bend_angle 0"}), L::error, 5, 5,
-         "past the bending zone start keep their frame"},
-        {"torsionAngle empty", exampleWith(12, 14, {"torsion_angle -2"}), L::error, 7, 12,
-         "past the torsion start keep their frame"},
-        {"tillerAngle empty", exampleWith(19, 21, {"tiller_angle 0"}), L::error, 12, 19, "query 78"},
-        {"tillerValue empty", exampleWith(22, 23, {"tiller_value 0"}), L::error, 13, 22, "query 79"},
-        // With no tiller category the empty tiller tables are never consulted: only the range is reported.
+        {"missing file", "", L::error, 0, 0, 0, "cannot be opened", 1},
+        {"ends inside a table", exampleHead(10), L::error, 6, 10, 0,
+         "ends inside entry 6 (bendZoneLength), after 1 of its 2 pairs", 1},
+        {"ends before an entry", exampleHead(14), L::error, 8, 14, 0, "ends before entry 8", 1},
+        {"word for a number", exampleWithLine(3, "zone_center abc"), L::error, 3, 3, 13,
+         "the word 'abc' stands where the value", 1},
+        {"number glued to a word, a line below its label", exampleWith(3, 3, {"zone_center", "0.4x"}), L::error, 3,
+         4, 1, "'0.4x' is read only in part: the plug-in takes '0.4' as the value of bendZoneCenter and 'x'", 1},
+        {"word in a pair", exampleWithLine(7, "20 forty-five"), L::error, 5, 7, 4, "value of pair 2", 1},
+        {"count beyond 32 bits", exampleWithLine(9, "zone_length 4294967296"), L::error, 6, 9, 13,
+         "beyond its range", 1},
+        {"decimal comma", exampleWithLine(3, "zone_center 0,4"), L::error, 3, 3, 13,
+         "numbers use a dot for the decimal point", 1},
+        {"decimal comma in a pair", exampleWithLine(7, "20 45,5"), L::error, 5, 7, 4,
+         "takes '45' as the value of a pair of bendAngle and ',5' as the next item", 1},
+        {"hexadecimal float", exampleWithLine(4, "zone_share 0x1p-1"), L::error, 4, 4, 12,
+         "hexadecimal numbers are not read", 1},
+        {"fraction for a category", exampleWithLine(1, "leaf_max 3.5"), L::error, 1, 1, 10,
+         "takes '3' as the value of leafMaxCategory and '.5' as the next item", 1},
+        {"bendZoneLength empty", exampleWith(9, 11, {"zone_length 0"}), L::error, 6, 9, 1,
+         "every leaf element keeps its frame", 1},
+        {"bendAngle empty", exampleWith(5, 8, {"bend_angle 0"}), L::error, 5, 5, 1,
+         "past the bending zone start keep their frame", 1},
+        {"torsionAngle empty", exampleWith(12, 14, {"torsion_angle -2"}), L::error, 7, 12, 1,
+         "past the torsion start keep their frame", 1},
+        {"tillerAngle empty", exampleWith(19, 21, {"tiller_angle 0"}), L::error, 12, 19, 1, "query 78", 1},
+        {"tillerValue empty", exampleWith(22, 23, {"tiller_value 0"}), L::error, 13, 22, 1, "query 79", 1},
+        // A plant without tillers: the empty tiller tables are never consulted.
         {"empty tiller range", exampleWith(17, 23, {"tiller_max 1", "tiller_min 2", "tiller_angle 0", "tiller_value 0"}),
-         L::error, 11, 18, "no category is a tiller"},
-        {"empty leaf range", exampleWithLine(2, "leaf_min 4"), L::error, 2, 2, "no category is a leaf"},
-        {"ages out of order", exampleWith(6, 8, {"0 0", "60 90", "20 45"}), L::warning, 5, 8,
-         "every age above 60 gets the value of the last stored pair, 45 degrees"},
-        {"repeated age", exampleWith(10, 11, {"0 0.2", "0 0.5"}), L::warning, 6, 11, "steps there from 0.2"},
-        {"label reads as a number", exampleWithLine(4, "7 0.7"), L::warning, 4, 4, "probably shifted"},
-        {"text after the last entry", exampleHead(27, {"", "comment here"}), L::warning, 0, 29, "'comment'"},
-        {"label without its value", exampleHead(23, {"shrink_start"}), L::warning, 14, 24, "keep their defaults"},
-        {"share above 1", exampleWithLine(4, "zone_share 1.25"), L::warning, 4, 4, "outside 0 to 1"},
-        {"share below 0", exampleWithLine(4, "zone_share -0.5"), L::warning, 4, 4, "outside 0 to 1"},
-        {"zone past the tip", exampleWithLine(11, "60 1.5"), L::warning, 6, 11, "past the tip at age 60"},
-        {"peak before start", exampleWithLine(16, "torsion_peak 0.05"), L::warning, 9, 16, "twists by only 0.947"},
-        {"start at the tip", exampleWithLine(15, "torsion_start 1"), L::warning, 8, 15, "no leaf element twists"},
-        {"diameter ratio 0", exampleWithLine(26, "diam_ratio 0"), L::warning, 16, 26, "0 or below"},
-        {"length ratio above 1", exampleWithLine(27, "length_ratio 1.2"), L::warning, 17, 27, "grow"},
-        {"zero duration", exampleWithLine(25, "shrink_duration 0"), L::warning, 15, 25, "no ramp"},
-        {"duration left out", exampleHead(24), L::warning, 14, 24, "left out"},
-        {"overlapping ranges", exampleWith(17, 18, {"tiller_max 4", "tiller_min 3"}), L::note, 11, 18,
-         "categories 3 to 3 are both"},
-        {"more than a full turn", exampleWithLine(14, "60 400"), L::note, 7, 14, "400 degrees at age 60"},
+         L::note, 11, 18, 1, "no category is a tiller", 1},
+        {"empty leaf range", exampleWithLine(2, "leaf_min 4"), L::error, 2, 2, 1, "no category is a leaf", 1},
+        {"ages out of order", exampleWith(6, 8, {"0 0", "60 90", "20 45"}), L::warning, 5, 8, 1,
+         "every age above 60 gets the value of the last stored pair, 45 degrees", 1},
+        {"repeated age", exampleWith(10, 11, {"0 0.2", "0 0.5"}), L::warning, 6, 11, 1, "steps there from 0.2", 1},
+        {"label reads as a number", exampleWithLine(4, "7 0.7"), L::warning, 4, 4, 1, "probably shifted", 1},
+        {"swapped lines, first", exampleWith(3, 4, {"zone_share 0.7", "zone_center 0.4"}), L::warning, 3, 3, 1,
+         "the label 'zone_share' is that of entry 4 (bendZoneShare), but it stands where entry 3 (bendZoneCenter)",
+         2},
+        {"swapped lines, second", exampleWith(3, 4, {"zone_share 0.7", "zone_center 0.4"}), L::warning, 4, 4, 1,
+         "the label 'zone_center' is that of entry 3 (bendZoneCenter), but it stands where entry 4", 2},
+        {"misspelt label", exampleWithLine(3, "zone_centre 0.4"), L::note, 3, 3, 1,
+         "the label 'zone_centre' is not the usual 'zone_center'", 1},
+        {"label beyond 4 KiB", exampleWithLine(1, longLabel + " 3"), L::error, 1, 1, 1,
+         "5000 bytes long, more than the 4 KiB", 1},
+        {"angles in radians", exampleWith(6, 8, {"0 0", "20 0.8", "60 1.57"}), L::note, 5, 5, 1,
+         "they look like radians", 1},
+        {"text after the last entry", exampleHead(27, {"", "comment here"}), L::warning, 0, 29, 1, "'comment'", 1},
+        {"label without its value", exampleHead(23, {"shrink_start"}), L::warning, 14, 24, 1, "keep their defaults", 1},
+        {"share above 1", exampleWithLine(4, "zone_share 1.25"), L::warning, 4, 4, 1, "outside 0 to 1", 1},
+        {"share below 0", exampleWithLine(4, "zone_share -0.5"), L::warning, 4, 4, 1, "outside 0 to 1", 1},
+        {"share that overflows", exampleWithLine(4, "zone_share 3e38"), L::error, 4, 4, 12,
+         "bendZoneShare 3e+38 is beyond 1e+06 in size", 2},
+        {"length ratio that overflows", exampleWithLine(27, "length_ratio 3e38"), L::error, 17, 27, 14,
+         "lengthShrinkRatio 3e+38 is beyond 1e+06 in size", 2},
+        {"angle that means nothing", exampleWithLine(8, "60 1e30"), L::error, 5, 8, 1,
+         "the value 1e+30 degrees of pair 3 is beyond 1e+06 in size", 1},
+        {"age that overflows", exampleWithLine(11, "1e38 0.5"), L::error, 6, 11, 1,
+         "the age 1e+38 of pair 2 is beyond 1e+30", 1},
+        {"zone past the tip", exampleWithLine(11, "60 1.5"), L::warning, 6, 11, 1, "past the tip at age 60", 1},
+        {"peak before start", exampleWithLine(16, "torsion_peak 0.05"), L::warning, 9, 16, 1, "twists by only 0.947", 1},
+        {"start at the tip", exampleWithLine(15, "torsion_start 1"), L::warning, 8, 15, 1, "no leaf element twists", 1},
+        {"diameter ratio 0", exampleWithLine(26, "diam_ratio 0"), L::warning, 16, 26, 1, "0 or below", 1},
+        {"length ratio above 1", exampleWithLine(27, "length_ratio 1.2"), L::warning, 17, 27, 1, "grow", 1},
+        {"zero duration", exampleWithLine(25, "shrink_duration 0"), L::warning, 15, 25, 1, "no ramp", 1},
+        {"duration left out", exampleHead(24), L::warning, 14, 24, 1, "left out", 1},
+        {"overlapping ranges", exampleWith(17, 18, {"tiller_max 4", "tiller_min 3"}), L::note, 11, 18, 1,
+         "categories 3 to 3 are both", 1},
+        {"more than a full turn", exampleWithLine(14, "60 400"), L::note, 7, 14, 1, "400 degrees at age 60", 1},
     };
     for (const Case& c : cases) {
         const std::string path = c.text.empty() ? (dir / "absent.param").string() : write("case.param", c.text);
         const CheckedFile file = checkFile(path);
         const std::vector<Finding> findings = findProblems(file);
-        std::ostringstream printed;
-        printFindings(printed, file, findings);
-        ASSERT_EQ(findings.size(), 1u) << c.name << "\n" << printed.str();
-        const Finding& f = findings[0];
-        EXPECT_EQ(f.level, c.level) << c.name;
-        EXPECT_EQ(f.entry, c.entry) << c.name;
-        EXPECT_EQ(f.line, c.line) << c.name;
-        EXPECT_NE(f.message.find(c.says), std::string::npos) << c.name << "\n" << printed.str();
+        const std::string printed = printedFindings(file, findings);
+        EXPECT_EQ(findings.size(), c.count) << c.name << "\n" << printed;
+        const auto match = std::find_if(findings.begin(), findings.end(), [&](const Finding& f) {
+            return f.message.find(c.says) != std::string::npos;
+        });
+        ASSERT_NE(match, findings.end()) << c.name << "\n" << printed;
+        EXPECT_EQ(match->level, c.level) << c.name;
+        EXPECT_EQ(match->entry, c.entry) << c.name;
+        EXPECT_EQ(match->line, c.line) << c.name;
+        if (c.column > 0) {
+            EXPECT_EQ(match->column, c.column) << c.name;
+        }
     }
 }
 
@@ -155,7 +200,7 @@ TEST_F(CheckTest, FindingLineNamesLevelEntryLabelAndLine)
     const CheckedFile file = checkFile(path);
     std::ostringstream printed;
     printFindings(printed, file, findProblems(file));
-    EXPECT_EQ(printed.str(), path + ":4: warning: entry 4 (bendZoneShare, label 'zone_share'): bendZoneShare 1.25 "
+    EXPECT_EQ(printed.str(), path + ":4:1: warning: entry 4, zone_share (bendZoneShare): bendZoneShare 1.25 "
                                     "lies outside 0 to 1: the stretch beyond the zone bends backwards, by "
                                     "(bendZoneShare - 1) of bendAngle\n0 errors, 1 warning, 0 notes\n");
 }
@@ -170,29 +215,37 @@ TEST_F(CheckTest, ExampleFileGivesNoErrorAndNoWarning)
 
 // ---------------------------------------------------------------- printed values
 
-// The text report parsed back: a field's tokens after its name, a table's rows.
+// The text report parsed back: the tokens after an entry's printed name, a table's rows.
 struct PrintedValues {
-    std::vector<std::vector<std::string>> lines;
+    std::vector<std::string> lines;
 
-    const std::vector<std::string>& line(const std::string& name) const
+    static std::vector<std::string> tokens(const std::string& text)
     {
-        for (const auto& tokens : lines) {
-            if (!tokens.empty() && tokens[0] == name) return tokens;
+        std::istringstream words(text);
+        std::vector<std::string> out;
+        for (std::string w; words >> w;) out.push_back(w);
+        return out;
+    }
+
+    static bool isRow(const std::string& line) { return line.rfind("      ", 0) == 0; }
+
+    std::vector<std::string> line(const std::string& name) const
+    {
+        for (const std::string& l : lines) {
+            if (!isRow(l) && l.rfind("  " + name + " ", 0) == 0) return tokens(l.substr(name.size() + 2));
         }
-        static const std::vector<std::string> none;
-        return none;
+        return {};
     }
 
     std::vector<std::vector<std::string>> rows(const std::string& table) const
     {
         std::vector<std::vector<std::string>> out;
         bool inside = false;
-        for (const auto& tokens : lines) {
-            if (tokens.empty()) continue;
-            if (tokens[0] == "row") {
-                if (inside) out.emplace_back(tokens.begin() + 1, tokens.end());
+        for (const std::string& l : lines) {
+            if (isRow(l)) {
+                if (inside) out.push_back(tokens(l));
             } else {
-                inside = tokens[0] == table;
+                inside = l.rfind("  " + table + " ", 0) == 0;
             }
         }
         return out;
@@ -203,19 +256,13 @@ PrintedValues parsePrinted(const std::string& text)
 {
     PrintedValues printed;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::vector<std::string> tokens;
-        if (line.rfind("      ", 0) == 0) tokens.push_back("row");
-        for (std::string w; words >> w;) tokens.push_back(w);
-        printed.lines.push_back(tokens);
-    }
+    for (std::string line; std::getline(in, line);) printed.lines.push_back(line);
     return printed;
 }
 
 float parsedFloat(const std::string& text) { return std::strtof(text.c_str(), nullptr); }
 
-void expectSameTable(const PrintedValues& printed, const nlohmann::ordered_json& json, const char* name,
+void expectSameTable(const PrintedValues& printed, const nlohmann::ordered_json& json, const std::string& name,
                      const Pemloparameter& table, bool angle, const std::string& file)
 {
     const auto rows = printed.rows(name);
@@ -265,44 +312,47 @@ TEST_F(CheckTest, PrintedAndJsonValuesEqualWhatStartPluginBuilds)
         const std::unique_ptr<PemloPlugin> built(StartPlugin(path, &owner));
         const PemloPlugin& p = *built;
 
-        const auto& leaf = printed.line("leaf");
-        ASSERT_GE(leaf.size(), 5u) << c.name;
-        EXPECT_EQ(std::stoll(leaf[2]), p.leafMinCategory) << c.name;
-        EXPECT_EQ(std::stoll(leaf[4]), p.leafMaxCategory) << c.name;
-        EXPECT_EQ(values["leafMinCategory"].get<std::int64_t>(), p.leafMinCategory) << c.name;
-        EXPECT_EQ(values["leafMaxCategory"].get<std::int64_t>(), p.leafMaxCategory) << c.name;
-        const auto& tiller = printed.line("tiller");
-        ASSERT_GE(tiller.size(), 5u) << c.name;
-        EXPECT_EQ(std::stoll(tiller[2]), p.tillerMinCategory) << c.name;
-        EXPECT_EQ(std::stoll(tiller[4]), p.tillerMaxCategory) << c.name;
-        EXPECT_EQ(values["tillerMinCategory"].get<std::int64_t>(), p.tillerMinCategory) << c.name;
-        EXPECT_EQ(values["tillerMaxCategory"].get<std::int64_t>(), p.tillerMaxCategory) << c.name;
-
         const struct {
             const char* name;
-            float value;
-        } scalars[] = {{"bendZoneCenter", p.bendZoneCenter}, {"bendZoneShare", p.bendZoneShare},
-                       {"torsionStart", p.torsionStart},     {"torsionPeak", p.torsionPeak},
-                       {"shrinkStart", p.shrinkStart},       {"shrinkDuration", p.shrinkDuration},
-                       {"diamShrinkRatio", p.diamShrinkRatio}, {"lengthShrinkRatio", p.lengthShrinkRatio}};
-        for (const auto& s : scalars) {
-            const auto& tokens = printed.line(s.name);
-            ASSERT_GE(tokens.size(), 2u) << c.name << " " << s.name;
-            EXPECT_EQ(bits(parsedFloat(tokens[1])), bits(s.value)) << c.name << " " << s.name;
-            const nlohmann::ordered_json& v = values[s.name];
-            EXPECT_EQ(bits((v.is_object() ? v["value"] : v).get<float>()), bits(s.value)) << c.name << " " << s.name;
+            int maxEntry;
+            int minEntry;
+        } ranges[] = {{"leaf categories (leaf_min to leaf_max)", 1, 2},
+                      {"tiller categories (tiller_min to tiller_max)", 10, 11}};
+        for (const auto& r : ranges) {
+            const std::int64_t high = p.*parameterEntry(r.maxEntry).categoryField;
+            const std::int64_t low = p.*parameterEntry(r.minEntry).categoryField;
+            const std::vector<std::string> tokens = printed.line(r.name);
+            ASSERT_GE(tokens.size(), 1u) << c.name << " " << r.name;
+            if (low > high) {
+                EXPECT_EQ(tokens[0], "none") << c.name << " " << r.name;
+            } else {
+                ASSERT_GE(tokens.size(), 3u) << c.name << " " << r.name;
+                EXPECT_EQ(std::stoll(tokens[0]), low) << c.name << " " << r.name;
+                EXPECT_EQ(std::stoll(tokens[2]), high) << c.name << " " << r.name;
+            }
+            EXPECT_EQ(values[parameterEntry(r.minEntry).field].get<std::int64_t>(), low) << c.name;
+            EXPECT_EQ(values[parameterEntry(r.maxEntry).field].get<std::int64_t>(), high) << c.name;
         }
-        for (int i = 0; i < 4; ++i) {
-            const char* name = parameterEntryField(firstOptionalParameterEntry + i);
-            const std::string source = c.shrinkFromFile[i] ? "file" : "default";
-            EXPECT_EQ(printed.line(name).back(), source) << c.name << " " << name;
-            EXPECT_EQ(values[name]["source"], source) << c.name << " " << name;
+        for (int entry = 1; entry <= parameterEntryCount; ++entry) {
+            const ParameterEntry& e = parameterEntry(entry);
+            const std::string title = file.entryTitle(entry);
+            if (e.kind == EntryKind::table) {
+                expectSameTable(printed, values[e.field], title, p.*e.tableField, e.angles, c.name);
+                continue;
+            }
+            if (e.kind != EntryKind::number) continue;
+            const float value = p.*e.numberField;
+            const std::vector<std::string> tokens = printed.line(title);
+            ASSERT_GE(tokens.size(), 1u) << c.name << " " << title;
+            EXPECT_EQ(bits(parsedFloat(tokens[0])), bits(value)) << c.name << " " << title;
+            const nlohmann::ordered_json& v = values[e.field];
+            EXPECT_EQ(bits((e.optional ? v["value"] : v).get<float>()), bits(value)) << c.name << " " << title;
+            if (e.optional) {
+                const std::string source = c.shrinkFromFile[entry - firstOptionalParameterEntry] ? "file" : "default";
+                EXPECT_EQ(tokens.back(), source) << c.name << " " << title;
+                EXPECT_EQ(v["source"], source) << c.name << " " << title;
+            }
         }
-        expectSameTable(printed, values["bendAngle"], "bendAngle", p.bendAngle, true, c.name);
-        expectSameTable(printed, values["bendZoneLength"], "bendZoneLength", p.bendZoneLength, false, c.name);
-        expectSameTable(printed, values["torsionAngle"], "torsionAngle", p.torsionAngle, true, c.name);
-        expectSameTable(printed, values["tillerAngle"], "tillerAngle", p.tillerAngle, true, c.name);
-        expectSameTable(printed, values["tillerValue"], "tillerValue", p.tillerValue, false, c.name);
     }
 }
 

@@ -571,7 +571,9 @@ void nonFiniteResults(const CheckedFile& file, const std::vector<int>& flagged, 
     }
     // The shrink, at its start, half-way and its end, on sizes from 1 to 1000.
     if (!file.fromFile(17) || p.leafMinCategory > p.leafMaxCategory) return;
-    if (std::find(flagged.begin(), flagged.end(), 15) != flagged.end()) return;
+    for (int entry : {14, 15, 16, 17}) {
+        if (std::find(flagged.begin(), flagged.end(), entry) != flagged.end()) return;
+    }
     StandInLeaf leaf(p, 1, 1.0f);
     const double start = p.shrinkStart;
     const double end = static_cast<double>(p.shrinkStart + p.shrinkDuration);

@@ -12,20 +12,26 @@
 
 namespace {
 
-constexpr int nameWidth = 36;
+constexpr int nameWidth = 46;
 constexpr int numberWidth = 14;
+
+// An entry's name in its column, with at least one blank after it.
+void name(std::ostream& out, const std::string& text)
+{
+    out << "  " << std::left << std::setw(nameWidth - 1) << text << ' ';
+}
 
 std::string notRead(const CheckedFile& file, int entry)
 {
     return file.fromFile(entry) ? std::string() : "   (not read: reading stopped before it)";
 }
 
-void range(std::ostream& out, const CheckedFile& file, const char* name, int maxEntry, int minEntry)
+void range(std::ostream& out, const CheckedFile& file, const char* title, int maxEntry, int minEntry)
 {
     const PemloPlugin& p = *file.plugin;
     const std::int64_t high = p.*parameterEntry(maxEntry).categoryField;
     const std::int64_t low = p.*parameterEntry(minEntry).categoryField;
-    out << "  " << std::left << std::setw(nameWidth) << name;
+    name(out, title);
     if (low > high) {
         out << "none";
         if (file.fromFile(minEntry)) out << " (" << low << " is above " << high << ")";
@@ -44,7 +50,7 @@ void scalar(std::ostream& out, const CheckedFile& file, int entry)
 {
     const ParameterEntry& e = parameterEntry(entry);
     const std::string value = floatText((*file.plugin).*e.numberField);
-    out << "  " << std::left << std::setw(nameWidth) << file.entryTitle(entry);
+    name(out, file.entryTitle(entry));
     if (e.optional) {
         out << std::setw(numberWidth) << value << (file.fromFile(entry) ? "from the file" : "default") << '\n';
     } else {
@@ -61,7 +67,8 @@ const char* columns(int entry)
 void table(std::ostream& out, const CheckedFile& file, int entry)
 {
     const std::vector<couple>& points = ((*file.plugin).*parameterEntry(entry).tableField).points;
-    out << "  " << std::left << std::setw(nameWidth) << file.entryTitle(entry) << points.size()
+    name(out, file.entryTitle(entry));
+    out << points.size()
         << (points.size() == 1 ? " pair: " : " pairs: ") << columns(entry);
     if (!file.fromFile(entry)) out << (points.empty() ? notRead(file, entry) : "   (cut short: the file ends or fails inside it)");
     out << '\n';
