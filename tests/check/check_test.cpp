@@ -11,7 +11,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <random>
+#include <sys/stat.h>  // mkfifo
 #include <sys/wait.h>  // WEXITSTATUS
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +22,7 @@
 #include "plugin/ParameterFile.h"
 #include "plugin/Pemlo.h"
 #include "tests/support/ScratchFolderTest.h"
+#include "tools/check/Check.h"
 #include "tools/check/CheckedFile.h"
 #include "tools/check/Findings.h"
 #include "tools/check/JsonReport.h"
@@ -353,6 +357,123 @@ TEST_F(CheckTest, PrintedAndJsonValuesEqualWhatStartPluginBuilds)
                 EXPECT_EQ(v["source"], source) << c.name << " " << title;
             }
         }
+    }
+}
+
+// ---------------------------------------------------------------- hostile input
+
+TEST_F(CheckTest, TemplateIsAValidFileWithEveryEntryUnderItsUsualLabel)
+{
+    const std::string text = parameterFileTemplate();
+    EXPECT_EQ(text, joined(exampleLines()));
+    const CheckedFile file = checkText("template", text);
+    EXPECT_EQ(file.report.entriesRead, parameterEntryCount);
+    EXPECT_EQ(findProblems(file).size(), 0u) << printedFindings(file, findProblems(file));
+    for (int entry = 1; entry <= parameterEntryCount; ++entry) {
+        EXPECT_EQ(file.entries[entry].label, parameterEntry(entry).label) << entry;
+    }
+}
+
+TEST_F(CheckTest, FilesThatAreNoParameterFilesGiveOneErrorAndNoValues)
+{
+    const std::string fifo = (dir / "fifo.param").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The writer opens the pipe once; a checker that opened it twice would hang.
+    std::thread writer([&] { std::ofstream(fifo) << joined(exampleLines()); });
+    const CheckedFile piped = checkFile(fifo);
+    writer.join();
+    EXPECT_TRUE(piped.readable());
+    EXPECT_EQ(piped.report.entriesRead, parameterEntryCount);
+    EXPECT_EQ(findProblems(piped).size(), 0u);
+
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"endless zeros", "/dev/zero", "larger than 64 MiB"},
+        {"a folder", dir.string(), "cannot be read"},
+        {"no file", (dir / "absent").string(), "cannot be opened"},
+    };
+    for (const Case& c : cases) {
+        if (!fs::exists(c.path) && c.path.find("absent") == std::string::npos) continue;
+        const CheckedFile file = checkFile(c.path);
+        const std::vector<Finding> findings = findProblems(file);
+        ASSERT_EQ(findings.size(), 1u) << c.name << "\n" << printedFindings(file, findings);
+        EXPECT_EQ(findings[0].level, FindingLevel::error) << c.name;
+        EXPECT_NE(findings[0].message.find(c.says), std::string::npos) << c.name;
+        EXPECT_LE(file.text.size(), largestCheckedFile + (64u << 10)) << c.name;
+        std::ostringstream report;
+        printReport(report, file, findings);
+        EXPECT_EQ(report.str().find("What the plug-in holds"), std::string::npos) << c.name;
+        EXPECT_TRUE(reportAsJson(file, findings)["values"].is_null()) << c.name;
+    }
+}
+
+TEST_F(CheckTest, FileNamesAndLabelsArePrintedWithOddBytesEscaped)
+{
+    const std::string path = write("odd\x01\xff name.param", exampleWithLine(3, "zone\x1b[31m 0.4"));
+    const CheckedFile file = checkFile(path);
+    std::ostringstream report;
+    printReport(report, file, findProblems(file));
+    const std::string text = report.str();
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        EXPECT_TRUE(c == '\n' || (u >= 0x20 && u < 0x7F)) << "byte " << static_cast<int>(u) << " in\n" << text;
+    }
+    EXPECT_NE(text.find("odd\\x01\\xFF name.param:3:1: note: entry 3, zone\\x1B[31m (bendZoneCenter)"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(CheckTest, TableLookUpInOnePassEqualsThePluginsLookUp)
+{
+    std::mt19937 random(14);
+    std::uniform_real_distribution<float> x(-5.0f, 25.0f);
+    std::uniform_int_distribution<int> size(1, 12);
+    for (int round = 0; round < 200; ++round) {
+        Pemloparameter table;
+        const int n = size(random);
+        for (int i = 0; i < n; ++i) {
+            // Some ages repeat and some run backwards, as in a careless file.
+            const float age = i > 0 && round % 3 == 0 ? table.points.back().x : std::round(x(random));
+            table.points.push_back(couple{age, x(random)});
+        }
+        std::vector<double> ages;
+        for (int i = 0; i < 60; ++i) ages.push_back(x(random) * 1.2);
+        for (const couple& c : table.points) ages.push_back(c.x);
+        std::sort(ages.begin(), ages.end());
+        const std::vector<double> walked = lookUpAscending(table, ages);
+        ASSERT_EQ(walked.size(), ages.size());
+        for (std::size_t i = 0; i < ages.size(); ++i) {
+            const float expected = table.getValue(static_cast<float>(ages[i]));
+            EXPECT_EQ(bits(static_cast<float>(walked[i])), bits(expected)) << "round " << round << " age " << ages[i];
+        }
+    }
+}
+
+TEST_F(CheckTest, MidribBendsTowardTheGroundAsTheHostGrowsIt)
+{
+    // A leaf bent by 300 degrees in all: the host's turns stop at the downward
+    // vertical, where a plain sum of the angles would curl the leaf upward again.
+    const CheckedFile file = checkText("bent", exampleWith(5, 8, {"bend_angle 1", "0 300"}));
+    PemloPlugin& plugin = *file.plugin;
+    const double insertion = 40.0 * 3.14159265358979323846 / 180.0;
+    const auto right = midribPoints(plugin, 60.0f, insertion);
+    const auto left = midribPoints(plugin, 60.0f, -insertion);
+    ASSERT_EQ(right.size(), 501u);
+    ASSERT_EQ(left.size(), right.size());
+    for (std::size_t i = 0; i < right.size(); ++i) {
+        EXPECT_NEAR(left[i].first, -right[i].first, 1e-5) << i;  // a base leaning to -x bends to -x
+        EXPECT_NEAR(left[i].second, right[i].second, 1e-5) << i;
+    }
+    // Past the bending zone the leaf hangs: every element points straight down.
+    const std::size_t n = right.size();
+    for (std::size_t i = n - 100; i < n; ++i) {
+        const double dx = right[i].first - right[i - 1].first;
+        const double dz = right[i].second - right[i - 1].second;
+        EXPECT_NEAR(dz / std::hypot(dx, dz), -1.0, 1e-3) << i;
     }
 }
 

@@ -48,30 +48,6 @@ std::vector<double> samples(const AxisRange& range, const std::vector<double>& b
     return out;
 }
 
-// The table's look-up at ascending ages in one pass: the first entry at or above
-// an age only moves on as the age grows, and the look-up on that entry and the
-// one before it alone gives the plug-in's own result.
-std::vector<double> valuesAt(const Pemloparameter& table, const std::vector<double>& ascendingAges)
-{
-    const std::vector<couple>& points = table.points;
-    std::vector<double> out;
-    std::size_t i = 0;
-    for (double age : ascendingAges) {
-        const float x = static_cast<float>(age);
-        while (i < points.size() && !(points[i].x >= x)) ++i;
-        Pemloparameter piece;
-        if (i == points.size()) {
-            piece.points = {points.back()};
-        } else if (i == 0) {
-            piece.points = {points[0]};
-        } else {
-            piece.points = {points[i - 1], points[i]};
-        }
-        out.push_back(piece.getValue(x));
-    }
-    return out;
-}
-
 struct TablePanel {
     int entry;
     bool showAges;
@@ -94,7 +70,7 @@ std::string tableChart(const CheckedFile& file, const TablePanel& t, double left
     Points curve;
     if (!points.empty()) {
         const std::vector<double> at = samples(xRange, xs, 400);
-        const std::vector<double> values = valuesAt(table, at);
+        const std::vector<double> values = lookUpAscending(table, at);
         for (std::size_t i = 0; i < at.size(); ++i) {
             curve.emplace_back(at[i], values[i] * toShown);
             ys.push_back(values[i] * toShown);
@@ -145,11 +121,11 @@ AlongAxis alongAxis(PemloPlugin& plugin, float age, bool bending)
     return out;
 }
 
-// The midrib as the host grows it, in the plane of the leaf: the base leans
-// `insertion` radians from the upright toward +x, and the plug-in's position
-// handler turns each element from the frame the previous one left, toward the
-// downward vertical.
-Points hostMidrib(PemloPlugin& plugin, float age, double insertion)
+}  // namespace
+
+// Each element arrives in the frame the one below it left, moved to that one's
+// tip, as the host hands it on.
+std::vector<std::pair<double, double>> midribPoints(PemloPlugin& plugin, float age, double insertion)
 {
     FrozenLaws frozen(plugin, age);
     const float l = 1.0f / elementsAlongAxis;
@@ -168,6 +144,8 @@ Points hostMidrib(PemloPlugin& plugin, float age, double insertion)
     }
     return rib;
 }
+
+namespace {
 
 std::string lawChart(PemloPlugin& plugin, const std::vector<float>& ages, bool bending, double left, double top,
                      double width, double height, std::vector<std::string>& failures)
@@ -203,7 +181,7 @@ std::string midribChart(PemloPlugin& plugin, const std::vector<float>& ages, dou
     std::vector<Points> ribs;
     double xLow = -0.1, xHigh = 0.1, yLow = -0.05, yHigh = 1.0;
     for (float age : ages) {
-        ribs.push_back(hostMidrib(plugin, age, insertion));
+        ribs.push_back(midribPoints(plugin, age, insertion));
         for (const auto& p : ribs.back()) {
             xLow = std::min(xLow, p.first);
             xHigh = std::max(xHigh, p.first);
@@ -276,6 +254,30 @@ std::string text(double x, double y, const std::string& content, int size, const
 }
 
 }  // namespace
+
+// The table's look-up at ascending ages in one pass: the first entry at or above
+// an age only moves on as the age grows, and the look-up on that entry and the
+// one before it alone gives the plug-in's own result.
+std::vector<double> lookUpAscending(const Pemloparameter& table, const std::vector<double>& ascendingAges)
+{
+    const std::vector<couple>& points = table.points;
+    std::vector<double> out;
+    std::size_t i = 0;
+    for (double age : ascendingAges) {
+        const float x = static_cast<float>(age);
+        while (i < points.size() && !(points[i].x >= x)) ++i;
+        Pemloparameter piece;
+        if (i == points.size()) {
+            piece.points = {points.back()};
+        } else if (i == 0) {
+            piece.points = {points[0]};
+        } else {
+            piece.points = {points[i - 1], points[i]};
+        }
+        out.push_back(piece.getValue(x));
+    }
+    return out;
+}
 
 std::vector<float> defaultPlotAges(const PemloPlugin& plugin)
 {
