@@ -8,6 +8,7 @@
 #include <cstring>  // std::memcpy
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -27,6 +28,7 @@
 #include "tools/check/Findings.h"
 #include "tools/check/JsonReport.h"
 #include "tools/check/Plot.h"
+#include "tools/check/PlotFile.h"
 #include "tools/check/TextReport.h"
 
 namespace {
@@ -360,6 +362,23 @@ TEST_F(CheckTest, PrintedAndJsonValuesEqualWhatStartPluginBuilds)
     }
 }
 
+TEST_F(CheckTest, JsonFindingsKeepTheirShapeAndGainAColumn)
+{
+    const CheckedFile file = checkText("comma.param", exampleWithLine(3, "zone_center 0,4"));
+    const nlohmann::ordered_json json = reportAsJson(file, findProblems(file));
+    ASSERT_EQ(json["findings"].size(), 1u);
+    const nlohmann::ordered_json& f = json["findings"][0];
+    std::vector<std::string> keys;
+    for (const auto& item : f.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"level", "entry", "field", "label", "line", "column", "message"}));
+    EXPECT_EQ(f["level"], "error");
+    EXPECT_EQ(f["entry"], 3);
+    EXPECT_EQ(f["label"], "zone_center");
+    EXPECT_EQ(f["line"], 3);
+    EXPECT_EQ(f["column"], 13);
+    EXPECT_EQ(json["errors"], 1);
+}
+
 // ---------------------------------------------------------------- hostile input
 
 TEST_F(CheckTest, TemplateIsAValidFileWithEveryEntryUnderItsUsualLabel)
@@ -489,19 +508,56 @@ TEST_F(CheckTest, PlotIsWellFormedSvgAlsoWhenLawsFail)
         std::string text;
         std::vector<float> ages;
     };
+    std::vector<std::string> longTable = {"bend_angle 2000"};
+    for (int i = 0; i < 2000; ++i) longTable.push_back(std::to_string(i) + " " + std::to_string(i % 90));
     const Case cases[] = {
         {"example, default ages", exampleHead(27), {}},
+        {"a table too long to mark pair by pair", exampleWith(5, 8, longTable), {}},
         {"example, one age beyond the tables", exampleHead(27), {500.0f}},
         {"empty leaf tables and a label with <&>", exampleWith(5, 14, {"<&> 0", "zone_length 0", "torsion_angle 0"}),
          {0.0f, 10.0f}},
         {"empty leaf range", exampleWithLine(2, "leaf_min 4"), {}},
     };
     for (const Case& c : cases) {
-        const CheckedFile file = checkFile(write("plot & <file>.param", c.text));
+        // A name with markup, a control byte and a byte that is no UTF-8.
+        const CheckedFile file = checkFile(write("plot & <file>\x01\xff.param", c.text));
         const std::string svgPath = write("plot.svg", plotSvg(file, c.ages.empty() ? defaultPlotAges(*file.plugin)
                                                                                      : c.ages));
         EXPECT_EQ(runStatus(std::string(PEMLO_XMLLINT) + " --noout '" + svgPath + "'"), 0) << c.name;
     }
+}
+
+TEST_F(CheckTest, PlotIsWrittenWholeUnderItsNameAndNeverOverTheInput)
+{
+    const std::string input = write("plant.param", exampleHead(27));
+    const std::string target = (dir / "plant.svg").string();
+    EXPECT_EQ(writePlotFile(target, input, "<svg/>"), "");
+    std::ifstream written(target);
+    std::string content((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "<svg/>");
+    // No temporary file is left beside it.
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(dir)) names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"plant.param", "plant.svg"}));
+
+    struct Case {
+        const char* name;
+        std::string target;
+        const char* says;
+    };
+    fs::create_directories(dir / "sub");
+    const Case refused[] = {
+        {"the input itself", input, "would overwrite the parameter file"},
+        {"the input by another path", (dir / "sub" / ".." / "plant.param").string(), "would overwrite"},
+        {"a folder that is not there", (dir / "no" / "plot.svg").string(), "cannot write the plot"},
+    };
+    for (const Case& c : refused) {
+        const std::string problem = writePlotFile(c.target, input, "<svg/>");
+        EXPECT_NE(problem.find(c.says), std::string::npos) << c.name << ": " << problem;
+    }
+    EXPECT_EQ(checkFile(input).text, exampleHead(27));
+    EXPECT_FALSE(fs::exists(dir / "no"));
 }
 
 TEST_F(CheckTest, ExitStatusTellsCleanFileErrorsAndBadUsage)
