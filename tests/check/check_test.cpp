@@ -379,6 +379,31 @@ TEST_F(CheckTest, JsonFindingsKeepTheirShapeAndGainAColumn)
     EXPECT_EQ(json["errors"], 1);
 }
 
+TEST_F(CheckTest, ReferenceDocumentListsEveryEntryAsTheReaderKnowsIt)
+{
+    std::ifstream in(std::string(PEMLO_DOCS_DIR) + "/parameter-file.md");
+    int next = 1;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("| " + std::to_string(next) + " | ", 0) != 0) continue;
+        std::vector<std::string> cells;
+        std::istringstream row(line.substr(1));
+        for (std::string cell; std::getline(row, cell, '|');) {
+            cell.erase(0, cell.find_first_not_of(' '));
+            cell.erase(cell.find_last_not_of(' ') + 1);
+            cells.push_back(cell);
+        }
+        ASSERT_GE(cells.size(), 6u) << line;
+        const ParameterEntry& e = parameterEntry(next);
+        EXPECT_EQ(cells[1], "`" + std::string(e.label) + "`") << line;
+        EXPECT_EQ(cells[2], "`" + std::string(e.field) + "`") << line;
+        const char* kind = e.kind == EntryKind::category ? "category" : e.kind == EntryKind::table ? "table" : "number";
+        EXPECT_EQ(cells[3], std::string(kind) + (e.optional ? ", optional" : "")) << line;
+        EXPECT_EQ(cells[4], e.unit) << line;
+        ++next;
+    }
+    EXPECT_EQ(next, parameterEntryCount + 1) << "entries found in the document";
+}
+
 // ---------------------------------------------------------------- hostile input
 
 TEST_F(CheckTest, TemplateIsAValidFileWithEveryEntryUnderItsUsualLabel)
