@@ -63,25 +63,22 @@ Entry tableEntry(const Pemloparameter& table)
 
 Snapshot snapshotOf(const PemloPlugin& p)
 {
-    return {{
-        {std::to_string(p.leafMaxCategory)},
-        {std::to_string(p.leafMinCategory)},
-        {F(p.bendZoneCenter)},
-        {F(p.bendZoneShare)},
-        tableEntry(p.bendAngle),
-        tableEntry(p.bendZoneLength),
-        tableEntry(p.torsionAngle),
-        {F(p.torsionStart)},
-        {F(p.torsionPeak)},
-        {std::to_string(p.tillerMaxCategory)},
-        {std::to_string(p.tillerMinCategory)},
-        tableEntry(p.tillerAngle),
-        tableEntry(p.tillerValue),
-        {F(p.shrinkStart)},
-        {F(p.shrinkDuration)},
-        {F(p.diamShrinkRatio)},
-        {F(p.lengthShrinkRatio)},
-    }};
+    Snapshot out;
+    for (int number = 1; number <= parameterEntryCount; ++number) {
+        const ParameterEntry& e = parameterEntry(number);
+        switch (e.kind) {
+        case EntryKind::category:
+            out[number - 1] = {std::to_string(p.*e.categoryField)};
+            break;
+        case EntryKind::number:
+            out[number - 1] = {F(p.*e.numberField)};
+            break;
+        case EntryKind::table:
+            out[number - 1] = tableEntry(p.*e.tableField);
+            break;
+        }
+    }
+    return out;
 }
 
 // A tiller bound that reading never reached: only an empty range is promised.

@@ -58,10 +58,10 @@ void scalar(std::ostream& out, const CheckedFile& file, int entry)
     }
 }
 
-const char* columns(int entry)
+std::string columns(int entry)
 {
-    if (parameterEntry(entry).angles) return "age, degrees, radians";
-    return entry == 6 ? "age, fraction of the axis length" : "age, value";
+    const ParameterEntry& e = parameterEntry(entry);
+    return e.angles ? std::string("age, degrees, radians") : std::string("age, ") + e.unit;
 }
 
 void table(std::ostream& out, const CheckedFile& file, int entry)
