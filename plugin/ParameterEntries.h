@@ -1,4 +1,5 @@
-// The seventeen entries of the parameter file, each described once: label, field, kind, unit and range.
+// The seventeen entries of the parameter file, each described once: label, field, kind, unit and range
+// (docs/parameter-file.md says what each means).
 #ifndef PEMLO_PARAMETER_ENTRIES_H
 #define PEMLO_PARAMETER_ENTRIES_H
 
@@ -20,12 +21,11 @@ struct ParameterEntry {
     EntryKind kind;
     bool angles;        // a table whose values the file gives in degrees and the plug-in keeps in radians
     bool optional;      // may be left out at the end of the file, taking `defaultValue`
-    float defaultValue;
+    float defaultValue; // what the plug-in holds when an optional entry is left out
     const char* unit;     // of the value, or of a table's values (a table's ages are axis ages in clock units)
     double sensibleLow;   // the range a modeller normally writes; outside it the checker may say why
     double sensibleHigh;
     double largest;       // magnitude beyond which the plug-in's arithmetic overflows or means nothing
-    const char* meaning;  // in a modeller's words
     const char* example;  // the items after the label in a starting file, lines apart by '\n'
 
     // The field itself: exactly one of these is set, by `kind`.

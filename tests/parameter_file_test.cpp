@@ -686,3 +686,22 @@ TEST_F(ParameterFileTest, KeptItemsGiveEachItemsPlaceLengthAndWrittenValue)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParameterFileTest, OptionalEntriesLeftOutTakeTheDefaultsTheEntryTableStates)
+{
+    for (int lines = 23; lines <= 26; ++lines) {
+        std::istringstream in(exampleLines(lines));
+        ParameterReadReport report;
+        PemloPlugin plugin(in, &ownerTag, report);
+        EXPECT_EQ(report.stop, ParameterReadStop::complete) << lines;
+        for (int entry = report.entriesRead + 1; entry <= parameterEntryCount; ++entry) {
+            const ParameterEntry& e = parameterEntry(entry);
+            ASSERT_TRUE(e.optional) << lines << " lines, entry " << entry;
+            EXPECT_EQ(F(plugin.*e.numberField), F(e.defaultValue)) << lines << " lines, entry " << entry;
+        }
+    }
+}
+
+}  // namespace
