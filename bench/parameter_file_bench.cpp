@@ -1,10 +1,10 @@
 // The parameter file at scale: reading it through a file stream, checking it and plotting it, by table size.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>  // std::remove
+#include <unistd.h>  // getpid
+#include <cstdio>    // std::remove
 #include <fstream>
 #include <string>
-#include <unistd.h>  // getpid
 
 #include "plugin/ParameterFile.h"
 #include "plugin/Pemlo.h"
@@ -18,7 +18,8 @@ namespace {
 // The usual file with a bend_angle table of `pairs` pairs, written once per size.
 std::string fileWithPairs(long pairs)
 {
-    const std::string path = "/tmp/pemlo-bench-" + std::to_string(::getpid()) + "-" + std::to_string(pairs) + ".param";
+    const std::string path =
+        "/tmp/pemlo-bench-" + std::to_string(::getpid()) + "-" + std::to_string(pairs) + ".param";
     std::ifstream existing(path);
     if (existing) return path;
     std::string text = parameterFileTemplate();
@@ -78,7 +79,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (long pairs = 1000; pairs <= 1000000; pairs *= 10) {
-        std::remove(("/tmp/pemlo-bench-" + std::to_string(::getpid()) + "-" + std::to_string(pairs) + ".param").c_str());
+        std::remove(
+            ("/tmp/pemlo-bench-" + std::to_string(::getpid()) + "-" + std::to_string(pairs) + ".param")
+                .c_str());
     }
     return 0;
 }

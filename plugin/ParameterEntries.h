@@ -19,11 +19,11 @@ struct ParameterEntry {
     const char* label;  // the conventional label, as in examples/pemlo.param; the reader ignores labels
     const char* field;  // the PemloPlugin field it fills
     EntryKind kind;
-    bool angles;        // a table whose values the file gives in degrees and the plug-in keeps in radians
-    bool optional;      // may be left out at the end of the file, taking `defaultValue`
-    float defaultValue; // what the plug-in holds when an optional entry is left out
-    const char* unit;     // of the value, or of a table's values (a table's ages are axis ages in clock units)
-    double sensibleLow;   // the range a modeller normally writes; outside it the checker may say why
+    bool angles;         // a table whose values the file gives in degrees and the plug-in keeps in radians
+    bool optional;       // may be left out at the end of the file, taking `defaultValue`
+    float defaultValue;  // what the plug-in holds when an optional entry is left out
+    const char* unit;    // of the value, or of a table's values (a table's ages are axis ages in clock units)
+    double sensibleLow;  // the range a modeller normally writes; outside it the checker may say why
     double sensibleHigh;
     double largest;       // magnitude beyond which the plug-in's arithmetic overflows or means nothing
     const char* example;  // the items after the label in a starting file, lines apart by '\n'

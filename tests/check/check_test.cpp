@@ -1,6 +1,9 @@
-// Tests of pemlo-check: one small file per finding, the printed values against StartPlugin, the plot, the exit status.
+// Tests of pemlo-check: one small file per finding, the printed values against StartPlugin, the plot, the
+// exit status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>  // mkfifo
+#include <sys/wait.h>  // WEXITSTATUS
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,11 +13,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
-#include <random>
-#include <sys/stat.h>  // mkfifo
-#include <sys/wait.h>  // WEXITSTATUS
 #include <thread>
 #include <vector>
 
@@ -61,7 +62,10 @@ std::string exampleWith(int first, int last, const std::vector<std::string>& wit
     return joined(lines);
 }
 
-std::string exampleWithLine(int line, const std::string& text) { return exampleWith(line, line, {text}); }
+std::string exampleWithLine(int line, const std::string& text)
+{
+    return exampleWith(line, line, {text});
+}
 
 // The example's first `count` lines, then `more`.
 std::string exampleHead(int count, const std::vector<std::string>& more = {})
@@ -106,7 +110,7 @@ TEST_F(CheckTest, EachSuspiciousFileGivesItsFindingWithLevelEntryLineAndColumn)
         FindingLevel level;
         int entry;
         int line;
-        int column;        // 0: not checked
+        int column;  // 0: not checked
         const char* says;
         std::size_t count;  // findings about the file in all
     };
@@ -118,8 +122,9 @@ TEST_F(CheckTest, EachSuspiciousFileGivesItsFindingWithLevelEntryLineAndColumn)
         {"ends before an entry", exampleHead(14), L::error, 8, 14, 0, "ends before entry 8", 1},
         {"word for a number", exampleWithLine(3, "zone_center abc"), L::error, 3, 3, 13,
          "the word 'abc' stands where the value", 1},
-        {"number glued to a word, a line below its label", exampleWith(3, 3, {"zone_center", "0.4x"}), L::error, 3,
-         4, 1, "'0.4x' is read only in part: the plug-in takes '0.4' as the value of bendZoneCenter and 'x'", 1},
+        {"number glued to a word, a line below its label", exampleWith(3, 3, {"zone_center", "0.4x"}),
+         L::error, 3, 4, 1,
+         "'0.4x' is read only in part: the plug-in takes '0.4' as the value of bendZoneCenter and 'x'", 1},
         {"word in a pair", exampleWithLine(7, "20 forty-five"), L::error, 5, 7, 4, "value of pair 2", 1},
         {"count beyond 32 bits", exampleWithLine(9, "zone_length 4294967296"), L::error, 6, 9, 13,
          "beyond its range", 1},
@@ -140,26 +145,32 @@ TEST_F(CheckTest, EachSuspiciousFileGivesItsFindingWithLevelEntryLineAndColumn)
         {"tillerAngle empty", exampleWith(19, 21, {"tiller_angle 0"}), L::error, 12, 19, 1, "query 78", 1},
         {"tillerValue empty", exampleWith(22, 23, {"tiller_value 0"}), L::error, 13, 22, 1, "query 79", 1},
         // A plant without tillers: the empty tiller tables are never consulted.
-        {"empty tiller range", exampleWith(17, 23, {"tiller_max 1", "tiller_min 2", "tiller_angle 0", "tiller_value 0"}),
-         L::note, 11, 18, 1, "no category is a tiller", 1},
+        {"empty tiller range",
+         exampleWith(17, 23, {"tiller_max 1", "tiller_min 2", "tiller_angle 0", "tiller_value 0"}), L::note,
+         11, 18, 1, "no category is a tiller", 1},
         {"empty leaf range", exampleWithLine(2, "leaf_min 4"), L::error, 2, 2, 1, "no category is a leaf", 1},
         {"ages out of order", exampleWith(6, 8, {"0 0", "60 90", "20 45"}), L::warning, 5, 8, 1,
          "every age above 60 gets the value of the last stored pair, 45 degrees", 1},
-        {"repeated age", exampleWith(10, 11, {"0 0.2", "0 0.5"}), L::warning, 6, 11, 1, "steps there from 0.2", 1},
+        {"repeated age", exampleWith(10, 11, {"0 0.2", "0 0.5"}), L::warning, 6, 11, 1,
+         "steps there from 0.2", 1},
         {"label reads as a number", exampleWithLine(4, "7 0.7"), L::warning, 4, 4, 1, "probably shifted", 1},
-        {"swapped lines, first", exampleWith(3, 4, {"zone_share 0.7", "zone_center 0.4"}), L::warning, 3, 3, 1,
-         "the label 'zone_share' is that of entry 4 (bendZoneShare), but it stands where entry 3 (bendZoneCenter)",
+        {"swapped lines, first", exampleWith(3, 4, {"zone_share 0.7", "zone_center 0.4"}), L::warning, 3, 3,
+         1,
+         "the label 'zone_share' is that of entry 4 (bendZoneShare), but it stands where entry 3 "
+         "(bendZoneCenter)",
          2},
-        {"swapped lines, second", exampleWith(3, 4, {"zone_share 0.7", "zone_center 0.4"}), L::warning, 4, 4, 1,
-         "the label 'zone_center' is that of entry 3 (bendZoneCenter), but it stands where entry 4", 2},
+        {"swapped lines, second", exampleWith(3, 4, {"zone_share 0.7", "zone_center 0.4"}), L::warning, 4, 4,
+         1, "the label 'zone_center' is that of entry 3 (bendZoneCenter), but it stands where entry 4", 2},
         {"misspelt label", exampleWithLine(3, "zone_centre 0.4"), L::note, 3, 3, 1,
          "the label 'zone_centre' is not the usual 'zone_center'", 1},
         {"label beyond 4 KiB", exampleWithLine(1, longLabel + " 3"), L::error, 1, 1, 1,
          "5000 bytes long, more than the 4 KiB", 1},
         {"angles in radians", exampleWith(6, 8, {"0 0", "20 0.8", "60 1.57"}), L::note, 5, 5, 1,
          "they look like radians", 1},
-        {"text after the last entry", exampleHead(27, {"", "comment here"}), L::warning, 0, 29, 1, "'comment'", 1},
-        {"label without its value", exampleHead(23, {"shrink_start"}), L::warning, 14, 24, 1, "keep their defaults", 1},
+        {"text after the last entry", exampleHead(27, {"", "comment here"}), L::warning, 0, 29, 1,
+         "'comment'", 1},
+        {"label without its value", exampleHead(23, {"shrink_start"}), L::warning, 14, 24, 1,
+         "keep their defaults", 1},
         {"share above 1", exampleWithLine(4, "zone_share 1.25"), L::warning, 4, 4, 1, "outside 0 to 1", 1},
         {"share below 0", exampleWithLine(4, "zone_share -0.5"), L::warning, 4, 4, 1, "outside 0 to 1", 1},
         {"share that overflows", exampleWithLine(4, "zone_share 3e38"), L::error, 4, 4, 12,
@@ -170,19 +181,24 @@ TEST_F(CheckTest, EachSuspiciousFileGivesItsFindingWithLevelEntryLineAndColumn)
          "the value 1e+30 degrees of pair 3 is beyond 1e+06 in size", 1},
         {"age that overflows", exampleWithLine(11, "1e38 0.5"), L::error, 6, 11, 1,
          "the age 1e+38 of pair 2 is beyond 1e+30", 1},
-        {"zone past the tip", exampleWithLine(11, "60 1.5"), L::warning, 6, 11, 1, "past the tip at age 60", 1},
-        {"peak before start", exampleWithLine(16, "torsion_peak 0.05"), L::warning, 9, 16, 1, "twists by only 0.947", 1},
-        {"start at the tip", exampleWithLine(15, "torsion_start 1"), L::warning, 8, 15, 1, "no leaf element twists", 1},
+        {"zone past the tip", exampleWithLine(11, "60 1.5"), L::warning, 6, 11, 1, "past the tip at age 60",
+         1},
+        {"peak before start", exampleWithLine(16, "torsion_peak 0.05"), L::warning, 9, 16, 1,
+         "twists by only 0.947", 1},
+        {"start at the tip", exampleWithLine(15, "torsion_start 1"), L::warning, 8, 15, 1,
+         "no leaf element twists", 1},
         {"diameter ratio 0", exampleWithLine(26, "diam_ratio 0"), L::warning, 16, 26, 1, "0 or below", 1},
         {"length ratio above 1", exampleWithLine(27, "length_ratio 1.2"), L::warning, 17, 27, 1, "grow", 1},
         {"zero duration", exampleWithLine(25, "shrink_duration 0"), L::warning, 15, 25, 1, "no ramp", 1},
         {"duration left out", exampleHead(24), L::warning, 14, 24, 1, "left out", 1},
         {"overlapping ranges", exampleWith(17, 18, {"tiller_max 4", "tiller_min 3"}), L::note, 11, 18, 1,
          "categories 3 to 3 are both", 1},
-        {"more than a full turn", exampleWithLine(14, "60 400"), L::note, 7, 14, 1, "400 degrees at age 60", 1},
+        {"more than a full turn", exampleWithLine(14, "60 400"), L::note, 7, 14, 1, "400 degrees at age 60",
+         1},
     };
     for (const Case& c : cases) {
-        const std::string path = c.text.empty() ? (dir / "absent.param").string() : write("case.param", c.text);
+        const std::string path =
+            c.text.empty() ? (dir / "absent.param").string() : write("case.param", c.text);
         const CheckedFile file = checkFile(path);
         const std::vector<Finding> findings = findProblems(file);
         const std::string printed = printedFindings(file, findings);
@@ -206,9 +222,10 @@ TEST_F(CheckTest, FindingLineNamesLevelEntryLabelAndLine)
     const CheckedFile file = checkFile(path);
     std::ostringstream printed;
     printFindings(printed, file, findProblems(file));
-    EXPECT_EQ(printed.str(), path + ":4:1: warning: entry 4, zone_share (bendZoneShare): bendZoneShare 1.25 "
-                                    "lies outside 0 to 1: the stretch beyond the zone bends backwards, by "
-                                    "(bendZoneShare - 1) of bendAngle\n0 errors, 1 warning, 0 notes\n");
+    EXPECT_EQ(printed.str(), path +
+                                 ":4:1: warning: entry 4, zone_share (bendZoneShare): bendZoneShare 1.25 "
+                                 "lies outside 0 to 1: the stretch beyond the zone bends backwards, by "
+                                 "(bendZoneShare - 1) of bendAngle\n0 errors, 1 warning, 0 notes\n");
 }
 
 TEST_F(CheckTest, ExampleFileGivesNoErrorAndNoWarning)
@@ -266,10 +283,14 @@ PrintedValues parsePrinted(const std::string& text)
     return printed;
 }
 
-float parsedFloat(const std::string& text) { return std::strtof(text.c_str(), nullptr); }
+float parsedFloat(const std::string& text)
+{
+    return std::strtof(text.c_str(), nullptr);
+}
 
-void expectSameTable(const PrintedValues& printed, const nlohmann::ordered_json& json, const std::string& name,
-                     const Pemloparameter& table, bool angle, const std::string& file)
+void expectSameTable(const PrintedValues& printed, const nlohmann::ordered_json& json,
+                     const std::string& name, const Pemloparameter& table, bool angle,
+                     const std::string& file)
 {
     const auto rows = printed.rows(name);
     ASSERT_EQ(rows.size(), table.points.size()) << file << " " << name;
@@ -284,7 +305,8 @@ void expectSameTable(const PrintedValues& printed, const nlohmann::ordered_json&
         if (angle) {
             // The degrees column converts, as the reader does, to the stored radians.
             const float degrees = parsedFloat(rows[i][1]);
-            EXPECT_EQ(bits(static_cast<float>(static_cast<double>(degrees) * 0.017453292519943295)), bits(c.y))
+            EXPECT_EQ(bits(static_cast<float>(static_cast<double>(degrees) * 0.017453292519943295)),
+                      bits(c.y))
                 << file << " " << name << " pair " << i;
         }
     }
@@ -300,10 +322,12 @@ TEST_F(CheckTest, PrintedAndJsonValuesEqualWhatStartPluginBuilds)
     const Case cases[] = {
         {"example", exampleHead(27), {true, true, true, true}},
         {"a table out of order on fewer lines, with a y of 0.15 degrees",
-         exampleWith(5, 8, {"bend_angle 3 0 0 60 90", "20 0.15"}), {true, true, true, true}},
+         exampleWith(5, 8, {"bend_angle 3 0 0 60 90", "20 0.15"}),
+         {true, true, true, true}},
         {"optional values left out", exampleHead(25), {true, true, false, false}},
         {"stopped inside a table", exampleHead(7), {false, false, false, false}},
-        {"negative categories and a numeric label", exampleWith(1, 2, {"1 -1", "leaf_min -5"}),
+        {"negative categories and a numeric label",
+         exampleWith(1, 2, {"1 -1", "leaf_min -5"}),
          {true, true, true, true}},
     };
     int owner = 0;
@@ -352,9 +376,11 @@ TEST_F(CheckTest, PrintedAndJsonValuesEqualWhatStartPluginBuilds)
             ASSERT_GE(tokens.size(), 1u) << c.name << " " << title;
             EXPECT_EQ(bits(parsedFloat(tokens[0])), bits(value)) << c.name << " " << title;
             const nlohmann::ordered_json& v = values[e.field];
-            EXPECT_EQ(bits((e.optional ? v["value"] : v).get<float>()), bits(value)) << c.name << " " << title;
+            EXPECT_EQ(bits((e.optional ? v["value"] : v).get<float>()), bits(value))
+                << c.name << " " << title;
             if (e.optional) {
-                const std::string source = c.shrinkFromFile[entry - firstOptionalParameterEntry] ? "file" : "default";
+                const std::string source =
+                    c.shrinkFromFile[entry - firstOptionalParameterEntry] ? "file" : "default";
                 EXPECT_EQ(tokens.back(), source) << c.name << " " << title;
                 EXPECT_EQ(v["source"], source) << c.name << " " << title;
             }
@@ -370,7 +396,8 @@ TEST_F(CheckTest, JsonFindingsKeepTheirShapeAndGainAColumn)
     const nlohmann::ordered_json& f = json["findings"][0];
     std::vector<std::string> keys;
     for (const auto& item : f.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"level", "entry", "field", "label", "line", "column", "message"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"level", "entry", "field", "label", "line", "column", "message"}));
     EXPECT_EQ(f["level"], "error");
     EXPECT_EQ(f["entry"], 3);
     EXPECT_EQ(f["label"], "zone_center");
@@ -396,7 +423,9 @@ TEST_F(CheckTest, ReferenceDocumentListsEveryEntryAsTheReaderKnowsIt)
         const ParameterEntry& e = parameterEntry(next);
         EXPECT_EQ(cells[1], "`" + std::string(e.label) + "`") << line;
         EXPECT_EQ(cells[2], "`" + std::string(e.field) + "`") << line;
-        const char* kind = e.kind == EntryKind::category ? "category" : e.kind == EntryKind::table ? "table" : "number";
+        const char* kind = e.kind == EntryKind::category ? "category"
+                           : e.kind == EntryKind::table  ? "table"
+                                                         : "number";
         EXPECT_EQ(cells[3], std::string(kind) + (e.optional ? ", optional" : "")) << line;
         EXPECT_EQ(cells[4], e.unit) << line;
         ++next;
@@ -464,7 +493,8 @@ TEST_F(CheckTest, FileNamesAndLabelsArePrintedWithOddBytesEscaped)
     const std::string text = report.str();
     for (const char c : text) {
         const unsigned char u = static_cast<unsigned char>(c);
-        EXPECT_TRUE(c == '\n' || (u >= 0x20 && u < 0x7F)) << "byte " << static_cast<int>(u) << " in\n" << text;
+        EXPECT_TRUE(c == '\n' || (u >= 0x20 && u < 0x7F)) << "byte " << static_cast<int>(u) << " in\n"
+                                                          << text;
     }
     EXPECT_NE(text.find("odd\\x01\\xFF name.param:3:1: note: entry 3, zone\\x1B[31m (bendZoneCenter)"),
               std::string::npos)
@@ -492,7 +522,8 @@ TEST_F(CheckTest, TableLookUpInOnePassEqualsThePluginsLookUp)
         ASSERT_EQ(walked.size(), ages.size());
         for (std::size_t i = 0; i < ages.size(); ++i) {
             const float expected = table.getValue(static_cast<float>(ages[i]));
-            EXPECT_EQ(bits(static_cast<float>(walked[i])), bits(expected)) << "round " << round << " age " << ages[i];
+            EXPECT_EQ(bits(static_cast<float>(walked[i])), bits(expected))
+                << "round " << round << " age " << ages[i];
         }
     }
 }
@@ -525,7 +556,8 @@ TEST_F(CheckTest, MidribBendsTowardTheGroundAsTheHostGrowsIt)
 
 TEST_F(CheckTest, PlotIsWellFormedSvgAlsoWhenLawsFail)
 {
-    if (std::string(PEMLO_XMLLINT).empty() || std::string(PEMLO_XMLLINT).find("NOTFOUND") != std::string::npos) {
+    if (std::string(PEMLO_XMLLINT).empty() ||
+        std::string(PEMLO_XMLLINT).find("NOTFOUND") != std::string::npos) {
         GTEST_SKIP() << "xmllint is not installed";
     }
     struct Case {
@@ -539,15 +571,16 @@ TEST_F(CheckTest, PlotIsWellFormedSvgAlsoWhenLawsFail)
         {"example, default ages", exampleHead(27), {}},
         {"a table too long to mark pair by pair", exampleWith(5, 8, longTable), {}},
         {"example, one age beyond the tables", exampleHead(27), {500.0f}},
-        {"empty leaf tables and a label with <&>", exampleWith(5, 14, {"<&> 0", "zone_length 0", "torsion_angle 0"}),
+        {"empty leaf tables and a label with <&>",
+         exampleWith(5, 14, {"<&> 0", "zone_length 0", "torsion_angle 0"}),
          {0.0f, 10.0f}},
         {"empty leaf range", exampleWithLine(2, "leaf_min 4"), {}},
     };
     for (const Case& c : cases) {
         // A name with markup, a control byte and a byte that is no UTF-8.
         const CheckedFile file = checkFile(write("plot & <file>\x01\xff.param", c.text));
-        const std::string svgPath = write("plot.svg", plotSvg(file, c.ages.empty() ? defaultPlotAges(*file.plugin)
-                                                                                     : c.ages));
+        const std::string svgPath =
+            write("plot.svg", plotSvg(file, c.ages.empty() ? defaultPlotAges(*file.plugin) : c.ages));
         EXPECT_EQ(runStatus(std::string(PEMLO_XMLLINT) + " --noout '" + svgPath + "'"), 0) << c.name;
     }
 }
@@ -597,14 +630,16 @@ TEST_F(CheckTest, ExitStatusTellsCleanFileErrorsAndBadUsage)
     };
     const Case cases[] = {
         {"example", "'" + examplePath + "'", 0},
-        {"example as JSON with a plot", "--json --plot '" + svg + "' --age 10 --age 30 '" + examplePath + "'", 0},
+        {"example as JSON with a plot", "--json --plot '" + svg + "' --age 10 --age 30 '" + examplePath + "'",
+         0},
         {"age just before the file", "--age 10 '" + examplePath + "'", 0},
         {"file with an error", "'" + broken + "'", 1},
         {"missing file", "'" + (dir / "absent").string() + "'", 1},
         {"no file named", "", 2},
         {"age that is no number", "--age ten '" + examplePath + "'", 2},
         {"unknown option", "--colour '" + examplePath + "'", 2},
-        {"plot that cannot be written", "--plot '" + (dir / "no" / "such" / "dir.svg").string() + "' '" + examplePath + "'", 2},
+        {"plot that cannot be written",
+         "--plot '" + (dir / "no" / "such" / "dir.svg").string() + "' '" + examplePath + "'", 2},
     };
     for (const Case& c : cases) EXPECT_EQ(runStatus(program + " " + c.arguments), c.status) << c.name;
     EXPECT_TRUE(fs::exists(svg));

@@ -1,11 +1,11 @@
 // A parameter file read once into memory with the plug-in's own reader, with the place of each item it read.
 #include "tools/check/CheckedFile.h"
 
-#include <cerrno>
-#include <fcntl.h>   // open
-#include <streambuf>
+#include <fcntl.h>  // open
 #include <sys/stat.h>
 #include <unistd.h>  // read, close
+#include <cerrno>
+#include <streambuf>
 
 #include <istream>
 #include <sstream>
@@ -33,7 +33,10 @@ protected:
     }
 };
 
-std::string pairName(const char* part, std::size_t pair) { return std::string(part) + " of pair " + std::to_string(pair); }
+std::string pairName(const char* part, std::size_t pair)
+{
+    return std::string(part) + " of pair " + std::to_string(pair);
+}
 
 // The entries' places, from the reader's items in reading order.
 void placeItems(CheckedFile& file)
@@ -41,24 +44,24 @@ void placeItems(CheckedFile& file)
     for (const ParameterItem& item : file.items) {
         EntryPlaces& places = file.entries[item.entry];
         switch (item.role) {
-        case ParameterItemRole::label:
-            places.labelOffset = item.offset;
-            places.labelRead = true;
-            break;
-        case ParameterItemRole::value:
-            places.valueOffset = item.offset;
-            break;
-        case ParameterItemRole::count:
-            places.valueOffset = item.offset;
-            places.declaredCount = item.value;
-            break;
-        case ParameterItemRole::age:
-            places.pairOffsets.push_back(item.offset);
-            places.written.push_back(couple{static_cast<float>(item.value), 0.0f});
-            break;
-        case ParameterItemRole::pairValue:
-            places.written.back().y = static_cast<float>(item.value);
-            break;
+            case ParameterItemRole::label:
+                places.labelOffset = item.offset;
+                places.labelRead = true;
+                break;
+            case ParameterItemRole::value:
+                places.valueOffset = item.offset;
+                break;
+            case ParameterItemRole::count:
+                places.valueOffset = item.offset;
+                places.declaredCount = item.value;
+                break;
+            case ParameterItemRole::age:
+                places.pairOffsets.push_back(item.offset);
+                places.written.push_back(couple{static_cast<float>(item.value), 0.0f});
+                break;
+            case ParameterItemRole::pairValue:
+                places.written.back().y = static_cast<float>(item.value);
+                break;
         }
     }
     for (const ParameterEntryTrace& trace : file.report.labels) file.entries[trace.entry].label = trace.label;
@@ -158,7 +161,7 @@ CheckedFile checkFile(const std::string& path)
     std::istringstream nothing;
     checked.plugin = std::make_unique<PemloPlugin>(nothing, &checkerOwner, checked.report);
     checked.report = ParameterReadReport{};
-    checked.report.stop = problem == FileProblem::cannotOpen ? ParameterReadStop::cannotOpen
-                                                             : ParameterReadStop::readError;
+    checked.report.stop =
+        problem == FileProblem::cannotOpen ? ParameterReadStop::cannotOpen : ParameterReadStop::readError;
     return checked;
 }

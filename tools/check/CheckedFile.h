@@ -20,8 +20,8 @@ struct EntryPlaces {
     bool labelRead = false;
     std::string label;
     long long labelOffset = -1;
-    long long valueOffset = -1;  // of the scalar's number, or of the table's count
-    double declaredCount = 0;    // a table's count as written
+    long long valueOffset = -1;          // of the scalar's number, or of the table's count
+    double declaredCount = 0;            // a table's count as written
     std::vector<long long> pairOffsets;  // of each whole pair's age
     std::vector<couple> written;         // each whole pair as written: angle tables in degrees
     std::string failedItem;              // the item that did not read: "value", "count", "age of pair 2", ...

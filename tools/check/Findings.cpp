@@ -18,9 +18,15 @@
 
 namespace {
 
-std::string field(int entry) { return parameterEntryField(entry); }
+std::string field(int entry)
+{
+    return parameterEntryField(entry);
+}
 
-std::string entryName(int entry) { return "entry " + std::to_string(entry) + " (" + field(entry) + ")"; }
+std::string entryName(int entry)
+{
+    return "entry " + std::to_string(entry) + " (" + field(entry) + ")";
+}
 
 // "queries 75 and 77", from the two query numbers.
 std::string queries(std::int32_t first, std::int32_t second)
@@ -28,7 +34,10 @@ std::string queries(std::int32_t first, std::int32_t second)
     return "queries " + std::to_string(first) + " and " + std::to_string(second);
 }
 
-std::string query(std::int32_t id) { return "query " + std::to_string(id); }
+std::string query(std::int32_t id)
+{
+    return "query " + std::to_string(id);
+}
 
 const std::string leafQueries = queries(AxisQueries::leafMillion, AxisQueries::leafZero);
 const std::string tillerQueries = queries(AxisQueries::tillerInsertionAngle, AxisQueries::tillerValue);
@@ -39,7 +48,10 @@ std::string writtenValue(int entry, float y)
     return floatText(y) + (isAngleTableEntry(entry) ? " degrees" : "");
 }
 
-bool isBlank(char c) { return std::isspace(c, std::locale::classic()); }
+bool isBlank(char c)
+{
+    return std::isspace(c, std::locale::classic());
+}
 
 bool readsAsNumber(const std::string& word)
 {
@@ -85,23 +97,26 @@ private:
 void fileProblem(const CheckedFile& file, FindingList& list)
 {
     switch (file.problem) {
-    case FileProblem::none:
-        return;
-    case FileProblem::cannotOpen:
-        list.add(FindingLevel::error, 0, -1,
-                 "the file cannot be opened: the plug-in reads it as an empty file, with leaf categories 1 to 999, "
-                 "no tiller category and every table empty, so every leaf element keeps its frame");
-        return;
-    case FileProblem::cannotRead:
-        list.add(FindingLevel::error, 0, -1,
-                 "the file cannot be read (a directory, or an input error): the plug-in would stop where reading "
-                 "fails");
-        return;
-    case FileProblem::tooLarge:
-        list.add(FindingLevel::error, 0, -1,
-                 "the file is larger than 64 MiB, the most the checker reads: it is not checked (a parameter file "
-                 "holds a few dozen lines; is this the right file?)");
-        return;
+        case FileProblem::none:
+            return;
+        case FileProblem::cannotOpen:
+            list.add(FindingLevel::error, 0, -1,
+                     "the file cannot be opened: the plug-in reads it as an empty file, with leaf categories "
+                     "1 to 999, "
+                     "no tiller category and every table empty, so every leaf element keeps its frame");
+            return;
+        case FileProblem::cannotRead:
+            list.add(FindingLevel::error, 0, -1,
+                     "the file cannot be read (a directory, or an input error): the plug-in would stop where "
+                     "reading "
+                     "fails");
+            return;
+        case FileProblem::tooLarge:
+            list.add(FindingLevel::error, 0, -1,
+                     "the file is larger than 64 MiB, the most the checker reads: it is not checked (a "
+                     "parameter file "
+                     "holds a few dozen lines; is this the right file?)");
+            return;
     }
 }
 
@@ -111,46 +126,50 @@ void readStop(const CheckedFile& file, FindingList& list)
     const int entry = report.stopEntry;
     const EntryPlaces* places = entry >= 1 && entry <= parameterEntryCount ? &file.entries[entry] : nullptr;
     switch (report.stop) {
-    case ParameterReadStop::complete:
-    case ParameterReadStop::cannotOpen:
-        return;
-    case ParameterReadStop::readError:
-        list.add(FindingLevel::error, entry, -1,
-                 "the file cannot be read (a directory, or an input error): nothing from this entry on is read");
-        return;
-    case ParameterReadStop::endOfFile: {
-        std::string where = "the file ends inside " + entryName(entry);
-        if (places == nullptr || !places->labelRead) {
-            where = "the file ends before " + entryName(entry);
-        } else if (places->valueOffset < 0) {
-            where += isTableEntry(entry) ? ", after its label and before its count" : ", after its label and before its value";
-        } else if (isTableEntry(entry)) {
-            where += ", after " + std::to_string(places->written.size()) + " of its " +
-                     doubleText(places->declaredCount) + " pairs";
+        case ParameterReadStop::complete:
+        case ParameterReadStop::cannotOpen:
+            return;
+        case ParameterReadStop::readError:
+            list.add(FindingLevel::error, entry, -1,
+                     "the file cannot be read (a directory, or an input error): nothing from this entry on "
+                     "is read");
+            return;
+        case ParameterReadStop::endOfFile: {
+            std::string where = "the file ends inside " + entryName(entry);
+            if (places == nullptr || !places->labelRead) {
+                where = "the file ends before " + entryName(entry);
+            } else if (places->valueOffset < 0) {
+                where += isTableEntry(entry) ? ", after its label and before its count"
+                                             : ", after its label and before its value";
+            } else if (isTableEntry(entry)) {
+                where += ", after " + std::to_string(places->written.size()) + " of its " +
+                         doubleText(places->declaredCount) + " pairs";
+            }
+            list.add(FindingLevel::error, entry, file.lastItemOffset(),
+                     where + ": entries " + std::to_string(entry) +
+                         " to 13 do not get the file's values "
+                         "(a table keeps the pairs read whole, the others stay empty)");
+            return;
         }
-        list.add(FindingLevel::error, entry, file.lastItemOffset(),
-                 where + ": entries " + std::to_string(entry) + " to 13 do not get the file's values "
-                 "(a table keeps the pairs read whole, the others stay empty)");
-        return;
-    }
-    case ParameterReadStop::notANumber:
-    case ParameterReadStop::outOfRange: {
-        const std::string item = places != nullptr && !places->failedItem.empty() ? places->failedItem : "item";
-        if (report.stop == ParameterReadStop::notANumber) {
-            list.add(FindingLevel::error, entry, report.wordOffset,
-                     "the word " + quotedParameterWord(report.word) + " stands where the " + item + " of " +
-                         field(entry) + " must be a number: nothing from there on is read");
-        } else {
-            const char* limit = item == "count" ? "a count must fit in 32 bits"
-                                : parameterEntry(entry).kind == EntryKind::category
-                                    ? "a category must fit in 64 bits"
-                                    : "a float must lie within single precision";
-            list.add(FindingLevel::error, entry, report.wordOffset,
-                     quotedParameterWord(report.word) + ", the " + item + " of " + field(entry) +
-                         ", is beyond its range (" + limit + "): nothing from there on is read");
+        case ParameterReadStop::notANumber:
+        case ParameterReadStop::outOfRange: {
+            const std::string item =
+                places != nullptr && !places->failedItem.empty() ? places->failedItem : "item";
+            if (report.stop == ParameterReadStop::notANumber) {
+                list.add(FindingLevel::error, entry, report.wordOffset,
+                         "the word " + quotedParameterWord(report.word) + " stands where the " + item +
+                             " of " + field(entry) + " must be a number: nothing from there on is read");
+            } else {
+                const char* limit = item == "count" ? "a count must fit in 32 bits"
+                                    : parameterEntry(entry).kind == EntryKind::category
+                                        ? "a category must fit in 64 bits"
+                                        : "a float must lie within single precision";
+                list.add(FindingLevel::error, entry, report.wordOffset,
+                         quotedParameterWord(report.word) + ", the " + item + " of " + field(entry) +
+                             ", is beyond its range (" + limit + "): nothing from there on is read");
+            }
+            return;
         }
-        return;
-    }
     }
 }
 
@@ -174,14 +193,15 @@ long long partialNumber(const CheckedFile& file, FindingList& list)
         } else if ((left[0] == 'x' || left[0] == 'X') && read.find_first_not_of("+-0") == std::string::npos) {
             why = "hexadecimal numbers are not read: write the number in decimal";
         }
-        const char* what = item.role == ParameterItemRole::count ? "count"
-                           : item.role == ParameterItemRole::age   ? "age of a pair"
+        const char* what = item.role == ParameterItemRole::count       ? "count"
+                           : item.role == ParameterItemRole::age       ? "age of a pair"
                            : item.role == ParameterItemRole::pairValue ? "value of a pair"
                                                                        : "value";
         list.add(FindingLevel::error, item.entry, item.offset,
-                 quotedParameterWord(word) + " is read only in part: the plug-in takes " + quotedParameterWord(read) +
-                     " as the " + what + " of " + field(item.entry) + " and " + quotedParameterWord(left) +
-                     " as the next item; " + why + ". Every later entry is read out of step, so the checker says "
+                 quotedParameterWord(word) + " is read only in part: the plug-in takes " +
+                     quotedParameterWord(read) + " as the " + what + " of " + field(item.entry) + " and " +
+                     quotedParameterWord(left) + " as the next item; " + why +
+                     ". Every later entry is read out of step, so the checker says "
                      "nothing more about them until this is fixed");
         return item.offset;
     }
@@ -212,8 +232,8 @@ void ranges(const CheckedFile& file, FindingList& list)
         if (low <= high) {
             list.add(FindingLevel::note, 11, list.entryOffset(11),
                      "categories " + std::to_string(low) + " to " + std::to_string(high) +
-                         " are both leaf and tiller categories: tiller answers win, so their " + tillerQueries +
-                         " come from the tiller tables and " + leafQueries +
+                         " are both leaf and tiller categories: tiller answers win, so their " +
+                         tillerQueries + " come from the tiller tables and " + leafQueries +
                          " go unanswered; their elements are still bent, twisted and shrunk as leaves");
         }
     }
@@ -225,15 +245,18 @@ void emptyTables(const CheckedFile& file, FindingList& list)
     // A table matters only where some axis can consult it.
     const bool leavesExist = !(file.fromFile(2) && p.leafMinCategory > p.leafMaxCategory);
     const bool tillersExist = file.fromFile(11) && p.tillerMinCategory <= p.tillerMaxCategory;
-    const std::string keepFrame = " (the look-up fails for them, so the position handler leaves their record as it "
-                                  "came, neither bent nor twisted)";
+    const std::string keepFrame =
+        " (the look-up fails for them, so the position handler leaves their record as it "
+        "came, neither bent nor twisted)";
     if (leavesExist && file.fromFile(5) && p.bendAngle.points.empty()) {
-        list.add(FindingLevel::error, 5, list.entryOffset(5),
-                 "bendAngle is empty: leaf elements past the bending zone start keep their frame" + keepFrame);
+        list.add(
+            FindingLevel::error, 5, list.entryOffset(5),
+            "bendAngle is empty: leaf elements past the bending zone start keep their frame" + keepFrame);
     }
     if (leavesExist && file.fromFile(6) && p.bendZoneLength.points.empty()) {
         list.add(FindingLevel::error, 6, list.entryOffset(6),
-                 "bendZoneLength is empty: every leaf element keeps its frame (every bending look-up fails, so the "
+                 "bendZoneLength is empty: every leaf element keeps its frame (every bending look-up fails, "
+                 "so the "
                  "position handler fails and leaves the record as it came)");
     }
     // With the start at or past the tip no element up to the tip reads the table.
@@ -268,17 +291,18 @@ void abscissae(const CheckedFile& file, FindingList& list)
             std::string message;
             if (here.x == before.x) {
                 message = "pairs " + m + " and " + n + " share the age " + floatText(here.x) +
-                          ": the table steps there from " + writtenValue(entry, before.y) + " (the age itself) to " +
-                          writtenValue(entry, here.y) + " (just above it)";
+                          ": the table steps there from " + writtenValue(entry, before.y) +
+                          " (the age itself) to " + writtenValue(entry, here.y) + " (just above it)";
             } else {
                 float largest = pairs[0].x;
                 for (const couple& c : pairs) largest = std::max(largest, c.x);
-                message = "the age " + floatText(here.x) + " of pair " + n +
-                          " is below the age " + floatText(before.x) + " of pair " + m +
-                          ": the look-up interpolates toward the first stored pair whose age is at or above the "
-                          "one asked, so it never stops at pair " + n + ", and every age above " +
-                          floatText(largest) + " gets the value of the last stored pair, " +
-                          writtenValue(entry, pairs.back().y);
+                message =
+                    "the age " + floatText(here.x) + " of pair " + n + " is below the age " +
+                    floatText(before.x) + " of pair " + m +
+                    ": the look-up interpolates toward the first stored pair whose age is at or above the "
+                    "one asked, so it never stops at pair " +
+                    n + ", and every age above " + floatText(largest) +
+                    " gets the value of the last stored pair, " + writtenValue(entry, pairs.back().y);
             }
             list.add(FindingLevel::warning, entry, list.pairOffset(entry, k), message);
             break;  // the first fault tells the modeller where to look
@@ -303,7 +327,8 @@ void labels(const CheckedFile& file, FindingList& list)
         if (trace.label.size() > longestCheckedLabel) {
             list.add(FindingLevel::error, trace.entry, trace.offset,
                      "the label is " + std::to_string(trace.label.size()) +
-                         " bytes long, more than the 4 KiB the checker accepts for a label: is this a parameter file?");
+                         " bytes long, more than the 4 KiB the checker accepts for a label: is this a "
+                         "parameter file?");
             continue;
         }
         if (trace.label == entry.label) continue;
@@ -311,13 +336,15 @@ void labels(const CheckedFile& file, FindingList& list)
         if (other != 0) {
             list.add(FindingLevel::warning, trace.entry, trace.offset,
                      "the label " + quoted + " is that of " + entryName(other) + ", but it stands where " +
-                         entryName(trace.entry) + " is read: the lines are probably swapped or shifted (the reader "
+                         entryName(trace.entry) +
+                         " is read: the lines are probably swapped or shifted (the reader "
                          "goes by position and ignores labels)");
         } else if (readsAsNumber(trace.label)) {
-            list.add(FindingLevel::warning, trace.entry, trace.offset,
-                     "the label " + quoted + " of " + field(trace.entry) +
-                         " reads as a number: the entries are probably shifted (a value or a pair too many or too "
-                         "few before it)");
+            list.add(
+                FindingLevel::warning, trace.entry, trace.offset,
+                "the label " + quoted + " of " + field(trace.entry) +
+                    " reads as a number: the entries are probably shifted (a value or a pair too many or too "
+                    "few before it)");
         } else {
             list.add(FindingLevel::note, trace.entry, trace.offset,
                      "the label " + quoted + " is not the usual '" + entry.label +
@@ -344,7 +371,8 @@ void fileEnd(const CheckedFile& file, FindingList& list)
     }
     // A label with no value at the end of the file: the plug-in silently keeps the default.
     const int dangling = report.entriesRead + 1;
-    if (dangling >= firstOptionalParameterEntry && dangling <= parameterEntryCount && file.entries[dangling].labelRead) {
+    if (dangling >= firstOptionalParameterEntry && dangling <= parameterEntryCount &&
+        file.entries[dangling].labelRead) {
         list.add(FindingLevel::warning, dangling, list.entryOffset(dangling),
                  "the file ends after the label of " + field(dangling) +
                      " with no value: it and the entries after it keep their defaults");
@@ -357,8 +385,9 @@ void coefficients(const CheckedFile& file, FindingList& list)
     if (file.fromFile(4) && !(p.bendZoneShare >= 0.0f && p.bendZoneShare <= 1.0f)) {
         const std::string share = floatText(p.bendZoneShare);
         const std::string consequence =
-            p.bendZoneShare > 1.0f ? "the stretch beyond the zone bends backwards, by (bendZoneShare - 1) of bendAngle"
-                                   : "the zone bends backwards and the stretch beyond it by more than bendAngle";
+            p.bendZoneShare > 1.0f
+                ? "the stretch beyond the zone bends backwards, by (bendZoneShare - 1) of bendAngle"
+                : "the zone bends backwards and the stretch beyond it by more than bendAngle";
         list.add(FindingLevel::warning, 4, list.entryOffset(4),
                  "bendZoneShare " + share + " lies outside 0 to 1: " + consequence);
     }
@@ -378,22 +407,28 @@ void coefficients(const CheckedFile& file, FindingList& list)
                 ages += floatText(zone[i].x) + " (zone end at " + floatText(zoneEnd) + " of the axis length)";
             }
             list.add(FindingLevel::warning, 6, list.pairOffset(6, past.front()),
-                     std::string("the bending zone reaches past the tip at ") + (past.size() > 1 ? "ages " : "age ") +
-                         ages + ": no element lies beyond the zone, so its share beyond the zone is lost, and so is "
-                                "the part of the zone past the tip");
+                     std::string("the bending zone reaches past the tip at ") +
+                         (past.size() > 1 ? "ages " : "age ") + ages +
+                         ": no element lies beyond the zone, so its share beyond the zone is lost, and so is "
+                         "the part of the zone past the tip");
         }
     }
     if (file.fromFile(8) && p.torsionStart >= 1.0f) {
-        list.add(FindingLevel::warning, 8, list.entryOffset(8),
-                 "torsionStart " + floatText(p.torsionStart) + " is at or past the tip: no leaf element twists");
+        list.add(
+            FindingLevel::warning, 8, list.entryOffset(8),
+            "torsionStart " + floatText(p.torsionStart) + " is at or past the tip: no leaf element twists");
     } else if (file.fromFile(9) && p.torsionPeak < p.torsionStart) {
-        const double share = (1.0 - static_cast<double>(p.torsionStart)) / (1.0 - static_cast<double>(p.torsionPeak));
+        const double share =
+            (1.0 - static_cast<double>(p.torsionStart)) / (1.0 - static_cast<double>(p.torsionPeak));
         char shareText[32];
         std::snprintf(shareText, sizeof shareText, "%.3g", share);
-        list.add(FindingLevel::warning, 9, list.entryOffset(9),
-                 "torsionPeak " + floatText(p.torsionPeak) + " lies before torsionStart " + floatText(p.torsionStart) +
-                     ": every element past the start takes the falling side of the torsion law, so the rate is "
-                     "highest right at the start and the axis twists by only " + shareText + " of torsionAngle");
+        list.add(
+            FindingLevel::warning, 9, list.entryOffset(9),
+            "torsionPeak " + floatText(p.torsionPeak) + " lies before torsionStart " +
+                floatText(p.torsionStart) +
+                ": every element past the start takes the falling side of the torsion law, so the rate is "
+                "highest right at the start and the axis twists by only " +
+                shareText + " of torsionAngle");
     }
 }
 
@@ -409,8 +444,9 @@ void shrinkValues(const CheckedFile& file, FindingList& list)
         if (!file.fromFile(r.entry)) continue;
         const std::string text = field(r.entry) + " " + floatText(r.ratio);
         if (r.ratio <= 0.0f) {
-            list.add(FindingLevel::warning, r.entry, list.entryOffset(r.entry),
-                     text + " is 0 or below: shrunk elements end with a " + r.size + " of 0 or a negative one");
+            list.add(
+                FindingLevel::warning, r.entry, list.entryOffset(r.entry),
+                text + " is 0 or below: shrunk elements end with a " + r.size + " of 0 or a negative one");
         } else if (r.ratio > 1.0f) {
             list.add(FindingLevel::warning, r.entry, list.entryOffset(r.entry),
                      text + " is above 1: elements grow in " + r.size + " instead of shrinking");
@@ -418,11 +454,14 @@ void shrinkValues(const CheckedFile& file, FindingList& list)
     }
     if (file.fromFile(14) && !(p.shrinkDuration > 0.0f)) {
         const bool given = file.fromFile(15);
-        const std::string what = given ? "shrinkDuration " + floatText(p.shrinkDuration) + " gives the shrinking"
-                                       : std::string("shrinkDuration is left out and takes its default 0, so the "
-                                                     "shrinking has");
+        const std::string what =
+            given ? "shrinkDuration " + floatText(p.shrinkDuration) + " gives the shrinking"
+                  : std::string(
+                        "shrinkDuration is left out and takes its default 0, so the "
+                        "shrinking has");
         list.add(FindingLevel::warning, given ? 15 : 14, list.entryOffset(given ? 15 : 14),
-                 what + " no ramp: from internode age " + floatText(p.shrinkStart) + " the full ratio applies at once");
+                 what + " no ramp: from internode age " + floatText(p.shrinkStart) +
+                     " the full ratio applies at once");
     }
 }
 
@@ -432,10 +471,11 @@ void angleTotals(const CheckedFile& file, FindingList& list)
         if (!file.fromFile(entry)) continue;
         const std::vector<couple>& pairs = file.entries[entry].written;
         for (std::size_t k = 0; k < pairs.size(); ++k) {
-            if (!(std::fabs(pairs[k].y) > 360.0f) || std::fabs(pairs[k].y) > parameterEntry(entry).largest) continue;
+            if (!(std::fabs(pairs[k].y) > 360.0f) || std::fabs(pairs[k].y) > parameterEntry(entry).largest)
+                continue;
             list.add(FindingLevel::note, entry, list.pairOffset(entry, k),
-                     field(entry) + " reaches " + floatText(pairs[k].y) + " degrees at age " + floatText(pairs[k].x) +
-                         ", more than a full turn");
+                     field(entry) + " reaches " + floatText(pairs[k].y) + " degrees at age " +
+                         floatText(pairs[k].x) + ", more than a full turn");
             break;
         }
     }
@@ -448,13 +488,16 @@ void radiansForDegrees(const CheckedFile& file, FindingList& list)
     for (int entry = 1; entry <= 13; ++entry) {
         if (!isAngleTableEntry(entry) || !file.fromFile(entry)) continue;
         const std::vector<couple>& pairs = file.entries[entry].written;
-        const bool small = std::all_of(pairs.begin(), pairs.end(), [](const couple& c) { return std::fabs(c.y) <= 3.2f; });
-        const bool someBend = std::any_of(pairs.begin(), pairs.end(), [](const couple& c) { return c.y != 0.0f; });
+        const bool small =
+            std::all_of(pairs.begin(), pairs.end(), [](const couple& c) { return std::fabs(c.y) <= 3.2f; });
+        const bool someBend =
+            std::any_of(pairs.begin(), pairs.end(), [](const couple& c) { return c.y != 0.0f; });
         if (pairs.empty() || !small || !someBend) continue;
-        list.add(FindingLevel::note, entry, list.entryOffset(entry),
-                 "every value of " + field(entry) +
-                     " lies within 3.2 of 0: they look like radians, but the file gives this table in degrees "
-                     "(90 for a right angle)");
+        list.add(
+            FindingLevel::note, entry, list.entryOffset(entry),
+            "every value of " + field(entry) +
+                " lies within 3.2 of 0: they look like radians, but the file gives this table in degrees "
+                "(90 for a right angle)");
     }
 }
 
@@ -472,10 +515,11 @@ std::vector<int> hugeValues(const CheckedFile& file, FindingList& list)
         if (e.kind == EntryKind::number) {
             const float value = p.*e.numberField;
             if (!(std::fabs(value) > e.largest)) continue;
-            list.add(FindingLevel::error, entry, file.entries[entry].valueOffset,
-                     field(entry) + " " + floatText(value) + " is beyond " + limit +
-                         " in size: the laws or the shrink multiply it with the host's lengths, angles and sizes "
-                         "and overflow single precision or lose all meaning");
+            list.add(
+                FindingLevel::error, entry, file.entries[entry].valueOffset,
+                field(entry) + " " + floatText(value) + " is beyond " + limit +
+                    " in size: the laws or the shrink multiply it with the host's lengths, angles and sizes "
+                    "and overflow single precision or lose all meaning");
             flagged.push_back(entry);
             continue;
         }
@@ -488,8 +532,9 @@ std::vector<int> hugeValues(const CheckedFile& file, FindingList& list)
                      hugeAge ? "the age " + floatText(pairs[k].x) + " of pair " + std::to_string(k + 1) +
                                    " is beyond " + doubleText(largestAge) +
                                    " in size: the look-up's differences of ages overflow single precision"
-                             : "the value " + writtenValue(entry, pairs[k].y) + " of pair " + std::to_string(k + 1) +
-                                   " is beyond " + limit + " in size: the laws multiply it with the host's lengths "
+                             : "the value " + writtenValue(entry, pairs[k].y) + " of pair " +
+                                   std::to_string(k + 1) + " is beyond " + limit +
+                                   " in size: the laws multiply it with the host's lengths "
                                    "and overflow single precision or lose all meaning");
             flagged.push_back(entry);
             break;
@@ -558,12 +603,13 @@ void nonFiniteResults(const CheckedFile& file, const std::vector<int>& flagged, 
                 }
                 if (std::isfinite(angle)) continue;
                 const int cause = likeliestCause(p, law.inputs, age);
-                list.add(FindingLevel::error, cause, list.entryOffset(cause),
-                         std::string(law.bending ? "the bending" : "the torsion") + " law gives " + floatText(angle) +
-                             " at axis age " + floatText(age) + ", position " + floatText(s) +
-                             " of an axis of length 1: " + field(cause) +
-                             " is too large (or a zone too short) for single precision, and the host would place "
-                             "the element nowhere");
+                list.add(
+                    FindingLevel::error, cause, list.entryOffset(cause),
+                    std::string(law.bending ? "the bending" : "the torsion") + " law gives " +
+                        floatText(angle) + " at axis age " + floatText(age) + ", position " + floatText(s) +
+                        " of an axis of length 1: " + field(cause) +
+                        " is too large (or a zone too short) for single precision, and the host would place "
+                        "the element nowhere");
                 law.reported = true;
                 break;
             }
@@ -583,8 +629,8 @@ void nonFiniteResults(const CheckedFile& file, const std::vector<int>& flagged, 
                 const double shrunk = leaf.shrunk(p, kind, age, size);
                 if (std::isfinite(shrunk)) continue;
                 list.add(FindingLevel::error, 15, list.entryOffset(15),
-                         "the shrink gives a size of " + doubleText(shrunk) + " at internode age " + doubleText(age) +
-                             ": shrinkDuration " + floatText(p.shrinkDuration) +
+                         "the shrink gives a size of " + doubleText(shrunk) + " at internode age " +
+                             doubleText(age) + ": shrinkDuration " + floatText(p.shrinkDuration) +
                              " is too short for single precision");
                 return;
             }
@@ -622,12 +668,12 @@ void placeFindings(const CheckedFile& file, std::vector<Finding>& findings)
 const char* levelName(FindingLevel level)
 {
     switch (level) {
-    case FindingLevel::error:
-        return "error";
-    case FindingLevel::warning:
-        return "warning";
-    case FindingLevel::note:
-        return "note";
+        case FindingLevel::error:
+            return "error";
+        case FindingLevel::warning:
+            return "warning";
+        case FindingLevel::note:
+            return "note";
     }
     return "note";
 }

@@ -21,17 +21,18 @@ FrozenLaws::FrozenLaws(PemloPlugin& source, float age)
     for (int number = 1; number <= parameterEntryCount; ++number) {
         const ParameterEntry& e = parameterEntry(number);
         switch (e.kind) {
-        case EntryKind::category:
-            (*copy).*e.categoryField = source.*e.categoryField;
-            break;
-        case EntryKind::number:
-            (*copy).*e.numberField = source.*e.numberField;
-            break;
-        case EntryKind::table: {
-            Pemloparameter& table = source.*e.tableField;
-            if (!table.points.empty()) ((*copy).*e.tableField).points = {couple{age, table.getValue(age)}};
-            break;
-        }
+            case EntryKind::category:
+                (*copy).*e.categoryField = source.*e.categoryField;
+                break;
+            case EntryKind::number:
+                (*copy).*e.numberField = source.*e.numberField;
+                break;
+            case EntryKind::table: {
+                Pemloparameter& table = source.*e.tableField;
+                if (!table.points.empty())
+                    ((*copy).*e.tableField).points = {couple{age, table.getValue(age)}};
+                break;
+            }
         }
     }
 }

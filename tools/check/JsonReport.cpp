@@ -12,23 +12,26 @@ using json = nlohmann::ordered_json;
 const char* stopName(ParameterReadStop stop)
 {
     switch (stop) {
-    case ParameterReadStop::complete:
-        return "complete";
-    case ParameterReadStop::cannotOpen:
-        return "cannotOpen";
-    case ParameterReadStop::readError:
-        return "readError";
-    case ParameterReadStop::endOfFile:
-        return "endOfFile";
-    case ParameterReadStop::notANumber:
-        return "notANumber";
-    case ParameterReadStop::outOfRange:
-        return "outOfRange";
+        case ParameterReadStop::complete:
+            return "complete";
+        case ParameterReadStop::cannotOpen:
+            return "cannotOpen";
+        case ParameterReadStop::readError:
+            return "readError";
+        case ParameterReadStop::endOfFile:
+            return "endOfFile";
+        case ParameterReadStop::notANumber:
+            return "notANumber";
+        case ParameterReadStop::outOfRange:
+            return "outOfRange";
     }
     return "complete";
 }
 
-json number(float value) { return floatAsShortDouble(value); }
+json number(float value)
+{
+    return floatAsShortDouble(value);
+}
 
 json table(const CheckedFile& file, int entry, const Pemloparameter& table)
 {
@@ -57,20 +60,20 @@ nlohmann::ordered_json reportAsJson(const CheckedFile& file, const std::vector<F
     for (int entry = 1; entry <= parameterEntryCount; ++entry) {
         const ParameterEntry& e = parameterEntry(entry);
         switch (e.kind) {
-        case EntryKind::category:
-            values[e.field] = p.*e.categoryField;
-            break;
-        case EntryKind::number:
-            if (e.optional) {
-                values[e.field] = {{"value", number(p.*e.numberField)},
-                                   {"source", file.fromFile(entry) ? "file" : "default"}};
-            } else {
-                values[e.field] = number(p.*e.numberField);
-            }
-            break;
-        case EntryKind::table:
-            values[e.field] = table(file, entry, p.*e.tableField);
-            break;
+            case EntryKind::category:
+                values[e.field] = p.*e.categoryField;
+                break;
+            case EntryKind::number:
+                if (e.optional) {
+                    values[e.field] = {{"value", number(p.*e.numberField)},
+                                       {"source", file.fromFile(entry) ? "file" : "default"}};
+                } else {
+                    values[e.field] = number(p.*e.numberField);
+                }
+                break;
+            case EntryKind::table:
+                values[e.field] = table(file, entry, p.*e.tableField);
+                break;
         }
     }
 
@@ -88,9 +91,10 @@ nlohmann::ordered_json reportAsJson(const CheckedFile& file, const std::vector<F
 
     return {
         {"file", file.path},
-        {"read", {{"stop", stopName(file.report.stop)},
-                  {"stopEntry", file.report.stopEntry},
-                  {"entriesRead", file.report.entriesRead}}},
+        {"read",
+         {{"stop", stopName(file.report.stop)},
+          {"stopEntry", file.report.stopEntry},
+          {"entriesRead", file.report.entriesRead}}},
         // A file that was not read holds no values of its own.
         {"values", file.readable() ? values : json(nullptr)},
         {"findings", list},

@@ -24,9 +24,13 @@ constexpr double degreesPerRadian = 57.29577951308232;
 constexpr int elementsAlongAxis = 500;
 constexpr double pageWidth = 1290.0;
 
-const char* const ageColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
+const char* const ageColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
+                                  "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
 
-const char* ageColour(std::size_t i) { return ageColours[i % (sizeof ageColours / sizeof ageColours[0])]; }
+const char* ageColour(std::size_t i)
+{
+    return ageColours[i % (sizeof ageColours / sizeof ageColours[0])];
+}
 
 // A chart this wide shows no more breakpoints than this; a longer table is sampled.
 constexpr std::size_t mostBreakpointsShown = 400;
@@ -77,8 +81,8 @@ std::string tableChart(const CheckedFile& file, const TablePanel& t, double left
         }
     }
     const AxisRange yRange = rangeOf(ys, 0.1);
-    SvgPanel panel(left, top, width, height, xRange, yRange, file.entryTitle(t.entry), "axis age (clock units)",
-                   entry.unit);
+    SvgPanel panel(left, top, width, height, xRange, yRange, file.entryTitle(t.entry),
+                   "axis age (clock units)", entry.unit);
     std::string svg = panel.axes();
     if (points.empty()) return svg + panel.note(0.5, 0.5, "empty table", "#c00");
     if (t.showAges) {
@@ -130,25 +134,29 @@ std::vector<std::pair<double, double>> midribPoints(PemloPlugin& plugin, float a
     FrozenLaws frozen(plugin, age);
     const float l = 1.0f / elementsAlongAxis;
     StandInLeaf leaf(frozen.plugin(), elementsAlongAxis, l);
-    const Felkan::Vector3 main(static_cast<float>(std::sin(insertion)), 0.0f, static_cast<float>(std::cos(insertion)));
-    Felkan::Matrix4 arrived = Felkan::Matrix4::frame(main, Felkan::Vector3(0.0f, 1.0f, 0.0f), Felkan::Vector3());
+    const Felkan::Vector3 main(static_cast<float>(std::sin(insertion)), 0.0f,
+                               static_cast<float>(std::cos(insertion)));
+    Felkan::Matrix4 arrived =
+        Felkan::Matrix4::frame(main, Felkan::Vector3(0.0f, 1.0f, 0.0f), Felkan::Vector3());
     Points rib = {{0.0, 0.0}};
     for (int e = 0; e < elementsAlongAxis; ++e) {
         const Felkan::Matrix4 placed = leaf.placed(frozen.plugin(), e, arrived, age);
         const Felkan::Vector3 base = placed.getTranslation();
         const Felkan::Vector3 direction = placed.getMainVector();
-        const Felkan::Vector3 tip(base.x + direction.x * l, base.y + direction.y * l, base.z + direction.z * l);
+        const Felkan::Vector3 tip(base.x + direction.x * l, base.y + direction.y * l,
+                                  base.z + direction.z * l);
         rib.emplace_back(tip.x, tip.z);
-        arrived = Felkan::Matrix4::translation(Felkan::Vector3(tip.x - base.x, tip.y - base.y, tip.z - base.z)) *
-                  placed;
+        arrived =
+            Felkan::Matrix4::translation(Felkan::Vector3(tip.x - base.x, tip.y - base.y, tip.z - base.z)) *
+            placed;
     }
     return rib;
 }
 
 namespace {
 
-std::string lawChart(PemloPlugin& plugin, const std::vector<float>& ages, bool bending, double left, double top,
-                     double width, double height, std::vector<std::string>& failures)
+std::string lawChart(PemloPlugin& plugin, const std::vector<float>& ages, bool bending, double left,
+                     double top, double width, double height, std::vector<std::string>& failures)
 {
     std::vector<AlongAxis> curves;
     std::vector<double> ys = {0.0};
@@ -161,9 +169,10 @@ std::string lawChart(PemloPlugin& plugin, const std::vector<float>& ages, bool b
         if (curves.back().failed) failedAges += (failedAges.empty() ? "" : ", ") + floatText(age);
     }
     if (!failedAges.empty()) {
-        failures.push_back(std::string(bending ? "The bending" : "The torsion") +
-                           " law fails (an empty table) at axis ages " + failedAges +
-                           ": its rate line stops where it fails, and the midrib keeps those elements unbent.");
+        failures.push_back(
+            std::string(bending ? "The bending" : "The torsion") +
+            " law fails (an empty table) at axis ages " + failedAges +
+            ": its rate line stops where it fails, and the midrib keeps those elements unbent.");
     }
     const char* title = bending ? "bending rate along the axis" : "torsion rate along the axis";
     SvgPanel panel(left, top, width, height, {0.0, 1.0}, rangeOf(ys, 0.08), title,
@@ -218,8 +227,8 @@ std::string shrinkChart(PemloPlugin& plugin, double left, double top, double wid
 
     const double ratios[] = {1.0, 0.0, plugin.diamShrinkRatio, plugin.lengthShrinkRatio};
     AxisRange y = rangeOf(std::vector<double>(std::begin(ratios), std::end(ratios)), 0.08);
-    SvgPanel panel(left, top, width, height, x, y, "shrink factor of leaf elements", "internode age (clock units)",
-                   "factor on the element's size");
+    SvgPanel panel(left, top, width, height, x, y, "shrink factor of leaf elements",
+                   "internode age (clock units)", "factor on the element's size");
     std::string svg = panel.axes();
     StandInLeaf leaf(plugin, 1, 1.0f);
     if (!leaf.isLeaf()) return svg + panel.note(0.5, 0.5, "no leaf category: nothing shrinks", "#c00");
@@ -236,8 +245,8 @@ std::string shrinkChart(PemloPlugin& plugin, double left, double top, double wid
     svg += panel.line(diameter, "#222", 2.0);
     svg += panel.line(length, "#b35806", 2.0, "6,4");
     svg += "<text x=\"" + doubleText(left + width + 14) + "\" y=\"" + doubleText(top + 20) +
-           "\" font-size=\"12\" fill=\"#222\">diameter (diamShrinkRatio " + floatText(plugin.diamShrinkRatio) +
-           ")</text>\n";
+           "\" font-size=\"12\" fill=\"#222\">diameter (diamShrinkRatio " +
+           floatText(plugin.diamShrinkRatio) + ")</text>\n";
     svg += "<text x=\"" + doubleText(left + width + 14) + "\" y=\"" + doubleText(top + 38) +
            "\" font-size=\"12\" fill=\"#b35806\">length, dashed (lengthShrinkRatio " +
            floatText(plugin.lengthShrinkRatio) + ")</text>\n";
@@ -249,8 +258,8 @@ std::string shrinkChart(PemloPlugin& plugin, double left, double top, double wid
 
 std::string text(double x, double y, const std::string& content, int size, const std::string& colour = "#222")
 {
-    return "<text x=\"" + doubleText(x) + "\" y=\"" + doubleText(y) + "\" font-size=\"" + std::to_string(size) +
-           "\" fill=\"" + colour + "\">" + svgEscaped(content) + "</text>\n";
+    return "<text x=\"" + doubleText(x) + "\" y=\"" + doubleText(y) + "\" font-size=\"" +
+           std::to_string(size) + "\" fill=\"" + colour + "\">" + svgEscaped(content) + "</text>\n";
 }
 
 }  // namespace
@@ -321,18 +330,21 @@ std::string plotSvg(const CheckedFile& file, const std::vector<float>& ages, dou
     body << shrinkChart(plugin, 75, 730, 560, 190);
 
     double noteY = 985;
-    body << text(20, noteY, "Rates: each element's angle divided by its length, on an axis of length 1 cut into " +
-                                std::to_string(elementsAlongAxis) + " elements.",
+    body << text(20, noteY,
+                 "Rates: each element's angle divided by its length, on an axis of length 1 cut into " +
+                     std::to_string(elementsAlongAxis) + " elements.",
                  11, "#555");
     noteY += 16;
-    body << text(20, noteY, "Midrib: grown as the host grows it, in the leaf's plane: the base leans " +
-                                doubleText(insertionDegrees) +
-                                " degrees from the upright (--insertion), and the plug-in turns each element by its "
-                                "bending angle toward the downward vertical;",
+    body << text(20, noteY,
+                 "Midrib: grown as the host grows it, in the leaf's plane: the base leans " +
+                     doubleText(insertionDegrees) +
+                     " degrees from the upright (--insertion), and the plug-in turns each element by its "
+                     "bending angle toward the downward vertical;",
                  11, "#555");
     noteY += 14;
-    body << text(20, noteY, "a leaf that reaches hanging stays hanging, and an element whose law fails keeps the "
-                            "direction of the one below it.",
+    body << text(20, noteY,
+                 "a leaf that reaches hanging stays hanging, and an element whose law fails keeps the "
+                 "direction of the one below it.",
                  11, "#555");
     for (const std::string& f : failures) {
         noteY += 16;

@@ -1,13 +1,13 @@
 // Writing the plot beside its target under a temporary name, renamed into place when complete.
 #include "tools/check/PlotFile.h"
 
+#include <sys/stat.h>  // fchmod, umask
+#include <unistd.h>    // write, fsync, close, unlink
 #include <cerrno>
 #include <cstdio>   // std::rename
 #include <cstdlib>  // mkstemp
 #include <cstring>  // std::strerror
 #include <filesystem>
-#include <sys/stat.h>  // fchmod, umask
-#include <unistd.h>  // write, fsync, close, unlink
 #include <vector>
 
 #include "plugin/ParameterFile.h"

@@ -53,7 +53,8 @@ double StandInLeaf::shrunk(PemloPlugin& plugin, geomType kind, double age, doubl
     return record.value;
 }
 
-Felkan::Matrix4 StandInLeaf::placed(PemloPlugin& plugin, int index, const Felkan::Matrix4& arrived, double age)
+Felkan::Matrix4 StandInLeaf::placed(PemloPlugin& plugin, int index, const Felkan::Matrix4& arrived,
+                                    double age)
 {
     const ClockAt clock(age);
     branch.setCurrent(&gu, &internode, index);

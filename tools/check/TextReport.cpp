@@ -52,7 +52,8 @@ void scalar(std::ostream& out, const CheckedFile& file, int entry)
     const std::string value = floatText((*file.plugin).*e.numberField);
     name(out, file.entryTitle(entry));
     if (e.optional) {
-        out << std::setw(numberWidth) << value << (file.fromFile(entry) ? "from the file" : "default") << '\n';
+        out << std::setw(numberWidth) << value << (file.fromFile(entry) ? "from the file" : "default")
+            << '\n';
     } else {
         out << value << notRead(file, entry) << '\n';
     }
@@ -68,9 +69,9 @@ void table(std::ostream& out, const CheckedFile& file, int entry)
 {
     const std::vector<couple>& points = ((*file.plugin).*parameterEntry(entry).tableField).points;
     name(out, file.entryTitle(entry));
-    out << points.size()
-        << (points.size() == 1 ? " pair: " : " pairs: ") << columns(entry);
-    if (!file.fromFile(entry)) out << (points.empty() ? notRead(file, entry) : "   (cut short: the file ends or fails inside it)");
+    out << points.size() << (points.size() == 1 ? " pair: " : " pairs: ") << columns(entry);
+    if (!file.fromFile(entry))
+        out << (points.empty() ? notRead(file, entry) : "   (cut short: the file ends or fails inside it)");
     out << '\n';
     const std::vector<couple>& written = file.entries[entry].written;
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -89,17 +90,17 @@ void printValues(std::ostream& out, const CheckedFile& file)
     out << "What the plug-in holds from " << printableText(file.path) << ":\n";
     for (int entry = 1; entry <= parameterEntryCount; ++entry) {
         switch (parameterEntry(entry).kind) {
-        case EntryKind::category:
-            // A range is one line, from its maximum's entry.
-            if (entry == 1) range(out, file, "leaf categories (leaf_min to leaf_max)", 1, 2);
-            if (entry == 10) range(out, file, "tiller categories (tiller_min to tiller_max)", 10, 11);
-            break;
-        case EntryKind::number:
-            scalar(out, file, entry);
-            break;
-        case EntryKind::table:
-            table(out, file, entry);
-            break;
+            case EntryKind::category:
+                // A range is one line, from its maximum's entry.
+                if (entry == 1) range(out, file, "leaf categories (leaf_min to leaf_max)", 1, 2);
+                if (entry == 10) range(out, file, "tiller categories (tiller_min to tiller_max)", 10, 11);
+                break;
+            case EntryKind::number:
+                scalar(out, file, entry);
+                break;
+            case EntryKind::table:
+                table(out, file, entry);
+                break;
         }
     }
 }
@@ -118,8 +119,9 @@ void printFindings(std::ostream& out, const CheckedFile& file, const std::vector
     const int errors = countLevel(findings, FindingLevel::error);
     const int warnings = countLevel(findings, FindingLevel::warning);
     const int notes = countLevel(findings, FindingLevel::note);
-    out << errors << (errors == 1 ? " error, " : " errors, ") << warnings << (warnings == 1 ? " warning, " : " warnings, ")
-        << notes << (notes == 1 ? " note" : " notes") << '\n';
+    out << errors << (errors == 1 ? " error, " : " errors, ") << warnings
+        << (warnings == 1 ? " warning, " : " warnings, ") << notes << (notes == 1 ? " note" : " notes")
+        << '\n';
 }
 
 void printReport(std::ostream& out, const CheckedFile& file, const std::vector<Finding>& findings)

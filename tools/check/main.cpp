@@ -24,11 +24,12 @@ constexpr int exitUsage = 2;
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Reads a Pemlo parameter file with the plug-in's own code, prints the values the plug-in will "
-                 "hold and what in the file is suspicious.\nThe file's entries, units and ranges are described in "
-                 "docs/parameter-file.md; --template prints a file to start from.\nExit status: 0 without errors, 1 "
-                 "with errors, 2 for bad usage (or a plot that cannot be written).",
-                 "pemlo-check"};
+    CLI::App app{
+        "Reads a Pemlo parameter file with the plug-in's own code, prints the values the plug-in will "
+        "hold and what in the file is suspicious.\nThe file's entries, units and ranges are described in "
+        "docs/parameter-file.md; --template prints a file to start from.\nExit status: 0 without errors, 1 "
+        "with errors, 2 for bad usage (or a plot that cannot be written).",
+        "pemlo-check"};
     std::string path;
     std::string plotPath;
     std::vector<float> ages;
@@ -38,13 +39,16 @@ int main(int argc, char** argv)
     app.add_option("FILE", path, "the parameter file");
     app.add_flag("--template", templateOnly,
                  "print a complete, valid parameter file with every entry under its usual label, and exit");
-    app.add_option("--plot", plotPath, "write an SVG plot of the tables, laws, midrib and shrink factor to this file");
+    app.add_option("--plot", plotPath,
+                   "write an SVG plot of the tables, laws, midrib and shrink factor to this file");
     // One value per --age, so that the file may follow it.
-    app.add_option("--age", ages, "an axis age for the law and midrib charts (repeatable; default: a few across "
-                                  "the tables)")
+    app.add_option("--age", ages,
+                   "an axis age for the law and midrib charts (repeatable; default: a few across "
+                   "the tables)")
         ->allow_extra_args(false);
-    app.add_option("--insertion", insertion, "the midrib's lean from the upright at its base, in degrees (default " +
-                                                 std::to_string(static_cast<int>(defaultInsertionDegrees)) + ")");
+    app.add_option("--insertion", insertion,
+                   "the midrib's lean from the upright at its base, in degrees (default " +
+                       std::to_string(static_cast<int>(defaultInsertionDegrees)) + ")");
     app.add_flag("--json", json, "print the report as JSON instead of text");
     try {
         app.parse(argc, argv);
@@ -84,8 +88,9 @@ int main(int argc, char** argv)
     }
 
     if (json) {
-        std::cout << reportAsJson(file, findings).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
-                  << '\n';
+        std::cout
+            << reportAsJson(file, findings).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+            << '\n';
     } else {
         printReport(std::cout, file, findings);
     }
