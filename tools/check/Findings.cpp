@@ -174,8 +174,8 @@ void readStop(const CheckedFile& file, FindingList& list)
 }
 
 // A number the stream read only in part: the rest of its word becomes the next
-// item, so every later entry is read out of step. Returns its offset, or -1.
-long long partialNumber(const CheckedFile& file, FindingList& list)
+// item, so every later entry is read out of step. Returns the first such item, or null.
+const ParameterItem* partialNumber(const CheckedFile& file, FindingList& list)
 {
     for (const ParameterItem& item : file.items) {
         if (item.role == ParameterItemRole::label) continue;
@@ -203,9 +203,9 @@ long long partialNumber(const CheckedFile& file, FindingList& list)
                      quotedParameterWord(left) + " as the next item; " + why +
                      ". Every later entry is read out of step, so the checker says "
                      "nothing more about them until this is fixed");
-        return item.offset;
+        return &item;
     }
-    return -1;
+    return nullptr;
 }
 
 void ranges(const CheckedFile& file, FindingList& list)
@@ -683,7 +683,7 @@ std::vector<Finding> findProblems(const CheckedFile& file)
     FindingList list(file);
     fileProblem(file, list);
     if (file.readable()) {
-        const long long partial = partialNumber(file, list);
+        const ParameterItem* partial = partialNumber(file, list);
         readStop(file, list);
         ranges(file, list);
         emptyTables(file, list);
@@ -695,12 +695,11 @@ std::vector<Finding> findProblems(const CheckedFile& file)
         angleTotals(file, list);
         radiansForDegrees(file, list);
         nonFiniteResults(file, hugeValues(file, list), list);
-        if (partial >= 0) {
+        if (partial != nullptr) {
             // After a number read in part every later item is out of step.
-            const int partialEntry = list.found.front().entry;
             std::vector<Finding> kept;
             for (const Finding& f : list.found) {
-                if (f.offset <= partial && f.entry <= partialEntry) kept.push_back(f);
+                if (f.offset <= partial->offset && f.entry <= partial->entry) kept.push_back(f);
             }
             list.found = kept;
         }

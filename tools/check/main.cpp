@@ -78,7 +78,9 @@ int main(int argc, char** argv)
     const CheckedFile file = checkFile(path);
     const std::vector<Finding> findings = findProblems(file);
 
-    if (!plotPath.empty()) {
+    if (!plotPath.empty() && !file.readable()) {
+        std::cerr << "pemlo-check: no plot: the file was not read\n";
+    } else if (!plotPath.empty()) {
         if (ages.empty()) ages = defaultPlotAges(*file.plugin);
         const std::string problem = writePlotFile(plotPath, path, plotSvg(file, ages, insertion));
         if (!problem.empty()) {
