@@ -638,6 +638,10 @@ TEST_F(CheckTest, ExitStatusTellsCleanFileErrorsAndBadUsage)
         {"no file named", "", 2},
         {"age that is no number", "--age ten '" + examplePath + "'", 2},
         {"unknown option", "--colour '" + examplePath + "'", 2},
+        {"template", "--template", 0},
+        {"midrib leaning the other way", "--plot '" + svg + "' --insertion -30 '" + examplePath + "'", 0},
+        {"insertion that is no number", "--insertion nan '" + examplePath + "'", 2},
+        {"plot over the file checked", "--plot '" + broken + "' '" + broken + "'", 2},
         {"plot that cannot be written",
          "--plot '" + (dir / "no" / "such" / "dir.svg").string() + "' '" + examplePath + "'", 2},
     };
