@@ -2,7 +2,6 @@
 #include "tools/check/CheckedFile.h"
 
 #include <fcntl.h>  // open
-#include <sys/stat.h>
 #include <unistd.h>  // read, close
 #include <cerrno>
 #include <streambuf>

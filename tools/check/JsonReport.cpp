@@ -1,6 +1,9 @@
 // The checker's report as JSON, for scripts: the same values and findings as the text report.
 #include "tools/check/JsonReport.h"
 
+#include <ostream>
+#include <sstream>
+
 #include "tools/check/CheckedFile.h"
 #include "tools/check/Findings.h"
 #include "tools/check/NumberText.h"
@@ -33,50 +36,63 @@ json number(float value)
     return floatAsShortDouble(value);
 }
 
-json table(const CheckedFile& file, int entry, const Pemloparameter& table)
+std::string dumped(const json& value)
 {
-    json pairs = json::array();
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// A table's pairs one to a line, each made and written on its own, so that a
+// table of millions of pairs never stands in memory as JSON.
+void writeTable(std::ostream& out, const CheckedFile& file, int entry, const Pemloparameter& table)
+{
     const std::vector<couple>& written = file.entries[entry].written;
+    const bool angles = parameterEntry(entry).angles;
+    out << '[';
     for (std::size_t i = 0; i < table.points.size(); ++i) {
         const couple& c = table.points[i];
-        if (parameterEntry(entry).angles) {
-            json pair = {{"age", number(c.x)}};
+        json pair = {{"age", number(c.x)}};
+        if (angles) {
             if (i < written.size()) pair["degrees"] = number(written[i].y);
             pair["radians"] = number(c.y);
-            pairs.push_back(pair);
         } else {
-            pairs.push_back({{"age", number(c.x)}, {"value", number(c.y)}});
+            pair["value"] = number(c.y);
+        }
+        out << (i == 0 ? "\n" : ",\n") << "      " << dumped(pair);
+    }
+    out << (table.points.empty() ? "]" : "\n    ]");
+}
+
+void writeValues(std::ostream& out, const CheckedFile& file)
+{
+    const PemloPlugin& p = *file.plugin;
+    out << "{";
+    for (int entry = 1; entry <= parameterEntryCount; ++entry) {
+        const ParameterEntry& e = parameterEntry(entry);
+        out << (entry == 1 ? "\n" : ",\n") << "    " << dumped(e.field) << ": ";
+        switch (e.kind) {
+            case EntryKind::category:
+                out << dumped(p.*e.categoryField);
+                break;
+            case EntryKind::number:
+                if (e.optional) {
+                    out << dumped({{"value", number(p.*e.numberField)},
+                                   {"source", file.fromFile(entry) ? "file" : "default"}});
+                } else {
+                    out << dumped(number(p.*e.numberField));
+                }
+                break;
+            case EntryKind::table:
+                writeTable(out, file, entry, p.*e.tableField);
+                break;
         }
     }
-    return pairs;
+    out << "\n  }";
 }
 
 }  // namespace
 
-nlohmann::ordered_json reportAsJson(const CheckedFile& file, const std::vector<Finding>& findings)
+void writeJsonReport(std::ostream& out, const CheckedFile& file, const std::vector<Finding>& findings)
 {
-    const PemloPlugin& p = *file.plugin;
-    json values = json::object();
-    for (int entry = 1; entry <= parameterEntryCount; ++entry) {
-        const ParameterEntry& e = parameterEntry(entry);
-        switch (e.kind) {
-            case EntryKind::category:
-                values[e.field] = p.*e.categoryField;
-                break;
-            case EntryKind::number:
-                if (e.optional) {
-                    values[e.field] = {{"value", number(p.*e.numberField)},
-                                       {"source", file.fromFile(entry) ? "file" : "default"}};
-                } else {
-                    values[e.field] = number(p.*e.numberField);
-                }
-                break;
-            case EntryKind::table:
-                values[e.field] = table(file, entry, p.*e.tableField);
-                break;
-        }
-    }
-
     json list = json::array();
     for (const Finding& f : findings) {
         json item = {{"level", levelName(f.level)}};
@@ -88,18 +104,27 @@ nlohmann::ordered_json reportAsJson(const CheckedFile& file, const std::vector<F
         item["message"] = f.message;
         list.push_back(item);
     }
+    const json read = {{"stop", stopName(file.report.stop)},
+                       {"stopEntry", file.report.stopEntry},
+                       {"entriesRead", file.report.entriesRead}};
+    out << "{\n  \"file\": " << dumped(file.path) << ",\n  \"read\": " << dumped(read) << ",\n  \"values\": ";
+    // A file that was not read holds no values of its own.
+    if (file.readable()) {
+        writeValues(out, file);
+    } else {
+        out << "null";
+    }
+    out << ",\n  \"findings\": [";
+    for (std::size_t i = 0; i < list.size(); ++i) out << (i == 0 ? "\n    " : ",\n    ") << dumped(list[i]);
+    out << (list.empty() ? "]" : "\n  ]");
+    out << ",\n  \"errors\": " << countLevel(findings, FindingLevel::error)
+        << ",\n  \"warnings\": " << countLevel(findings, FindingLevel::warning)
+        << ",\n  \"notes\": " << countLevel(findings, FindingLevel::note) << "\n}\n";
+}
 
-    return {
-        {"file", file.path},
-        {"read",
-         {{"stop", stopName(file.report.stop)},
-          {"stopEntry", file.report.stopEntry},
-          {"entriesRead", file.report.entriesRead}}},
-        // A file that was not read holds no values of its own.
-        {"values", file.readable() ? values : json(nullptr)},
-        {"findings", list},
-        {"errors", countLevel(findings, FindingLevel::error)},
-        {"warnings", countLevel(findings, FindingLevel::warning)},
-        {"notes", countLevel(findings, FindingLevel::note)},
-    };
+nlohmann::ordered_json reportAsJson(const CheckedFile& file, const std::vector<Finding>& findings)
+{
+    std::ostringstream text;
+    writeJsonReport(text, file, findings);
+    return json::parse(text.str());
 }

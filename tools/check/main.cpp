@@ -24,6 +24,10 @@ constexpr int exitUsage = 2;
 
 int main(int argc, char** argv)
 {
+    // Reports of large tables are long: C's stdio need not be kept in step.
+    std::ios::sync_with_stdio(false);
+    // Reports of large tables are long: no need to keep C's stdio in step.
+    std::ios::sync_with_stdio(false);
     CLI::App app{
         "Reads a Pemlo parameter file with the plug-in's own code, prints the values the plug-in will "
         "hold and what in the file is suspicious.\nThe file's entries, units and ranges are described in "
@@ -90,9 +94,7 @@ int main(int argc, char** argv)
     }
 
     if (json) {
-        std::cout
-            << reportAsJson(file, findings).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
-            << '\n';
+        writeJsonReport(std::cout, file, findings);
     } else {
         printReport(std::cout, file, findings);
     }
