@@ -54,6 +54,14 @@ std::vector<Row> tableRows(int cores, bool withPlant)
         rows.push_back(row(tag + "proposed notify() / floor", "ladder/proposed" + at, "dispatch/floor" + at, n <= 4 ? atMost(2.5) : Goal()));
         rows.push_back(row(tag + "proposed notify() / today's", "ladder/proposed" + at, "dispatch/channel-null" + at));
     }
+    for (int n : withdrawnSizes) {
+        const std::string at = "/" + std::to_string(n);
+        const std::string tag = "withdrawn " + std::to_string(n) + ": ";
+        rows.push_back(row(tag + "notify(), half erased", "withdrawn/notify" + at, ""));
+        if (n <= restartingUpTo) {
+            rows.push_back(row(tag + "restarting pass / single pass", "withdrawn/restarting" + at, "withdrawn/notify" + at));
+        }
+    }
     rows.push_back(row("position: plug-in end to end / floor", "position/plugin", "position/floor", atMost(1.3)));
     rows.push_back(row("length: plug-in end to end / floor", "length/plugin", "length/floor"));
     rows.push_back(row("diameter: plug-in end to end / floor", "diameter/plugin", "diameter/floor"));

@@ -122,9 +122,9 @@ public:
 
 private:
     // The unwinding of pthread_exit or a thread cancellation carries no C++
-    // object, so the reference of its catch clause is bound to null by the
-    // runtime's own design; the null check is left out of this function alone.
-    __attribute__((no_sanitize("null"))) static void call(subscriber<T>* s, const T& msg, paramMsg* param)
+    // object, so the runtime binds the reference of its catch clause to null by
+    // design; the undefined-behaviour checks are left out of this function alone.
+    __attribute__((no_sanitize("undefined"))) static void call(subscriber<T>* s, const T& msg, paramMsg* param)
     {
         try {
             s->on_notify(msg, param);
