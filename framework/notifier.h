@@ -17,8 +17,20 @@ namespace detail {
 
 // Per-module note that process exit has begun tearing down the channel of T.
 // Hidden, so that it adds no exported object: each module arms its own copy
-// right after the channel exists, so its destructor runs before the
-// channel's and a subscriber destroyed later knows not to touch the channel.
+// when it first constructs a subscriber of T, after the channel exists, so the
+// watch fires before the channel's destructor runs, and a subscriber destroyed
+// later leaves the channel alone instead of reading a destroyed map.
+//
+// The trade: between the watch firing and the channel's destructor, the channel
+// still lives, but a subscriber of this module destroyed then does not withdraw.
+// Only a static destroyed in that span can do so: one the host made after its
+// own first use of the channel and before this module's first subscriber (for a
+// plug-in, before StartPlugin). If such a static deletes the plug-in at exit and
+// then sends on that channel, the send reaches the deleted handlers. Safe are:
+// deleting the plug-in before exit begins; from a static made after StartPlugin
+// (destroyed before the watch fires: the handlers withdraw); from a static made
+// before the host's first use of the channel (destroyed after the channel); and
+// from any static that sends nothing after the deletion.
 template <class T> struct __attribute__((visibility("hidden"))) channel_exit {
     static inline bool closing = false;
     struct watch {
