@@ -89,22 +89,6 @@ template <class T> void countedErasePass(Felkan::notifier<T>& channel)
     }
 }
 
-// The erase pass as first written: it starts again from the first entry after
-// every removal, so n withdrawn entries cost n walks from the start.
-template <class T> void restartingErasePass(Felkan::notifier<T>& channel)
-{
-    auto& map = channel.get_subscriber_map();
-    auto it = map.begin();
-    while (it != map.end()) {
-        if (it->second) {
-            ++it;
-        } else {
-            map.erase(it);
-            it = map.begin();
-        }
-    }
-}
-
 // The proposed notify(): today's walk, then the counted erase pass.
 template <class T>
 void proposedNotify(Felkan::notifier<T>& channel, const T& msg, Felkan::paramMsg* param, void* owner)

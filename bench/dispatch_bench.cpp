@@ -3,6 +3,7 @@
 #include "bench/bench_sets.h"
 #include "bench/cases.h"
 #include "bench/run_case.h"
+#include "tests/support/RestartingErasePass.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void notifyWithHalfWithdrawn(benchmark::State& state, int n, bool restarting)
         state.ResumeTiming();
         if (restarting) {
             ladder::refindWalk(channel, msg, &record, nullptr);
-            ladder::restartingErasePass(channel);
+            restartingErasePass(channel.get_subscriber_map());
         } else {
             channel.notify(msg, &record, nullptr);
         }

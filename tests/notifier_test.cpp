@@ -17,6 +17,7 @@
 
 #include "framework/messages.h"  // Felkan::paramMsg
 #include "framework/notifier.h"
+#include "tests/support/RestartingErasePass.h"
 
 // Each test declares its own message type, so that every test gets a channel of
 // its own and nothing registered by one test shows in another.
@@ -184,22 +185,6 @@ TEST(Notifier, UnregisterOnlyMarksUntilTheErasePass)
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(channel<M>().get_nb_subscriber(), 1);
     EXPECT_EQ(entryOf<M>(&kept2), std::optional<bool>(true));
-}
-
-// The erase pass as first written: after each removal it starts again from
-// the first entry. The channel's single pass must leave the same map.
-template <class Map>
-void restartingErasePass(Map& map)
-{
-    typename Map::iterator it = map.begin();
-    while (it != map.end()) {
-        if (it->second) {
-            ++it;
-        } else {
-            map.erase(it);
-            it = map.begin();
-        }
-    }
 }
 
 TEST(Notifier, ErasePassLeavesWhatTheRestartingPassLeavesAndMovesNoActiveEntry)
