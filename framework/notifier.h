@@ -113,10 +113,14 @@ public:
     void cull_unregistered_subscribers()
     {
         // One pass: erase() hands back the entry after the removed one, so no
-        // entry is visited twice and no active entry is touched.
+        // entry is visited twice and no active entry is touched. Once the
+        // active entries passed are all the map holds, nothing is left to
+        // remove: the pass stops there, without the step past the last entry.
         typename subscriber_map_type::iterator it = subscriber_map.begin();
+        std::size_t kept = 0;
         while (it != subscriber_map.end()) {
             if (it->second) {
+                if (++kept == subscriber_map.size()) break;
                 ++it;
             } else {
                 it = subscriber_map.erase(it);
