@@ -165,7 +165,8 @@ int printTable(std::ostream& out, const std::vector<Row>& rows, const std::map<s
         out << '\n';
         if (tsv != nullptr) {
             *tsv << row.label << '\t' << ratio << '\t' << (row.throughput ? "-" : instructionRatio(counts, row)) << '\t'
-                 << (row.goal.kind == Goal::none ? "-" : row.goal.text()) << '\n';
+                 << (row.goal.kind == Goal::none ? "-" : row.goal.text()) << '\t'
+                 << (a.present ? format("%.6g", a.median) : "-") << '\t' << (row.throughput ? "M/s" : "ns") << '\n';
         }
     }
     return missed;
