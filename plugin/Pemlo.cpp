@@ -12,6 +12,7 @@
 #include "host/GeomElem.h"
 #include "host/Hierarc.h"
 #include "host/Scheduler.h"
+#include "plugin/AxisQueries.h"
 #include "plugin/ParameterFile.h"
 
 using Felkan::Matrix4;
@@ -311,8 +312,8 @@ void ParameterPlugin::on_notify(const messageAxeRef&, Felkan::paramMsg* param)
     if (!known) return;  // neither a tiller nor a leaf
     const int category = *known;
     if (plugin->isTiller(category)) {
-        const bool angle = record->paramId == 78;
-        if (!angle && record->paramId != 79) return;
+        const bool angle = record->paramId == AxisQueries::tillerInsertionAngle;
+        if (!angle && record->paramId != AxisQueries::tillerValue) return;
         const double clock = Scheduler::instance()->getTopClock();
         BudTOVR* bud = branch->getBud();
         if (bud == nullptr) return;
@@ -321,8 +322,8 @@ void ParameterPlugin::on_notify(const messageAxeRef&, Felkan::paramMsg* param)
         return;
     }
     if (plugin->isLeaf(category)) {
-        if (record->paramId == 75) record->value = 1000000.0f;
-        if (record->paramId == 77) record->value = 0.0f;
+        if (record->paramId == AxisQueries::leafMillion) record->value = 1000000.0f;
+        if (record->paramId == AxisQueries::leafZero) record->value = 0.0f;
     }
 }
 
