@@ -38,9 +38,7 @@ constexpr int parameterEntryCount = 17;
 constexpr int firstOptionalParameterEntry = 14;
 
 // Entry 1 to 17, in file order; throws std::out_of_range for any other number.
-// Hidden from the library's dynamic exports: only code linked with the
-// plug-in's objects (the reader, the tools, the tests) calls it.
-__attribute__((visibility("hidden"))) const ParameterEntry& parameterEntry(int number);
+const ParameterEntry& parameterEntry(int number);
 
 // The largest magnitude of an age (a table's x) that the look-up can interpolate without overflow.
 constexpr double largestAge = 1e30;

@@ -66,9 +66,8 @@ bool isTableEntry(int entry);
 // before it; a table keeps the pairs read whole. Offsets are counted as the
 // items are read, so reading makes no system call of its own.
 ParameterReadReport readParameters(std::istream& in, PemloPlugin& plugin);
-// The same, also keeping every item read whole, for tools that say where things
-// stand (hidden from the library's dynamic exports, as the two below).
-__attribute__((visibility("hidden"))) ParameterReadReport readParameters(std::istream& in, PemloPlugin& plugin, std::vector<ParameterItem>& items);
+// The same, also keeping every item read whole, for tools that say where things stand.
+ParameterReadReport readParameters(std::istream& in, PemloPlugin& plugin, std::vector<ParameterItem>& items);
 
 // The one diagnostic line for a failed read of the file `path`, without its line
 // end, or an empty string when the report shows no failure. Bytes outside
@@ -77,8 +76,8 @@ std::string describeParameterProblem(const std::string& path, const ParameterRea
 
 // `text` with bytes outside printable ASCII, backslash and quote written as \xHH,
 // the same on every locale: control characters and invalid UTF-8 cannot garble a line.
-__attribute__((visibility("hidden"))) std::string printableText(const std::string& text);
+std::string printableText(const std::string& text);
 // 'word' made printable, cut after 40 characters (then followed by ...).
-__attribute__((visibility("hidden"))) std::string quotedParameterWord(const std::string& word);
+std::string quotedParameterWord(const std::string& word);
 
 #endif
