@@ -63,8 +63,8 @@ bool isTableEntry(int entry);
 
 // Reads entries 1 to 17 from `in` into the fields of `plugin`, with the classic
 // locale, and says how far it got. A field keeps its value where reading stopped
-// before it; a table keeps the pairs read whole. Offsets are counted as the
-// items are read, so reading makes no system call of its own.
+// before it; a table keeps the pairs read whole. The stream is asked for its
+// place once, at the start; item offsets are counted from there as they are read.
 ParameterReadReport readParameters(std::istream& in, PemloPlugin& plugin);
 // The same, also keeping every item read whole, for tools that say where things stand.
 ParameterReadReport readParameters(std::istream& in, PemloPlugin& plugin, std::vector<ParameterItem>& items);
