@@ -705,3 +705,41 @@ TEST_F(ParameterFileTest, OptionalEntriesLeftOutTakeTheDefaultsTheEntryTableStat
 }
 
 }  // namespace
+
+namespace {
+
+// A stream buffer over a text that counts how often it is asked for its place,
+// which a file stream answers with a system call each time.
+class PlaceCountingBuffer : public std::stringbuf {
+public:
+    explicit PlaceCountingBuffer(const std::string& text) : std::stringbuf(text, std::ios::in) {}
+    int asked = 0;
+
+protected:
+    pos_type seekoff(off_type off, std::ios::seekdir dir, std::ios::openmode which) override
+    {
+        ++asked;
+        return std::stringbuf::seekoff(off, dir, which);
+    }
+};
+
+TEST_F(ParameterFileTest, ReaderAsksTheStreamForItsPlaceOnceHoweverLongTheFile)
+{
+    std::string text = exampleWith("bend_angle 3\n0 0\n20 45\n60 90", "bend_angle 1000");
+    std::string pairs;
+    for (int i = 0; i < 1000; ++i) pairs += std::to_string(i) + " 45\n";
+    text.insert(text.find("bend_angle 1000") + 16, pairs);
+    PlaceCountingBuffer buffer(text);
+    std::istream in(&buffer);
+    ParameterReadReport report;
+    PemloPlugin plugin(in, &ownerTag, report);
+    EXPECT_EQ(report.stop, ParameterReadStop::complete);
+    EXPECT_EQ(plugin.bendAngle.points.size(), 1000u);
+    EXPECT_EQ(buffer.asked, 1);
+    // The offsets it counts are the places a seekable stream would have told.
+    ASSERT_EQ(report.labels.size(), 17u);
+    EXPECT_EQ(report.labels[5].offset, static_cast<long long>(text.find("zone_length")));
+    EXPECT_EQ(report.endOffset, static_cast<long long>(text.find("0.9") + 3));
+}
+
+}  // namespace
