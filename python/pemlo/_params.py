@@ -21,18 +21,18 @@ def read(path):
     carries the plug-in's line.
     """
     path = os.fspath(path)
-    with open(path, "rb"):
-        pass
-    params = Params._from_file(os.fsencode(path))
+    with open(path, "rb") as file:
+        data = file.read()
+    params = Params._from_bytes(os.fsencode(path), data)
     if params.report.message:
         warnings.warn(ParameterFileWarning(params.report.message), stacklevel=2)
     return params
 
 
 def check(path):
-    """The checker's findings on `path`: a list of dicts with level, entry, field, label, line and message.
+    """The checker's findings on `path`: a list of dicts with level, entry, field, label, line, column and message.
 
-    The same findings as `pemlo-check --json` lists; entry, field, label and line
+    The same findings as `pemlo-check --json` lists; entry, field, label, line and column
     are None where they do not apply. A file that cannot be opened is an error
     finding, as the checker reports it, not an exception.
     """

@@ -1,4 +1,6 @@
 // Python access to the parameter-file checker: its report, as `pemlo-check --json` prints it.
+#include <sstream>
+
 #include <pybind11/pybind11.h>
 
 #include "python/src/Bindings.h"
@@ -16,7 +18,9 @@ void bindCheck(py::module_& m)
         "_check_json",
         [](const std::string& path) {
             const CheckedFile file = checkFile(path);
-            return reportAsJson(file, findProblems(file)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            std::ostringstream out;
+            writeJsonReport(out, file, findProblems(file));
+            return py::bytes(out.str());
         },
         py::arg("path"), "The checker's report on `path` as JSON text.");
 }

@@ -9,6 +9,7 @@
 
 #include "plugin/ParameterFile.h"
 #include "python/src/Bindings.h"
+#include "plugin/ParameterEntries.h"
 #include "python/src/ParameterFields.h"
 #include "python/src/ParameterSet.h"
 #include "python/src/ParameterText.h"
@@ -75,10 +76,10 @@ void setTable(ParameterSet& set, int entry, const py::object& given)
     std::vector<couple> points = tablePoints(given, entry);
     // An angle table holds what a file's degrees can give, so that writing it
     // and reading it back keeps every bit.
-    if (isAngleTableEntry(entry)) {
+    if (parameterEntry(entry).angles) {
         for (couple& p : points) p.y = nearestFileRadians(p.y);
     }
-    (set.plugin().*parameterField(entry).table).points = std::move(points);
+    (set.plugin().*parameterEntry(entry).tableField).points = std::move(points);
 }
 
 int tableEntry(const std::string& name)
@@ -148,26 +149,26 @@ void bindLaw(py::class_<ParameterSet>& c, const char* name, Law law, const char*
 void bindFields(py::class_<ParameterSet>& c)
 {
     for (int entry = 1; entry <= parameterEntryCount; ++entry) {
-        const ParameterField f = parameterField(entry);
+        const ParameterEntry& f = parameterEntry(entry);
         const char* name = parameterEntryField(entry);
         switch (f.kind) {
-            case FieldKind::integer:
+            case EntryKind::category:
                 c.def_property(
-                    name, [f](const ParameterSet& s) { return s.plugin().*f.integer; },
-                    [f](ParameterSet& s, std::int64_t v) { s.plugin().*f.integer = v; },
+                    name, [m = f.categoryField](const ParameterSet& s) { return s.plugin().*m; },
+                    [m = f.categoryField](ParameterSet& s, std::int64_t v) { s.plugin().*m = v; },
                     "a category bound, a signed 64-bit integer");
                 break;
-            case FieldKind::real:
+            case EntryKind::number:
                 c.def_property(
-                    name, [f](const ParameterSet& s) { return s.plugin().*f.real; },
-                    [f](ParameterSet& s, float v) { s.plugin().*f.real = v; },
+                    name, [m = f.numberField](const ParameterSet& s) { return s.plugin().*m; },
+                    [m = f.numberField](ParameterSet& s, float v) { s.plugin().*m = v; },
                     "a single-precision value; a value set is rounded to single precision");
                 break;
-            case FieldKind::table:
+            case EntryKind::table:
                 c.def_property(
-                    name, [f](const ParameterSet& s) { return tableObject(s.plugin().*f.table); },
+                    name, [m = f.tableField](const ParameterSet& s) { return tableObject(s.plugin().*m); },
                     [entry](ParameterSet& s, const py::object& v) { setTable(s, entry, v); },
-                    isAngleTableEntry(entry)
+                    f.angles
                         ? "Table(ages, values), values in radians; set with (ages, values) or an (n, 2) array"
                         : "Table(ages, values); set with (ages, values) or an (n, 2) array");
                 break;
@@ -196,7 +197,7 @@ void bindParameters(py::module_& m)
 Params() holds what the plug-in holds before it reads a file; pemlo.read(path)
 gives what it holds after reading one.)");
     c.def(py::init<>());
-    c.def_static("_from_file", &ParameterSet::fromFile, py::arg("path"));
+    c.def_static("_from_bytes", &ParameterSet::fromBytes, py::arg("path"), py::arg("data"));
     c.def_property_readonly(
         "path", [](const ParameterSet& s) { return fileText(s.path); },
         "the file read, '' for parameters built in memory");
@@ -236,7 +237,7 @@ gives what it holds after reading one.)");
     c.def(
         "table",
         [](ParameterSet& s, const std::string& name, FloatArray ages) {
-            Pemloparameter& table = s.plugin().*parameterField(tableEntry(name)).table;
+            Pemloparameter& table = s.plugin().*parameterEntry(tableEntry(name)).tableField;
             return py::vectorize([&table](float x) { return table.getValue(x); })(ages);
         },
         py::arg("name"), py::arg("ages"),

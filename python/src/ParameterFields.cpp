@@ -1,66 +1,49 @@
-// The plug-in's parameter fields by entry of the parameter file.
+// The plug-in's parameter fields taken together: copied and compared entry by entry.
 #include "python/src/ParameterFields.h"
 
-#include <stdexcept>
+#include <cstring>
 
-#include "plugin/ParameterFile.h"
+#include "plugin/ParameterEntries.h"
 
 namespace pemlo_python {
 
 namespace {
 
-ParameterField integerField(int entry, std::int64_t PemloPlugin::*member)
-{
-    return ParameterField{entry, FieldKind::integer, member, nullptr, nullptr};
-}
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-ParameterField realField(int entry, float PemloPlugin::*member)
+bool samePoints(const std::vector<couple>& p, const std::vector<couple>& q)
 {
-    return ParameterField{entry, FieldKind::real, nullptr, member, nullptr};
+    if (p.size() != q.size()) return false;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (!sameBits(p[i].x, q[i].x) || !sameBits(p[i].y, q[i].y)) return false;
+    }
+    return true;
 }
-
-ParameterField tableField(int entry, Pemloparameter PemloPlugin::*member)
-{
-    return ParameterField{entry, FieldKind::table, nullptr, nullptr, member};
-}
-
-const ParameterField fields[parameterEntryCount] = {
-    integerField(1, &PemloPlugin::leafMaxCategory),
-    integerField(2, &PemloPlugin::leafMinCategory),
-    realField(3, &PemloPlugin::bendZoneCenter),
-    realField(4, &PemloPlugin::bendZoneShare),
-    tableField(5, &PemloPlugin::bendAngle),
-    tableField(6, &PemloPlugin::bendZoneLength),
-    tableField(7, &PemloPlugin::torsionAngle),
-    realField(8, &PemloPlugin::torsionStart),
-    realField(9, &PemloPlugin::torsionPeak),
-    integerField(10, &PemloPlugin::tillerMaxCategory),
-    integerField(11, &PemloPlugin::tillerMinCategory),
-    tableField(12, &PemloPlugin::tillerAngle),
-    tableField(13, &PemloPlugin::tillerValue),
-    realField(14, &PemloPlugin::shrinkStart),
-    realField(15, &PemloPlugin::shrinkDuration),
-    realField(16, &PemloPlugin::diamShrinkRatio),
-    realField(17, &PemloPlugin::lengthShrinkRatio),
-};
 
 }  // namespace
 
-const ParameterField& parameterField(int entry)
-{
-    if (entry < 1 || entry > parameterEntryCount) throw std::out_of_range("no parameter entry " + std::to_string(entry));
-    return fields[entry - 1];
-}
-
 void copyParameters(const PemloPlugin& from, PemloPlugin& to)
 {
-    for (const ParameterField& f : fields) {
-        switch (f.kind) {
-            case FieldKind::integer: to.*f.integer = from.*f.integer; break;
-            case FieldKind::real: to.*f.real = from.*f.real; break;
-            case FieldKind::table: to.*f.table = from.*f.table; break;
+    for (int number = 1; number <= parameterEntryCount; ++number) {
+        const ParameterEntry& e = parameterEntry(number);
+        switch (e.kind) {
+            case EntryKind::category: to.*e.categoryField = from.*e.categoryField; break;
+            case EntryKind::number: to.*e.numberField = from.*e.numberField; break;
+            case EntryKind::table: to.*e.tableField = from.*e.tableField; break;
         }
     }
+}
+
+bool sameParameters(const PemloPlugin& a, const PemloPlugin& b)
+{
+    for (int number = 1; number <= parameterEntryCount; ++number) {
+        const ParameterEntry& e = parameterEntry(number);
+        const bool same = e.kind == EntryKind::category ? a.*e.categoryField == b.*e.categoryField
+                          : e.kind == EntryKind::number ? sameBits(a.*e.numberField, b.*e.numberField)
+                                                        : samePoints((a.*e.tableField).points, (b.*e.tableField).points);
+        if (!same) return false;
+    }
+    return true;
 }
 
 }  // namespace pemlo_python

@@ -1,12 +1,11 @@
 // A plug-in object built for its parameters, with what reading its file gave: labels and the read report.
 #include "python/src/ParameterSet.h"
 
+#include <algorithm>
 #include <sstream>
 
+#include "plugin/ParameterFile.h"
 #include "python/src/ParameterFields.h"
-#include "tools/check/CheckedFile.h"
-#include "tools/check/Findings.h"
-#include "tools/check/JsonReport.h"
 
 namespace pemlo_python {
 
@@ -15,18 +14,26 @@ namespace {
 // The handlers of these objects register under this owner, which no pass notifies.
 char parametersOwner;
 
-// The checker's name of the stop reason, so that both speak alike.
-std::string stopName(const CheckedFile& file)
+// By ParameterReadStop, the names pemlo-check's JSON report gives them.
+const char* const stopNames[] = {"complete", "cannotOpen", "readError", "endOfFile", "notANumber", "outOfRange"};
+
+int lineOf(const std::string& text, long long offset)
 {
-    return reportAsJson(file, {})["read"]["stop"].get<std::string>();
+    if (offset < 0 || offset > static_cast<long long>(text.size())) return 0;
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + offset, '\n'));
 }
 
-int stopLine(const CheckedFile& file)
+// The line where reading stopped: the failed item's, or for a file that ended
+// early the line of its last item.
+int stopLine(const std::string& text, const ParameterReadReport& report)
 {
-    switch (file.report.stop) {
+    switch (report.stop) {
         case ParameterReadStop::notANumber:
-        case ParameterReadStop::outOfRange: return file.lineOf(file.report.wordOffset);
-        case ParameterReadStop::endOfFile: return file.lastItemLine();
+        case ParameterReadStop::outOfRange: return lineOf(text, report.wordOffset);
+        case ParameterReadStop::endOfFile: {
+            const std::size_t last = text.find_last_not_of(" \t\n\v\f\r");
+            return last == std::string::npos ? 0 : lineOf(text, static_cast<long long>(last));
+        }
         default: return 0;
     }
 }
@@ -40,21 +47,23 @@ ParameterSet::ParameterSet()
     object = std::make_unique<PemloPlugin>(nothing, &parametersOwner, report);
 }
 
-ParameterSet ParameterSet::fromFile(const std::string& path)
+ParameterSet ParameterSet::fromBytes(const std::string& path, const std::string& bytes)
 {
-    CheckedFile file = checkFile(path);
     ParameterSet set;
-    copyParameters(*file.plugin, set.plugin());
+    std::istringstream in(bytes);
+    ParameterReadReport report;
+    PemloPlugin read(in, &parametersOwner, report);
+    copyParameters(read, set.plugin());
     set.path = path;
-    for (const ParameterEntryTrace& trace : file.report.labels) {
+    for (const ParameterEntryTrace& trace : report.labels) {
         if (trace.entry >= 1 && trace.entry <= parameterEntryCount) set.labels[trace.entry] = trace.label;
     }
-    set.outcome.stop = stopName(file);
-    set.outcome.entry = file.report.stopEntry;
-    set.outcome.line = stopLine(file);
-    set.outcome.word = file.report.word;
-    set.outcome.message = describeParameterProblem(path, file.report);
-    set.outcome.entriesRead = file.report.entriesRead;
+    set.outcome.stop = stopNames[static_cast<int>(report.stop)];
+    set.outcome.entry = report.stopEntry;
+    set.outcome.line = stopLine(bytes, report);
+    set.outcome.word = report.word;
+    set.outcome.message = describeParameterProblem(path, report);
+    set.outcome.entriesRead = report.entriesRead;
     return set;
 }
 

@@ -12,7 +12,7 @@ namespace pemlo_python {
 
 // How reading a parameter file went, as Python sees it.
 struct ReadOutcome {
-    std::string stop = "complete";  // as the checker names it: complete, cannotOpen, readError, endOfFile, ...
+    std::string stop = "complete";  // as the checker names it: complete, endOfFile, notANumber, ...
     int entry = 0;                   // where reading stopped, 0 when nothing stopped it
     int line = 0;                    // line of the file from 1 where it stopped, 0 when there is none
     std::string word;                // the item that could not be read
@@ -24,8 +24,9 @@ class ParameterSet {
 public:
     // The fields the plug-in holds before it reads a file.
     ParameterSet();
-    // Reads `path` exactly as the plug-in does; never throws for a bad file.
-    static ParameterSet fromFile(const std::string& path);
+    // Reads the bytes of the file `path` with the plug-in's own reader; never
+    // throws for a bad file.
+    static ParameterSet fromBytes(const std::string& path, const std::string& bytes);
 
     ParameterSet copy() const;
 

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "plugin/ParameterEntries.h"
 #include "python/src/ParameterFields.h"
 #include "tools/check/NumberText.h"
 
@@ -15,12 +16,6 @@ namespace {
 
 // The reader's factor from degrees to radians, applied in double precision.
 constexpr double radiansPerDegree = 0.017453292519943295;
-
-const char* const labels[parameterEntryCount] = {
-    "leaf_max",     "leaf_min",     "zone_center",  "zone_share",   "bend_angle",      "zone_length",
-    "torsion_angle", "torsion_start", "torsion_peak", "tiller_max",  "tiller_min",      "tiller_angle",
-    "tiller_value", "shrink_start", "shrink_duration", "diam_ratio", "length_ratio",
-};
 
 // Degree values near the quotient are tried this many steps either way; the one
 // that reads as the radians lies within two.
@@ -52,12 +47,6 @@ bool isLabel(const std::string& label)
 }
 
 }  // namespace
-
-const char* defaultLabel(int entry)
-{
-    if (entry < 1 || entry > parameterEntryCount) return "";
-    return labels[entry - 1];
-}
 
 float radiansFromFile(float degrees) { return static_cast<float>(static_cast<double>(degrees) * radiansPerDegree); }
 
@@ -107,18 +96,18 @@ std::string parameterText(const PemloPlugin& plugin, const EntryLabels& entryLab
 {
     std::ostringstream out;
     for (int entry = 1; entry <= parameterEntryCount; ++entry) {
-        const ParameterField& field = parameterField(entry);
-        out << (isLabel(entryLabels[entry]) ? entryLabels[entry] : std::string(defaultLabel(entry)));
+        const ParameterEntry& field = parameterEntry(entry);
+        out << (isLabel(entryLabels[entry]) ? entryLabels[entry] : std::string(field.label));
         switch (field.kind) {
-            case FieldKind::integer: out << ' ' << plugin.*field.integer << '\n'; break;
-            case FieldKind::real: out << ' ' << writtenFloat(plugin.*field.real, entry, "") << '\n'; break;
-            case FieldKind::table: {
-                const std::vector<couple>& points = (plugin.*field.table).points;
+            case EntryKind::category: out << ' ' << plugin.*field.categoryField << '\n'; break;
+            case EntryKind::number: out << ' ' << writtenFloat(plugin.*field.numberField, entry, "") << '\n'; break;
+            case EntryKind::table: {
+                const std::vector<couple>& points = (plugin.*field.tableField).points;
                 out << ' ' << points.size() << '\n';
                 for (std::size_t i = 0; i < points.size(); ++i) {
                     const std::string where = ", pair " + std::to_string(i + 1);
                     float y = points[i].y;
-                    if (isAngleTableEntry(entry)) {
+                    if (field.angles) {
                         const std::optional<float> degrees = fileDegrees(y);
                         if (!degrees) {
                             throw std::invalid_argument(entryName(entry) + where + " holds " + floatText(y) +
@@ -144,31 +133,6 @@ std::string parameterText(const PemloPlugin& plugin, const EntryLabels& entryLab
         throw std::logic_error("the parameter text written does not read back to the same values");
     }
     return text;
-}
-
-bool sameParameters(const PemloPlugin& a, const PemloPlugin& b)
-{
-    for (int entry = 1; entry <= parameterEntryCount; ++entry) {
-        const ParameterField& field = parameterField(entry);
-        switch (field.kind) {
-            case FieldKind::integer:
-                if (a.*field.integer != b.*field.integer) return false;
-                break;
-            case FieldKind::real:
-                if (!sameBits(a.*field.real, b.*field.real)) return false;
-                break;
-            case FieldKind::table: {
-                const std::vector<couple>& p = (a.*field.table).points;
-                const std::vector<couple>& q = (b.*field.table).points;
-                if (p.size() != q.size()) return false;
-                for (std::size_t i = 0; i < p.size(); ++i) {
-                    if (!sameBits(p[i].x, q[i].x) || !sameBits(p[i].y, q[i].y)) return false;
-                }
-                break;
-            }
-        }
-    }
-    return true;
 }
 
 }  // namespace pemlo_python

@@ -11,9 +11,6 @@
 
 namespace pemlo_python {
 
-// The label each entry gets when none was read for it.
-const char* defaultLabel(int entry);
-
 // The radians the reader makes of a file's angle `degrees`.
 float radiansFromFile(float degrees);
 
@@ -25,7 +22,7 @@ std::optional<float> fileDegrees(float radians);
 // one); `radians` unchanged when no finite degree value comes near it.
 float nearestFileRadians(float radians);
 
-// Labels by entry, index 0 unused; an empty label takes the default.
+// Labels by entry, index 0 unused; an empty label takes the entry's conventional one.
 using EntryLabels = std::array<std::string, parameterEntryCount + 1>;
 
 // All 17 entries of `plugin`, one to a line, each table's pairs on lines of their
@@ -33,9 +30,6 @@ using EntryLabels = std::array<std::string, parameterEntryCount + 1>;
 // can give (not finite, or an angle that no degree value reads as), and
 // std::logic_error if the text would not read back to the same bits.
 std::string parameterText(const PemloPlugin& plugin, const EntryLabels& labels);
-
-// True when every parameter of `a` and `b` has the same bits.
-bool sameParameters(const PemloPlugin& a, const PemloPlugin& b);
 
 }  // namespace pemlo_python
 

@@ -32,7 +32,7 @@ def param_file(tmp_path):
 
 @pytest.fixture
 def oracle(tmp_path):
-    """The built libPemlo.so.0's result for each row of `columns` (float64 arrays of one shape)."""
+    """The plug-in's own functions' result, called from C++, for each row of `columns` (float64 arrays of one shape)."""
 
     def run(params_path, law, *columns):
         rows = np.stack([np.asarray(c, dtype=np.float64).ravel() for c in columns], axis=1)

@@ -1,4 +1,4 @@
-// The plug-in's laws as the built libPemlo.so.0 computes them, row by row, for the Python module's tests to match.
+// The plug-in's laws called directly in C++, row by row, for the Python module's tests to match.
 //
 // law_oracle PARAMS LAW INPUT OUTPUT
 //   LAW: bending | torsion (4 columns: position, element length, axis length, age),

@@ -25,7 +25,7 @@ def test_findings_are_those_of_the_command_line_checker(case, example, param_fil
     findings = pemlo.check(path)
     assert findings == json.loads(printed)["findings"]
     for finding in findings:
-        assert set(finding) == {"level", "entry", "field", "label", "line", "message"}
+        assert set(finding) == {"level", "entry", "field", "label", "line", "column", "message"}
 
 
 def test_a_broken_file_gives_an_error_with_its_entry_and_line(param_file):

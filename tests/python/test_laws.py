@@ -1,4 +1,4 @@
-"""The laws and tables over numpy arrays: bit for bit what the built plug-in computes, broadcast as numpy does."""
+"""The laws and tables over numpy arrays: bit for bit what the plug-in's own functions compute, broadcast as numpy does."""
 
 import numpy as np
 import pytest
