@@ -24,6 +24,10 @@ std::vector<PlantSite> gridSites(int plants, double spacing);
 constexpr int axisQueryCount = 4;
 constexpr int axisQueryIds[axisQueryCount] = {75, 77, 78, 79};
 constexpr int insertionAngleQuery = 2;  // index of 78 in axisQueryIds
+// What each query asks, for the summaries.
+constexpr const char* axisQueryNames[axisQueryCount] = {
+    "leaf query 75 (the plug-in answers 1000000)", "leaf query 77 (the plug-in answers 0)",
+    "tiller insertion angle (tillerAngle table)", "tiller value (tillerValue table)"};
 
 // What the pass knows of an axis once its queries are answered.
 struct AxisState {
