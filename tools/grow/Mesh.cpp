@@ -105,30 +105,47 @@ void AxisMesher::endAxis(const AxisRow& axis, MeshPieces& out)
         if (k < n) return Edge{rows[k].position, rows[k].normal, rows[k].third, rows[k].diameter};
         return Edge{rows[n - 1].tip, rows[n - 1].normal, rows[n - 1].third, rows[n - 1].diameter};
     };
+    const bool shared = sharing == VertexSharing::perAxis;
     MeshVertex v[2 * tubeSides];
+    std::uint32_t t[3 * 2 * tubeSides];
     for (std::size_t k = 0; k < n; ++k) {
+        const bool last = k + 1 == n;
         const Edge here = edgeAt(k);
         const Edge next = edgeAt(k + 1);
+        // Shared vertices: an element brings its base cross-section (and the
+        // last one the tip's too); its triangles count from the axis's first vertex.
         if (axis.kind == AxisKind::leaf) {
             const double h = 0.5 * here.width;
             v[0] = ribbonVertex(here, -h);
             v[1] = ribbonVertex(here, h);
-            if (k + 1 < n) {
+            const std::uint32_t base = shared ? static_cast<std::uint32_t>(2 * k) : 0;
+            if (!last) {
                 const double g = 0.5 * next.width;
                 v[2] = ribbonVertex(next, -g);
                 v[3] = ribbonVertex(next, g);
-                out.piece(rows[k], v, 4, quadTriangles, 2);
+                for (int c = 0; c < 6; ++c) t[c] = base + quadTriangles[c];
+                out.piece(rows[k], v, shared ? 2 : 4, t, 2);
             } else {
                 v[2] = ribbonVertex(next, 0.0);
-                out.piece(rows[k], v, 3, tipTriangle, 1);
+                for (int c = 0; c < 3; ++c) t[c] = base + tipTriangle[c];
+                out.piece(rows[k], v, 3, t, 1);
             }
         } else {
             addRing(v, here);
             addRing(v + tubeSides, next);
-            out.piece(rows[k], v, 2 * tubeSides, tube.index, 2 * tubeSides);
+            const std::uint32_t base = shared ? static_cast<std::uint32_t>(tubeSides * k) : 0;
+            for (int c = 0; c < 3 * 2 * tubeSides; ++c) t[c] = base + tube.index[c];
+            out.piece(rows[k], v, shared && !last ? tubeSides : 2 * tubeSides, t, 2 * tubeSides);
         }
     }
     rows.clear();
+}
+
+std::size_t sharedMeshVertices(AxisKind kind, int elements)
+{
+    const std::size_t n = static_cast<std::size_t>(elements);
+    if (n == 0) return 0;
+    return kind == AxisKind::leaf ? 2 * n + 1 : tubeSides * (n + 1);
 }
 
 }  // namespace grow

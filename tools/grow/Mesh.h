@@ -32,7 +32,16 @@ constexpr int tubeSides = 6;
 std::size_t meshVertices(AxisKind kind, int elements);
 std::size_t meshTriangles(AxisKind kind, int elements);
 
-// Receives each element's piece of mesh; `triangles` index `vertices`, three to a triangle.
+// Where each element's vertices are not needed apart (the OBJ and PLY files
+// name the element per face), an axis shares the vertices of each
+// cross-section: 2 per leaf base and 1 at its tip, tubeSides per stem
+// cross-section. The triangles are the same.
+enum class VertexSharing { perElement, perAxis };
+std::size_t sharedMeshVertices(AxisKind kind, int elements);
+
+// Receives each element's piece of mesh, three indices to a triangle: per
+// element, `triangles` index `vertices`; per axis, `vertices` are the ones the
+// element adds and `triangles` index every vertex of the axis so far, from 0.
 class MeshPieces {
 public:
     virtual ~MeshPieces() = default;
@@ -46,11 +55,13 @@ public:
 // point at the tip, its face the element's third direction.
 class AxisMesher {
 public:
+    explicit AxisMesher(VertexSharing sharing_ = VertexSharing::perElement) : sharing(sharing_) {}
     void axis() { rows.clear(); }
     void element(const ElementRow& element) { rows.push_back(element); }
     void endAxis(const AxisRow& axis, MeshPieces& out);
 
 private:
+    VertexSharing sharing;
     std::vector<ElementRow> rows;
 };
 

@@ -22,7 +22,7 @@ void writeMaterials(std::ostream& out)
 class ObjWriter : public OutputWriter, private MeshPieces {
 public:
     ObjWriter(const RunContext& context_, std::ostream& obj, std::ostream& materials_)
-        : context(context_), out(obj), materials(materials_)
+        : context(context_), mesher(VertexSharing::perAxis), out(obj), materials(materials_)
     {
         out << "# pemlo-grow: the stand at each time, z up, the times side by side along x " << context.timeSpacing
             << " apart\n# one group per axis and time; its faces in element order: 2 per leaf element (1 for the "
@@ -54,6 +54,7 @@ private:
             }
             out << "/kind=" << int(kindCode(e.kind)) << "/rank=" << e.rank << "\nusemtl " << kindColour(e.kind).name
                 << '\n';
+            axisFirst = next;
         }
         for (int v = 0; v < vertexCount; ++v) {
             const float* p = vertices[v].position;
@@ -66,7 +67,7 @@ private:
         for (int t = 0; t < triangleCount; ++t) {
             out << 'f';
             for (int c = 0; c < 3; ++c) {
-                const unsigned long long i = next + triangles[3 * t + c];
+                const unsigned long long i = axisFirst + triangles[3 * t + c];
                 out << ' ' << i << "//" << i;
             }
             out << '\n';
@@ -80,6 +81,7 @@ private:
     std::ostream& materials;
     double offset = 0.0;
     unsigned long long next = 1;  // OBJ counts vertices from 1, across the whole file
+    unsigned long long axisFirst = 1;
 };
 
 }  // namespace

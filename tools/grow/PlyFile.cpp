@@ -17,7 +17,7 @@ static_assert(sizeof(float) == 4 && sizeof(int) == 4, "PLY float and int are 4 b
 class PlyWriter : public OutputWriter, private MeshPieces {
 public:
     PlyWriter(const RunContext& context_, std::ostream& out_)
-        : context(context_), out(out_), vertexData(context_.scratchFolder), faceData(context_.scratchFolder)
+        : context(context_), out(out_), mesher(VertexSharing::perAxis), vertexData(context_.scratchFolder), faceData(context_.scratchFolder)
     {
     }
 
@@ -52,6 +52,7 @@ private:
         if (vertices + static_cast<unsigned long long>(vertexCount) > 0x7FFFFFFFull) {
             throw OutputError("the PLY file would hold more vertices than its int indices can count");
         }
+        if (e.element == 0) axisFirst = vertices;
         for (int i = 0; i < vertexCount; ++i) {
             float record[6] = {static_cast<float>(v[i].position[0] + offset), v[i].position[1], v[i].position[2],
                                v[i].normal[0], v[i].normal[1], v[i].normal[2]};
@@ -68,7 +69,7 @@ private:
         std::memcpy(face + 34, &time, 4);
         for (int t = 0; t < triangleCount; ++t) {
             int corners[3];
-            for (int c = 0; c < 3; ++c) corners[c] = static_cast<int>(vertices + triangles[3 * t + c]);
+            for (int c = 0; c < 3; ++c) corners[c] = static_cast<int>(axisFirst + triangles[3 * t + c]);
             std::memcpy(face + 1, corners, sizeof corners);
             faceData.append(face, sizeof face);
         }
@@ -83,6 +84,7 @@ private:
     ScratchFile faceData;
     double offset = 0.0;
     unsigned long long vertices = 0;
+    unsigned long long axisFirst = 0;
     unsigned long long faces = 0;
 };
 

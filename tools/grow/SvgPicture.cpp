@@ -192,8 +192,13 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
             }
         }
     }
-    sideBox.add({0.0, 0.0});
-    topBox.add({0.0, 0.0});
+    // The side view always shows the ground line; an empty picture still has a box.
+    if (sideBox.x0 > sideBox.x1) {
+        sideBox.add({0.0, 0.0});
+        topBox.add({0.0, 0.0});
+    }
+    sideBox.y0 = std::min(sideBox.y0, 0.0);
+    sideBox.y1 = std::max(sideBox.y1, 0.0);
     // Room for the widest leaf on every side.
     for (Box* b : {&sideBox, &topBox}) {
         b->x0 -= 1.5;
@@ -217,7 +222,13 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
     const int columns = snapshots.size() > 1 ? 2 : 1;
     const int rows = static_cast<int>((snapshots.size() + columns - 1) / columns);
     const double margin = 20.0;
-    const double titleH = note.empty() ? 70.0 : 92.0;
+    std::vector<std::string> noteLines;
+    for (std::size_t at = 0; at < note.size();) {
+        const std::size_t end = std::min(note.find('\n', at), note.size());
+        noteLines.push_back(note.substr(at, end - at));
+        at = end + 1;
+    }
+    const double titleH = 70.0 + 18.0 * static_cast<double>(noteLines.size());
     // Wide enough for the legend and the scale bar.
     const double width = std::max(760.0, margin + columns * (panelW + margin));
     const double height = titleH + rows * (panelH + margin) + margin;
@@ -252,9 +263,9 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
         << "<line x1=\"" << barUnits * scale << "\" y1=\"-4\" x2=\"" << barUnits * scale
         << "\" y2=\"4\" stroke=\"#444\"/><text x=\"" << barUnits * scale + 8 << "\" y=\"5\" font-size=\"13\" fill=\"#444\">"
         << timeLabel(barUnits) << " length units</text></g>\n";
-    if (!note.empty()) {
-        out << "<text x=\"" << margin << "\" y=\"84\" font-size=\"13\" fill=\"#8a4b12\">" << escaped(note)
-            << "</text>\n";
+    for (std::size_t i = 0; i < noteLines.size(); ++i) {
+        out << "<text x=\"" << margin << "\" y=\"" << 84.0 + 18.0 * static_cast<double>(i)
+            << "\" font-size=\"13\" fill=\"#8a4b12\">" << escaped(noteLines[i]) << "</text>\n";
     }
 
     for (std::size_t i = 0; i < snapshots.size(); ++i) {
@@ -336,9 +347,9 @@ public:
         };
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return distance(a) < distance(b); });
         for (std::size_t i = 0; i < fit; ++i) drawn[order[i]] = true;
-        note = "A stand of " + std::to_string(plants) + " plants: the picture shows the " + std::to_string(fit) +
-               (fit == 1 ? " plant" : " plants") + " nearest its centre (it draws at most " +
-               std::to_string(svgElementsPerTime) + " elements a time); the 3D files and the table hold them all.";
+        note = "Showing the " + std::to_string(fit) + (fit == 1 ? " plant" : " plants") +
+               " nearest the centre of this stand of " + std::to_string(plants) + " plants, to draw at most " +
+               std::to_string(svgElementsPerTime) + " elements a time;\nthe 3D files and the table hold every plant.";
     }
 
     void beginTime(double time, int) override

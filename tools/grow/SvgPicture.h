@@ -15,7 +15,7 @@ namespace grow {
 // narrows and flips the ribbon; the upper face and the underside have their
 // own shade. Stems and tillers are drawn as strokes of their diameter. One
 // scale holds for every view, so that growth between times shows. `note`,
-// when not empty, is printed under the legend.
+// when not empty, is printed under the legend, a line per '\n'.
 void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, const std::string& title,
                      const std::string& note = "");
 

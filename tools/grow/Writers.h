@@ -28,7 +28,8 @@ std::unique_ptr<OutputWriter> makeElementTable(const RunContext& context, std::o
 
 // Wavefront OBJ with its material library: the times side by side along x as
 // in the glTF, one group per axis and time named
-// "t=<time>/plant=<p>/axis=<a>/parent=<a|none>/kind=<k>/rank=<r>", its faces
+// "t=<time>/plant=<p>/axis=<a>/parent=<a|none>/kind=<k>/rank=<r>", sharing
+// its vertices along the axis (see VertexSharing in Mesh.h), its faces
 // in element order: 2 per leaf element (1 for the last), 2 x tubeSides per
 // stem or tiller element.
 std::unique_ptr<OutputWriter> makeObj(const RunContext& context, std::ostream& obj, std::ostream& materials);

@@ -20,6 +20,7 @@
 #include "tools/grow/GrownRun.h"
 #include "tools/grow/OutputFormats.h"
 #include "tools/grow/OutputSet.h"
+#include "tools/grow/ParallelFan.h"
 #include "tools/grow/PlantDescription.h"
 #include "tools/grow/PlantPlan.h"
 #include "tools/grow/PluginLoader.h"
@@ -298,8 +299,9 @@ int run(int argc, char** argv)
             writers.push_back(format.make(context, streams));
             sinks.push_back(writers.back().get());
         }
-        grow::SinkFan fan(sinks);
+        grow::ParallelFan fan(sinks);
         grow::growRun(stand, times, &hostOwner, fan);
+        fan.finish();
         for (const std::unique_ptr<grow::OutputWriter>& w : writers) w->finish();
 
         std::unique_ptr<grow::OutputSet> summaryFile;
