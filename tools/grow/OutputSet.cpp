@@ -234,6 +234,8 @@ std::ostream& OutputSet::open(const std::string& name)
 {
     const std::string final = (fs::path(folder) / name).string();
     std::string temporary = (fs::path(folder) / ("." + name + ".tmp-XXXXXX")).string();
+    // No signal between making the file and noting it for removal.
+    const SignalsHeld held;
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) throw OutputError("cannot make a temporary file for '" + final + "': " + systemError(errno));
     fchmod(fd, fileMode());

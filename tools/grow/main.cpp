@@ -141,10 +141,7 @@ int run(int argc, char** argv)
             [](std::string& text) {
                 double t = 0.0;
                 const bool number = CLI::detail::lexical_cast(text, t) && std::isfinite(t);
-                if (!number || t < 0.0) return "a time is a number of at least 0, got " + text;
-                // Ages are single precision, as the plug-in reads them.
-                if (t > FLT_MAX) return "a time must fit single precision (at most 3.4e38), got " + text;
-                return std::string();
+                return number && t >= 0.0 ? std::string() : "a time is a number of at least 0, got " + text;
             },
             "TIME>=0"))
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -211,6 +208,14 @@ int run(int argc, char** argv)
     if (o.printPlant) {
         std::cout << grow::plantFileText(plant);
         return 0;
+    }
+    for (double t : o.times) {
+        // Ages are single precision, as the plug-in reads them: past its range they are infinite.
+        if (t > FLT_MAX) {
+            std::cerr << "pemlo-grow: --time " << t << ": the ages would not fit single precision; a time is at most "
+                      << FLT_MAX << "\n";
+            return exitFailed;
+        }
     }
     std::vector<double>& times = o.times;
     if (times.empty()) times = {10.0, 20.0, 35.0, 50.0, 70.0, 90.0};
