@@ -221,7 +221,7 @@ void writeSummary(std::ostream& out, const RunContext& context, const std::vecto
                 if (!heading) out << "  answered for " << axisKindName(kindAt(k)) << " axes:\n";
                 heading = true;
                 const bool angle = q == insertionAngleQuery;
-                out << "    " << axisQueryIds[q] << ", " << axisQueryNames[q] << ": "
+                out << "    " << AxisQueries::all[q].id << ", " << AxisQueries::all[q].name << ": "
                     << formatted("%.7g", a.lo * answerScale(q))
                     << (a.lo == a.hi ? "" : formatted(" to %.7g", a.hi * answerScale(q))) << (angle ? " deg" : "") << "\n";
             }
@@ -253,7 +253,8 @@ std::string summaryJson(const RunContext& context, const std::vector<TimeSummary
     j["parameter_file"] = plugin == nullptr ? Json(nullptr) : Json(context.parameterFile);
     j["plants"] = context.stand->sites.size();
     Json queries = Json::array();
-    for (int q = 0; q < axisQueryCount; ++q) queries.push_back({{"id", axisQueryIds[q]}, {"name", axisQueryNames[q]}});
+    for (int q = 0; q < axisQueryCount; ++q) queries.push_back(
+            {{"id", AxisQueries::all[q].id}, {"name", AxisQueries::all[q].name}, {"asks", AxisQueries::all[q].asks}});
     j["queries"] = queries;
     if (plugin != nullptr) {
         auto range = [](std::int64_t lo, std::int64_t hi) { return lo > hi ? Json(nullptr) : Json({lo, hi}); };
@@ -274,8 +275,8 @@ std::string summaryJson(const RunContext& context, const std::vector<TimeSummary
             for (int q = 0; q < axisQueryCount; ++q) {
                 const QueryAnswers& a = s.answers[k][q];
                 if (!a.any) continue;
-                answers.push_back({{"query", axisQueryIds[q]},
-                                   {"name", axisQueryNames[q]},
+                answers.push_back({{"query", AxisQueries::all[q].id},
+                                   {"name", AxisQueries::all[q].name},
                                    {"unit", q == insertionAngleQuery ? "deg" : ""},
                                    {"min", a.lo * answerScale(q)},
                                    {"max", a.hi * answerScale(q)}});
