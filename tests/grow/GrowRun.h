@@ -1,17 +1,22 @@
-// Running pemlo-grow from a test and reading back what it wrote: commands, scratch folders, the element table.
+// Running pemlo-grow from a test and reading back what it wrote: commands, scratch folders, the element table, GLB.
 #ifndef PEMLO_TESTS_GROW_RUN_H
 #define PEMLO_TESTS_GROW_RUN_H
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace growtest {
 
@@ -93,6 +98,49 @@ inline std::vector<TableRow> readTable(const fs::path& file, std::string& header
                         std::stoi(c[7])});
     }
     return rows;
+}
+
+// A GLB's JSON and binary chunks.
+struct Glb {
+    nlohmann::json json;
+    std::string bin;
+};
+
+inline Glb glbOf(const std::string& bytes)
+{
+    auto word = [&](std::size_t at) {
+        std::uint32_t w = 0;
+        std::memcpy(&w, bytes.data() + at, 4);
+        return w;
+    };
+    Glb glb;
+    EXPECT_EQ(bytes.substr(0, 4), "glTF");
+    EXPECT_EQ(word(8), bytes.size());
+    const std::uint32_t jsonLength = word(12);
+    glb.json = nlohmann::json::parse(bytes.substr(20, jsonLength));
+    const std::size_t binAt = 20 + jsonLength;
+    if (binAt < bytes.size()) glb.bin = bytes.substr(binAt + 8, word(binAt));
+    return glb;
+}
+
+inline Glb readGlb(const fs::path& file) { return glbOf(readFile(file)); }
+
+// The value of a scalar vertex attribute, whatever its component type.
+inline double attributeAt(const Glb& glb, int accessor, std::size_t vertex)
+{
+    const nlohmann::json& a = glb.json["accessors"][accessor];
+    const nlohmann::json& view = glb.json["bufferViews"][a["bufferView"].get<int>()];
+    const std::size_t stride = view.value("byteStride", 4);
+    const std::size_t at = view["byteOffset"].get<std::size_t>() + a.value("byteOffset", 0) + vertex * stride;
+    if (a["componentType"] == 5123) {
+        std::uint16_t v;
+        std::memcpy(&v, glb.bin.data() + at, 2);
+        return v;
+    }
+    EXPECT_EQ(a["componentType"], 5126);
+    float v;
+    std::memcpy(&v, glb.bin.data() + at, 4);
+    return v;
 }
 
 }  // namespace growtest

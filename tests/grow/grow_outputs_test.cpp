@@ -152,48 +152,6 @@ TEST_F(GrowOutputs, ObjGroupsEachAxisAndLaysTheTimesSideBySide)
     EXPECT_LT(xRange["50"].second, xRange["90"].first);
 }
 
-// A GLB's JSON and binary chunks.
-struct Glb {
-    Json json;
-    std::string bin;
-};
-
-Glb readGlb(const fs::path& file)
-{
-    const std::string bytes = readFile(file);
-    auto word = [&](std::size_t at) {
-        std::uint32_t w = 0;
-        std::memcpy(&w, bytes.data() + at, 4);
-        return w;
-    };
-    Glb glb;
-    EXPECT_EQ(bytes.substr(0, 4), "glTF");
-    EXPECT_EQ(word(8), bytes.size());
-    const std::uint32_t jsonLength = word(12);
-    glb.json = Json::parse(bytes.substr(20, jsonLength));
-    const std::size_t binAt = 20 + jsonLength;
-    if (binAt < bytes.size()) glb.bin = bytes.substr(binAt + 8, word(binAt));
-    return glb;
-}
-
-// The value of a scalar vertex attribute, whatever its component type.
-double attributeAt(const Glb& glb, int accessor, std::size_t vertex)
-{
-    const Json& a = glb.json["accessors"][accessor];
-    const Json& view = glb.json["bufferViews"][a["bufferView"].get<int>()];
-    const std::size_t stride = view.value("byteStride", 4);
-    const std::size_t at = view["byteOffset"].get<std::size_t>() + a.value("byteOffset", 0) + vertex * stride;
-    if (a["componentType"] == 5123) {
-        std::uint16_t v;
-        std::memcpy(&v, glb.bin.data() + at, 2);
-        return v;
-    }
-    EXPECT_EQ(a["componentType"], 5126);
-    float v;
-    std::memcpy(&v, glb.bin.data() + at, 4);
-    return v;
-}
-
 TEST_F(GrowOutputs, GltfAndGlbPassTheValidatorAndEachTriangleBelongsToOneElement)
 {
     ASSERT_EQ(result->status, 0) << result->err;
