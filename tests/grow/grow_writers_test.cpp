@@ -1,4 +1,4 @@
-// The pieces the writers are made of, on data made by hand: base64, the threaded fan-out, GLB ids, the output set.
+// The pieces the writers are made of, on data made by hand: base64, scratch files, GLB ids, the output set.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "tests/grow/GrowRun.h"
+#include "tests/grow/HandMadeAxis.h"
 #include "tools/grow/Base64Out.h"
 #include "tools/grow/GltfWriter.h"
 #include "tools/grow/OutputSet.h"
-#include "tools/grow/ParallelFan.h"
 #include "tools/grow/ScratchFile.h"
 
 namespace {
@@ -57,107 +57,6 @@ TEST(ScratchFile, GivesBackWhatWasAppendedInAnySizes)
     EXPECT_TRUE(out.str() == expected);
     EXPECT_TRUE(fs::is_empty(dir)) << "the scratch file has no name";
     fs::remove_all(dir);
-}
-
-// One leaf axis of `elements` straight elements, plant `plant`, at `time`.
-struct HandMadeAxis {
-    grow::AxisRow axis{};
-    std::vector<grow::ElementRow> elements;
-
-    HandMadeAxis(int plant, int axisIndex, int parent, int elementCount, double time)
-    {
-        axis.time = time;
-        axis.plant = plant;
-        axis.axis = axisIndex;
-        axis.parent = parent;
-        axis.kind = parent < 0 ? grow::AxisKind::mainStem : grow::AxisKind::leaf;
-        axis.rank = parent < 0 ? 0 : 1;
-        axis.age = 5.0f;
-        axis.elements = elementCount;
-        for (int i = 0; i < elementCount; ++i) {
-            grow::ElementRow e{};
-            e.axisRow = &axis;
-            e.time = time;
-            e.plant = plant;
-            e.axis = axisIndex;
-            e.parent = parent;
-            e.kind = axis.kind;
-            e.rank = axis.rank;
-            e.element = i;
-            e.length = 1.0;
-            e.diameter = 0.5;
-            e.position = Felkan::Vector3(0.0f, 0.0f, static_cast<float>(i));
-            e.main = Felkan::Vector3(0.0f, 0.0f, 1.0f);
-            e.normal = Felkan::Vector3(1.0f, 0.0f, 0.0f);
-            e.third = Felkan::Vector3(0.0f, 1.0f, 0.0f);
-            e.tip = Felkan::Vector3(0.0f, 0.0f, static_cast<float>(i + 1));
-            elements.push_back(e);
-        }
-    }
-
-    void sendTo(grow::ElementSink& sink) const
-    {
-        sink.axis(axis);
-        for (const grow::ElementRow& e : elements) sink.element(e);
-        sink.endAxis(axis);
-    }
-};
-
-// Notes every call as text.
-class Recorder : public grow::ElementSink {
-public:
-    void beginTime(double time, int index) override { log << "begin " << time << " " << index << "\n"; }
-    void axis(const grow::AxisRow& a) override { log << "axis " << a.plant << "/" << a.axis << "\n"; }
-    void element(const grow::ElementRow& e) override
-    {
-        log << "element " << e.plant << "/" << e.axis << "/" << e.element << " of " << e.axisRow->axis << "\n";
-    }
-    void endAxis(const grow::AxisRow& a) override { log << "end axis " << a.axis << "\n"; }
-    void endTime(double time) override { log << "end " << time << "\n"; }
-    std::ostringstream log;
-};
-
-void sendRun(grow::ElementSink& sink)
-{
-    for (int t = 0; t < 3; ++t) {
-        sink.beginTime(10.0 * t, t);
-        for (int a = 0; a < 40; ++a) HandMadeAxis(a % 3, a, a == 0 ? -1 : 0, 1 + (a * 37) % 300, 10.0 * t).sendTo(sink);
-        sink.endTime(10.0 * t);
-    }
-}
-
-TEST(ParallelFan, EverySinkGetsEveryCallInOrderWithItsAxis)
-{
-    Recorder direct;
-    sendRun(direct);
-    Recorder first;
-    Recorder second;
-    grow::ParallelFan fan({&first, &second});
-    sendRun(fan);
-    fan.finish();
-    EXPECT_EQ(first.log.str(), direct.log.str());
-    EXPECT_EQ(second.log.str(), direct.log.str());
-}
-
-TEST(ParallelFan, ASinkThatThrowsStopsTheRunWithItsException)
-{
-    class Failing : public grow::ElementSink {
-    public:
-        void element(const grow::ElementRow& e) override
-        {
-            if (e.axis == 20) throw std::runtime_error("disk full");
-        }
-    };
-    Failing failing;
-    Recorder recorder;
-    grow::ParallelFan fan({&recorder, &failing});
-    try {
-        sendRun(fan);
-        fan.finish();
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "disk full");
-    }
 }
 
 TEST(GltfWriter, IdsAreUnsignedShortsUnlessTheStandIsTooLargeThenExactFloats)
