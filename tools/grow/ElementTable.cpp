@@ -5,13 +5,13 @@
 #include <sstream>
 
 #include "tools/grow/TextOut.h"
+#include "tools/grow/FrameTurn.h"
 #include "tools/grow/Writers.h"
 
 namespace grow {
 
 namespace {
 
-constexpr double degreesPerRadian = 180.0 / 3.14159265358979323846;
 
 class ElementTable : public OutputWriter {
 public:

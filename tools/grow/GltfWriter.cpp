@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/grow/OutputSet.h"
+#include "tools/grow/FrameTurn.h"
 #include "tools/grow/Writers.h"
 
 namespace grow {
@@ -19,7 +20,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr double degreesPerRadian = 180.0 / 3.14159265358979323846;
 constexpr int arrayBuffer = 34962;
 constexpr int elementArrayBuffer = 34963;
 constexpr int unsignedByte = 5121;

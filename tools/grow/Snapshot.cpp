@@ -5,40 +5,33 @@
 
 namespace grow {
 
-namespace {
+void SnapshotRecorder::beginTime(double time, int)
+{
+    snapshots.emplace_back();
+    snapshots.back().time = time;
+}
 
-class SnapshotCollector : public ElementSink {
-public:
-    explicit SnapshotCollector(Snapshot& snapshot_) : snapshot(snapshot_) {}
+void SnapshotRecorder::axis(const AxisRow& a)
+{
+    AxisRecord r;
+    static_cast<AxisRow&>(r) = a;
+    r.firstElement = snapshots.back().elements.size();
+    snapshots.back().axes.push_back(r);
+}
 
-    void axis(const AxisRow& a) override
-    {
-        AxisRecord r;
-        static_cast<AxisRow&>(r) = a;
-        r.firstElement = snapshot.elements.size();
-        snapshot.axes.push_back(r);
-    }
-
-    void element(const ElementRow& e) override
-    {
-        snapshot.elements.push_back(e);
-        snapshot.elements.back().axisRow = nullptr;
-    }
-
-private:
-    Snapshot& snapshot;
-};
-
-}  // namespace
+void SnapshotRecorder::element(const ElementRow& e)
+{
+    snapshots.back().elements.push_back(e);
+    snapshots.back().elements.back().axisRow = nullptr;
+}
 
 Snapshot growSnapshot(const std::vector<AxisPlan>& plan, const std::vector<PlantSite>& sites, double time,
                       void* owner)
 {
-    Snapshot snapshot;
-    snapshot.time = time;
-    SnapshotCollector collector(snapshot);
-    growRun(Stand{plan, sites}, {time}, owner, collector);
-    return snapshot;
+    std::vector<Snapshot> snapshots;
+    SnapshotRecorder recorder(snapshots);
+    growRun(Stand{plan, sites}, {time}, owner, recorder);
+    return std::move(snapshots.front());
 }
 
 }  // namespace grow

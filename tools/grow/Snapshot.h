@@ -24,6 +24,18 @@ struct Snapshot {
     std::vector<ElementRecord> elements;
 };
 
+// Records a run: a new snapshot at each beginTime, its axes and elements after.
+class SnapshotRecorder : public ElementSink {
+public:
+    explicit SnapshotRecorder(std::vector<Snapshot>& snapshots_) : snapshots(snapshots_) {}
+    void beginTime(double time, int timeIndex) override;
+    void axis(const AxisRow& axis) override;
+    void element(const ElementRow& element) override;
+
+private:
+    std::vector<Snapshot>& snapshots;
+};
+
 // Sets the scheduler's clock to `time` and records the pass over the stand.
 Snapshot growSnapshot(const std::vector<AxisPlan>& plan, const std::vector<PlantSite>& sites, double time,
                       void* owner);

@@ -20,7 +20,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr double degreesPerRadian = 180.0 / 3.14159265358979323846;
 
 std::string formatted(const char* format, double a, double b = 0.0)
 {

@@ -352,27 +352,17 @@ public:
                std::to_string(svgElementsPerTime) + " elements a time;\nthe 3D files and the table hold every plant.";
     }
 
-    void beginTime(double time, int) override
-    {
-        snapshots.emplace_back();
-        snapshots.back().time = time;
-    }
+    void beginTime(double time, int timeIndex) override { recorder.beginTime(time, timeIndex); }
 
     void axis(const AxisRow& a) override
     {
         keep = drawn[static_cast<std::size_t>(a.plant)];
-        if (!keep) return;
-        AxisRecord r;
-        static_cast<AxisRow&>(r) = a;
-        r.firstElement = snapshots.back().elements.size();
-        snapshots.back().axes.push_back(r);
+        if (keep) recorder.axis(a);
     }
 
     void element(const ElementRow& e) override
     {
-        if (!keep) return;
-        snapshots.back().elements.push_back(e);
-        snapshots.back().elements.back().axisRow = nullptr;
+        if (keep) recorder.element(e);
     }
 
     void finish() override
@@ -388,6 +378,7 @@ private:
     std::string note;
     bool keep = false;
     std::vector<Snapshot> snapshots;
+    SnapshotRecorder recorder{snapshots};
 };
 
 }  // namespace
