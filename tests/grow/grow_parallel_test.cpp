@@ -22,6 +22,7 @@ public:
     }
     void endAxis(const grow::AxisRow& a) override { log << "end axis " << a.axis << "\n"; }
     void endTime(double time) override { log << "end " << time << "\n"; }
+    void endRun() override { log << "end of run\n"; }
     std::ostringstream log;
 };
 
@@ -32,6 +33,7 @@ void sendRun(grow::ElementSink& sink)
         for (int a = 0; a < 40; ++a) HandMadeAxis(a % 3, a, a == 0 ? -1 : 0, 1 + (a * 37) % 300, 10.0 * t).sendTo(sink);
         sink.endTime(10.0 * t);
     }
+    sink.endRun();
 }
 
 TEST(ParallelFan, EverySinkGetsEveryCallInOrderWithItsAxis)
@@ -42,7 +44,6 @@ TEST(ParallelFan, EverySinkGetsEveryCallInOrderWithItsAxis)
     Recorder second;
     grow::ParallelFan fan({&first, &second});
     sendRun(fan);
-    fan.finish();
     EXPECT_EQ(first.log.str(), direct.log.str());
     EXPECT_EQ(second.log.str(), direct.log.str());
 }
@@ -61,7 +62,6 @@ TEST(ParallelFan, ASinkThatThrowsStopsTheRunWithItsException)
     grow::ParallelFan fan({&recorder, &failing});
     try {
         sendRun(fan);
-        fan.finish();
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "disk full");

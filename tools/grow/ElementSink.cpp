@@ -38,4 +38,9 @@ void SinkFan::endTime(double time)
     for (ElementSink* s : sinks) s->endTime(time);
 }
 
+void SinkFan::endRun()
+{
+    for (ElementSink* s : sinks) s->endRun();
+}
+
 }  // namespace grow

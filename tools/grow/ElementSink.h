@@ -61,7 +61,7 @@ struct ElementRow {
 };
 
 // Receives a run in the host's order: for each time, its axes (carrier before
-// carried), each followed by its elements from base to tip.
+// carried), each followed by its elements from base to tip; then endRun.
 class ElementSink {
 public:
     virtual ~ElementSink() = default;
@@ -70,6 +70,8 @@ public:
     virtual void element(const ElementRow& element) = 0;
     virtual void endAxis(const AxisRow& /*axis*/) {}
     virtual void endTime(double /*time*/) {}
+    // After the last time.
+    virtual void endRun() {}
 };
 
 // Hands every call on to several sinks, in order.
@@ -81,6 +83,7 @@ public:
     void element(const ElementRow& element) override;
     void endAxis(const AxisRow& axis) override;
     void endTime(double time) override;
+    void endRun() override;
 
 private:
     std::vector<ElementSink*> sinks;

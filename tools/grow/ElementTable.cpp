@@ -12,7 +12,6 @@ namespace grow {
 
 namespace {
 
-
 class ElementTable : public OutputWriter {
 public:
     explicit ElementTable(std::ostream& out_) : out(out_)

@@ -257,7 +257,6 @@ std::string glbBytes(const RunContext& context, void* owner)
     std::ostringstream out;
     GltfWriter writer(context, out, GltfWriter::Container::binary);
     growRun(*context.stand, context.times, owner, writer);
-    writer.finish();
     return out.str();
 }
 

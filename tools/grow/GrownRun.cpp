@@ -118,6 +118,7 @@ void growRun(const Stand& stand, const std::vector<double>& times, void* owner, 
         placeStand(stand.plan, stand.sites, owner, rows);
         sink.endTime(times[i]);
     }
+    sink.endRun();
 }
 
 std::vector<int> leafRanks(const std::vector<AxisPlan>& plan)

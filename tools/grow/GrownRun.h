@@ -28,7 +28,8 @@ public:
 };
 
 // For each time in order: sets the scheduler's clock, places the stand and
-// sends every axis and element to `sink`. Throws GeometryError, before the
+// sends every axis and element to `sink`, then calls its endRun. Throws
+// GeometryError, before the
 // element reaches the sink, at the first element that is not finite.
 void growRun(const Stand& stand, const std::vector<double>& times, void* owner, ElementSink& sink);
 

@@ -25,11 +25,12 @@ struct RunContext {
     std::string scratchFolder;        // where writers keep temporary data: the output folder
 };
 
-// A writer receives the run element by element and, once it is over, writes
-// what is left into its files.
+// A writer receives the run element by element and, once it is over
+// (endRun, or finish when fed by hand), writes what is left into its files.
 class OutputWriter : public ElementSink {
 public:
     virtual void finish() = 0;
+    void endRun() override { finish(); }
 };
 
 struct OutputFormat {

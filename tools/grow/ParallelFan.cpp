@@ -11,7 +11,7 @@ constexpr std::size_t blocksAhead = 8;
 }  // namespace
 
 struct ParallelFan::Block {
-    enum class Type : unsigned char { beginTime, axis, element, endAxis, endTime };
+    enum class Type : unsigned char { beginTime, axis, element, endAxis, endTime, endRun };
     struct Event {
         Type type;
         int index;     // the axis or element, in this block
@@ -61,6 +61,7 @@ ParallelFan::ParallelFan(std::vector<ElementSink*> sinks) : filling(std::make_un
                         case Block::Type::element: s.element(block->elements[e.index]); break;
                         case Block::Type::endAxis: s.endAxis(block->axes[e.index]); break;
                         case Block::Type::endTime: s.endTime(e.time); break;
+                        case Block::Type::endRun: s.endRun(); break;
                         }
                     }
                 } catch (...) {
@@ -140,8 +141,9 @@ void ParallelFan::publish(std::shared_ptr<const Block> block)
     }
 }
 
-void ParallelFan::finish()
+void ParallelFan::endRun()
 {
+    filling->events.push_back({Block::Type::endRun, 0, 0.0});
     seal();
     stopAll(true);
     rethrow();

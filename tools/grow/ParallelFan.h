@@ -18,7 +18,7 @@ namespace grow {
 // shortly after the pass made it. At most `blocksAhead` blocks of rows wait
 // for the slowest sink, so memory stays bounded however long the run. The
 // sinks must not share state with each other or with the caller until
-// finish() returns.
+// endRun() returns.
 class ParallelFan : public ElementSink {
 public:
     explicit ParallelFan(std::vector<ElementSink*> sinks);
@@ -32,10 +32,10 @@ public:
     void element(const ElementRow& element) override;
     void endAxis(const AxisRow& axis) override;
     void endTime(double time) override;
-
-    // Waits until every sink has taken every row. Throws again the first
-    // exception a sink threw (also thrown by the calls above once seen).
-    void finish();
+    // Hands endRun to every sink and waits until every sink has taken every
+    // call. Throws again the first exception a sink threw (also thrown by the
+    // calls above once seen).
+    void endRun() override;
 
 private:
     struct Block;

@@ -304,10 +304,9 @@ int run(int argc, char** argv)
             writers.push_back(format.make(context, streams));
             sinks.push_back(writers.back().get());
         }
+        // Each writer streams and then finishes its files on a thread of its own.
         grow::ParallelFan fan(sinks);
         grow::growRun(stand, times, &hostOwner, fan);
-        fan.finish();
-        for (const std::unique_ptr<grow::OutputWriter>& w : writers) w->finish();
 
         std::unique_ptr<grow::OutputSet> summaryFile;
         if (!o.summaryFile.empty()) {
