@@ -251,14 +251,33 @@ TEST(GrowProgram, WarnsWhenNoAxisIsInTheLeafOrTillerRange)
     fs::remove_all(dir);
 }
 
-TEST(GrowProgram, AParameterFileThePluginRejectsPointsToTheChecker)
+TEST(GrowProgram, AParameterFileWithAProblemPointsToTheChecker)
 {
     const fs::path dir = freshFolder("checker");
-    const fs::path bad = dir / "bad.param";
-    std::ofstream(bad) << "leaf_max three\n";
-    const RunResult r = runGrow({"--params", bad.string(), "--out", (dir / "out").string()}, dir);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Run 'pemlo-check " + bad.string() + "'"), std::string::npos) << r.err;
+    std::ifstream example(PEMLO_EXAMPLE_PARAMS);
+    std::string params((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+    const std::string table = "bend_angle 3\n0 0\n20 45\n60 90\n";
+    const fs::path emptyTable = dir / "empty.param";
+    std::ofstream(emptyTable) << params.replace(params.find(table), table.size(), "bend_angle 0\n");
+    const fs::path rejected = dir / "bad.param";
+    std::ofstream(rejected) << "leaf_max three\n";
+    struct Case {
+        const char* name;
+        fs::path file;
+        int status;
+        std::string message;
+        bool onStandardError;
+    } cases[] = {
+        {"a file the plug-in rejects", rejected, 1, "Run 'pemlo-check " + rejected.string() + "'", true},
+        {"a file with an empty table", emptyTable, 0,
+         "bend_angle table is empty: run 'pemlo-check " + emptyTable.string() + "'", false},
+    };
+    for (const Case& c : cases) {
+        const RunResult r =
+            runGrow({"--params", c.file.string(), "--time", "50", "--formats", "csv", "--out", (dir / "out").string()}, dir);
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+        EXPECT_NE((c.onStandardError ? r.err : r.out).find(c.message), std::string::npos) << c.name << "\n" << r.err << r.out;
+    }
     fs::remove_all(dir);
 }
 

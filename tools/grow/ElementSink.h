@@ -35,7 +35,7 @@ struct AxisRow {
 // One element as placed. Positions are the stand's own (the outputs that lay
 // the times side by side shift them themselves).
 struct ElementRow {
-    const AxisRow* axisRow;
+    const AxisRow* axisRow;   // its axis; valid while the sink's call lasts
     double time;
     int plant;
     int axis;

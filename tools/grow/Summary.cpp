@@ -243,6 +243,10 @@ void writeSummary(std::ostream& out, const RunContext& context, const std::vecto
             out << line;
         }
     }
+    if (plugin != nullptr && (plugin->bendAngle.points.empty() || plugin->torsionAngle.points.empty())) {
+        out << "the parameter file's " << (plugin->bendAngle.points.empty() ? "bend_angle" : "torsion_angle")
+            << " table is empty: run 'pemlo-check " << context.parameterFile << "' to see why\n";
+    }
 }
 
 std::string summaryJson(const RunContext& context, const std::vector<TimeSummary>& times)
