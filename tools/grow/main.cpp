@@ -325,8 +325,12 @@ int run(int argc, char** argv)
             written.push_back(summaryFile->paths()[0]);
         }
     } catch (const grow::GeometryError& e) {
-        std::cerr << "pemlo-grow: " << e.what() << "\nNo file was written. The parameter file's laws overflow or "
-                  << "give no number here: run 'pemlo-check " << o.params << "'.\n";
+        std::cerr << "pemlo-grow: " << e.what() << "\nNo file was written.";
+        if (!o.noPlugin) {
+            std::cerr << " The parameter file's laws overflow or give no number here: run 'pemlo-check " << o.params
+                      << "'.";
+        }
+        std::cerr << "\n";
         return exitFailed;
     } catch (const grow::OutputError& e) {
         std::cerr << "pemlo-grow: " << e.what() << "\n";
