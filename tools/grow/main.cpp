@@ -308,11 +308,18 @@ int run(int argc, char** argv)
         grow::ParallelFan fan(sinks);
         grow::growRun(stand, times, &hostOwner, fan);
 
+        // A summary file in the output folder is committed with the others; elsewhere, right after them.
         std::unique_ptr<grow::OutputSet> summaryFile;
         if (!o.summaryFile.empty()) {
             const fs::path path(o.summaryFile);
-            summaryFile = std::make_unique<grow::OutputSet>(path.has_parent_path() ? path.parent_path().string() : ".");
-            grow::writeSummaryJson(summaryFile->open(path.filename().string()), context, summary.times());
+            const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
+            std::error_code error;
+            grow::OutputSet* set = &files;
+            if (!fs::equivalent(folder, files.folderPath(), error)) {
+                summaryFile = std::make_unique<grow::OutputSet>(folder);
+                set = summaryFile.get();
+            }
+            grow::writeSummaryJson(set->open(path.filename().string()), context, summary.times());
         }
         files.commit();
         written = files.paths();
