@@ -29,8 +29,9 @@ public:
 
 // For each time in order: sets the scheduler's clock, places the stand and
 // sends every axis and element to `sink`, then calls its endRun. Throws
-// GeometryError, before the
-// element reaches the sink, at the first element that is not finite.
+// GeometryError at the first element that is not finite, before it reaches
+// the sink. The plug-in must have been started under `owner`
+// (LoadedPlugin::start in PluginLoader.h), or nothing answers.
 void growRun(const Stand& stand, const std::vector<double>& times, void* owner, ElementSink& sink);
 
 // Each axis's leaf number on its carrier (from 1), 0 for stems and tillers.
