@@ -77,7 +77,8 @@ TEST(GrowProgram, HelpExplainsTheRunAndTheFiles)
     const fs::path dir = freshFolder("help");
     const RunResult r = runGrow({"--help"}, dir);
     EXPECT_EQ(r.status, 0);
-    for (const char* words : {"--params", "--plugin", "--time", "--out", "--plant", "plant.svg", "elements.csv", "Examples"}) {
+    for (const char* words : {"--params", "--plugin", "--time", "--out", "--plant", "--formats", "--summary", "plant.svg",
+                              "plant.glb", "plant.ply", "elements.csv", "summary.json", "Examples"}) {
         EXPECT_NE(r.out.find(words), std::string::npos) << words;
     }
     fs::remove_all(dir);

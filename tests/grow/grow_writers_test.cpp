@@ -1,7 +1,11 @@
 // The pieces the writers are made of, on data made by hand: base64, scratch files, GLB ids, the output set.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -133,6 +137,51 @@ TEST(OutputSet, CommitsEveryFileOrLeavesEveryOldOne)
     EXPECT_EQ(readFile(dir / "a.txt"), "new a");
     EXPECT_TRUE(fs::is_directory(dir / "b.txt"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+    fs::remove_all(dir);
+}
+
+// Sets or clears the immutable flag; false where the file system or the user may not.
+bool setImmutable(const fs::path& file, bool on)
+{
+    const int fd = open(file.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+}
+
+TEST(OutputSet, ARenameThatFailsUndoesTheOnesDoneAndSaysWhichFilesAreWhich)
+{
+    const fs::path dir = freshFolder("output-set-undo");
+    std::ofstream(dir / "a.txt") << "old a";
+    std::ofstream(dir / "c.txt") << "old c";
+    // Nothing may replace an immutable file, so the last rename fails.
+    if (!setImmutable(dir / "c.txt", true)) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "cannot make a file immutable here";
+    }
+    std::string message;
+    {
+        grow::OutputSet files(dir.string());
+        files.open("a.txt") << "new a";
+        files.open("b.txt") << "new b";
+        files.open("c.txt") << "new c";
+        try {
+            files.commit();
+        } catch (const grow::OutputError& e) {
+            message = e.what();
+        }
+    }
+    setImmutable(dir / "c.txt", false);
+    EXPECT_NE(message.find("c.txt"), std::string::npos) << message;
+    EXPECT_NE(message.find("new: none"), std::string::npos) << message;
+    EXPECT_EQ(readFile(dir / "a.txt"), "old a");
+    EXPECT_FALSE(fs::exists(dir / "b.txt"));
+    EXPECT_EQ(readFile(dir / "c.txt"), "old c");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary file is left";
     fs::remove_all(dir);
 }
 
