@@ -124,8 +124,7 @@ TEST(GrowProgram, HostileRunsSayWhyExitOneAndChangeNoFile)
     const fs::path hugeNumber = dir / "huge.json";
     std::ofstream(hugeNumber) << R"({"main_stem":{"phytomers":1e400}})";
     // Laws the plug-in accepts but whose results overflow.
-    std::ifstream example(PEMLO_EXAMPLE_PARAMS);
-    std::string params((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+    std::string params = readFile(PEMLO_EXAMPLE_PARAMS);
     const fs::path overflowing = dir / "overflow.param";
     const std::string share = "zone_share 0.7\n";
     std::ofstream(overflowing) << params.replace(params.find(share), share.size(), "zone_share 3e38\n");
@@ -236,8 +235,7 @@ TEST(GrowProgram, SigtermWhileWritingRemovesTheTemporaryFiles)
 TEST(GrowProgram, WarnsWhenNoAxisIsInTheLeafOrTillerRange)
 {
     const fs::path dir = freshFolder("ranges");
-    std::ifstream example(PEMLO_EXAMPLE_PARAMS);
-    std::string params((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+    std::string params = readFile(PEMLO_EXAMPLE_PARAMS);
     const std::string ranges = "leaf_max 3\nleaf_min 3\n";
     params.replace(params.find(ranges), ranges.size(), "leaf_max 9\nleaf_min 7\n");
     const fs::path file = dir / "ranges.param";
@@ -255,8 +253,7 @@ TEST(GrowProgram, WarnsWhenNoAxisIsInTheLeafOrTillerRange)
 TEST(GrowProgram, AParameterFileWithAProblemPointsToTheChecker)
 {
     const fs::path dir = freshFolder("checker");
-    std::ifstream example(PEMLO_EXAMPLE_PARAMS);
-    std::string params((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+    std::string params = readFile(PEMLO_EXAMPLE_PARAMS);
     const std::string table = "bend_angle 3\n0 0\n20 45\n60 90\n";
     const fs::path emptyTable = dir / "empty.param";
     std::ofstream(emptyTable) << params.replace(params.find(table), table.size(), "bend_angle 0\n");

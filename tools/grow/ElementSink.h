@@ -2,7 +2,6 @@
 #ifndef PEMLO_GROW_ELEMENT_SINK_H
 #define PEMLO_GROW_ELEMENT_SINK_H
 
-#include <vector>
 
 #include "host/Vector3.h"
 #include "tools/grow/GrowthPass.h"
@@ -72,21 +71,6 @@ public:
     virtual void endTime(double /*time*/) {}
     // After the last time.
     virtual void endRun() {}
-};
-
-// Hands every call on to several sinks, in order.
-class SinkFan : public ElementSink {
-public:
-    explicit SinkFan(std::vector<ElementSink*> sinks_) : sinks(std::move(sinks_)) {}
-    void beginTime(double time, int timeIndex) override;
-    void axis(const AxisRow& axis) override;
-    void element(const ElementRow& element) override;
-    void endAxis(const AxisRow& axis) override;
-    void endTime(double time) override;
-    void endRun() override;
-
-private:
-    std::vector<ElementSink*> sinks;
 };
 
 }  // namespace grow
