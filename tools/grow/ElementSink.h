@@ -2,7 +2,6 @@
 #ifndef PEMLO_GROW_ELEMENT_SINK_H
 #define PEMLO_GROW_ELEMENT_SINK_H
 
-
 #include "host/Vector3.h"
 #include "tools/grow/GrowthPass.h"
 #include "tools/grow/PlantPlan.h"
