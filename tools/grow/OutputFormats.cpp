@@ -32,15 +32,17 @@ std::unique_ptr<OutputWriter> summary(const RunContext& c, const std::vector<std
 
 const std::vector<OutputFormat>& outputFormats()
 {
+    // Bytes per element row measured at --plants 1613 --time 90 and rounded up;
+    // the picture and the summary stay small however large the stand.
     static const std::vector<OutputFormat> formats = {
-        {"svg", {"plant.svg"}, "side and top view at each time (open it in a browser)", svg},
-        {"gltf", {"plant.gltf"}, "the 3D stand, one node per time, identity and sizes per vertex", gltf},
-        {"glb", {"plant.glb"}, "the same as binary glTF, for large stands", glb},
-        {"obj", {"plant.obj", "plant.mtl"}, "Wavefront OBJ, one group per axis and time (with plant.mtl)", obj},
-        {"ply", {"plant.ply"}, "binary PLY, each face with its plant, axis, element and kind", ply},
+        {"svg", {"plant.svg"}, "side and top view at each time (open it in a browser)", 0.0, svg},
+        {"gltf", {"plant.gltf"}, "the 3D stand, one node per time, identity and sizes per vertex", 470.0, gltf},
+        {"glb", {"plant.glb"}, "the same as binary glTF, for large stands", 350.0, glb},
+        {"obj", {"plant.obj", "plant.mtl"}, "Wavefront OBJ, one group per axis and time (with plant.mtl)", 270.0, obj},
+        {"ply", {"plant.ply"}, "binary PLY, each face with its plant, axis, element and kind", 190.0, ply},
         {"csv", {"elements.csv"}, "one row per element and time: identity, sizes, position, direction, bend, twist",
-         csv},
-        {"summary", {"summary.json"}, "the printed summary as JSON", summary},
+         170.0, csv},
+        {"summary", {"summary.json"}, "the printed summary as JSON", 0.0, summary},
     };
     return formats;
 }

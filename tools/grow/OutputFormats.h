@@ -37,6 +37,7 @@ struct OutputFormat {
     const char* name;                 // as --formats names it
     std::vector<const char*> files;   // in --out, in this order
     const char* description;          // for --help
+    double bytesPerElement;           // of its files, per element row, to estimate a run before it starts
     // `files` are the open streams of the files above, in the same order.
     std::unique_ptr<OutputWriter> (*make)(const RunContext& context, const std::vector<std::ostream*>& files);
 };

@@ -6,31 +6,19 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "tools/grow/OutputFormats.h"
+
 namespace fs = std::filesystem;
 
 namespace grow {
-
-namespace {
-
-struct FormatCost {
-    const char* name;
-    double bytesPerElement;
-};
-
-// Measured at --plants 1613 --time 90 and rounded up; the picture and the summary stay small.
-const FormatCost costs[] = {{"svg", 0.0},   {"gltf", 390.0}, {"glb", 290.0}, {"obj", 330.0},
-                            {"ply", 260.0}, {"csv", 190.0},  {"summary", 0.0}};
-
-}  // namespace
 
 RunEstimate estimateRun(const Stand& stand, const std::vector<double>& times, const std::vector<std::string>& formats)
 {
     RunEstimate e;
     e.elementRows = elementsInRun(stand, times);
-    for (const std::string& f : formats) {
-        for (const FormatCost& c : costs) {
-            if (f == c.name) e.bytes += c.bytesPerElement * static_cast<double>(e.elementRows);
-        }
+    for (const std::string& name : formats) {
+        const OutputFormat* f = findFormat(name);
+        if (f != nullptr) e.bytes += f->bytesPerElement * static_cast<double>(e.elementRows);
     }
     e.bytes += 20e6;  // the picture and the summary
     return e;

@@ -18,7 +18,7 @@ struct RunEstimate {
     double bytes = 0.0;  // of every file the formats write
 };
 
-// Bytes per element row of each format, measured on the demo plant, rounded up.
+// From the formats' bytes per element row (OutputFormats.h).
 RunEstimate estimateRun(const Stand& stand, const std::vector<double>& times, const std::vector<std::string>& formats);
 
 // Bytes free for a file in `folder`, or of its nearest existing parent; negative when unknown.
