@@ -140,6 +140,7 @@ TEST(GrowProgram, HostileRunsSayWhyExitOneAndChangeNoFile)
         {"StartPlugin throwing what is not a standard exception", {"--plugin", PEMLO_THROWING_PLUGIN},
          {"StartPlugin failed", "not a standard one"}, nullptr},
         {"stand too large to write", {"--plants", "1000000"}, {"refused", "element rows", "--max-elements"}, nullptr},
+        {"binary glTF past its 4 GiB", {"--plants", "20000", "--time", "90"}, {"refused", "plant.glb", "4 GiB"}, nullptr},
         {"time beyond single precision", {"--time", "1e308"}, {"--time", "single precision"}, nullptr},
         {"geometry that is not finite", {"--params", overflowing.string()},
          {"not finite", "leaf 1 of main stem", "No file was written", "pemlo-check", "overflow.param"}, nullptr},

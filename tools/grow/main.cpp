@@ -241,6 +241,15 @@ int run(int argc, char** argv)
                       << " element rows --max-elements allows; grow fewer plants or times, or raise --max-elements\n";
             return exitFailed;
         }
+        // A binary glTF counts its length in 32 bits.
+        const double glbBytes =
+            grow::findFormat("glb")->bytesPerElement * static_cast<double>(estimate.elementRows);
+        if (std::find(formats.begin(), formats.end(), "glb") != formats.end() && glbBytes > 4.0e9) {
+            std::cerr << "pemlo-grow: refused: " << what << "; its plant.glb alone, about "
+                      << grow::byteText(glbBytes)
+                      << ", would pass the format's 4 GiB; grow fewer plants or times, or leave glb out of --formats\n";
+            return exitFailed;
+        }
         const double free = grow::freeBytes(o.outDir);
         if (free >= 0.0 && estimate.bytes > free) {
             std::cerr << "pemlo-grow: refused: " << what << ", more than the " << grow::byteText(free) << " free for '"
