@@ -22,6 +22,7 @@ import os
 import pathlib
 import sys
 import tempfile
+import warnings
 
 import numpy as np
 
@@ -31,31 +32,30 @@ EXAMPLE = pathlib.Path(__file__).resolve().parent.parent / "pemlo.param"
 
 
 def plant_figures(grown):
-    """The figures of one grown stand at its last time: sizes, and how far its leaves bend and twist."""
+    """The figures of one grown stand at its last time: pemlo-grow's summary counts, the stand's size, and how
+    far its leaves bend and twist on average (each leaf's elements' angles added up)."""
+    last_summary = grown.summary["times"][-1]
+    kinds = ("main_stem", "tiller", "leaf")
+    figures = {f"{kind}_axes": last_summary["axes"][kind] for kind in kinds}
+    figures.update({f"{kind}_elements": last_summary["elements"][kind] for kind in kinds})
+    figures["leaves_below_ground"] = last_summary["leaves_below_ground"]
+
     e = grown.elements
     last = e["time"] == grown.times[-1]
     tips = e["position"] + e["main"] * e["length"][:, None]
     leaf = last & (e["kind"] == 2)
     leaf_ids = np.unique(np.stack([e["plant"][leaf], e["axis"][leaf]], axis=1), axis=0)
-    bends = []
-    twists = []
-    for plant, axis in leaf_ids:
-        one = leaf & (e["plant"] == plant) & (e["axis"] == axis)
-        bends.append(np.degrees(e["bend"][one].sum()))
-        twists.append(np.degrees(e["twist"][one].sum()))
-    bases = {}
-    for i in np.flatnonzero(last & (e["kind"] == 0) & (e["element"] == 0)):
-        bases[int(e["plant"][i])] = e["position"][i, :2]
-    base_of_each = np.array([bases[int(p)] for p in e["plant"][last]])
-    reach = np.linalg.norm(tips[last, :2] - base_of_each, axis=1)
-    return {
-        "elements": int(np.count_nonzero(last)),
-        "leaves": int(len(leaf_ids)),
+    bends = [np.degrees(e["bend"][leaf & (e["plant"] == p) & (e["axis"] == a)].sum()) for p, a in leaf_ids]
+    twists = [np.degrees(e["twist"][leaf & (e["plant"] == p) & (e["axis"] == a)].sum()) for p, a in leaf_ids]
+    base = {int(e["plant"][i]): e["position"][i, :2] for i in np.flatnonzero(last & (e["kind"] == 0) & (e["element"] == 0))}
+    reach = np.linalg.norm(tips[last, :2] - np.array([base[int(p)] for p in e["plant"][last]]), axis=1)
+    figures.update({
         "height": float(np.max(tips[last, 2])),
         "reach": float(np.max(reach)),
         "mean_leaf_bend_deg": float(np.mean(bends)) if bends else 0.0,
         "mean_leaf_twist_deg": float(np.mean(twists)) if twists else 0.0,
-    }
+    })
+    return figures
 
 
 def grow_point(base_text, point, times, plants):
@@ -68,7 +68,10 @@ def grow_point(base_text, point, times, plants):
             setattr(params, name, value)
         varied = pathlib.Path(folder) / "point.param"
         params.write(varied)
-        grown = pemlo.grow(varied, times=times, plants=plants)
+        with warnings.catch_warnings():
+            # A varied field may leave, say, no leaf in range: the table shows what grew.
+            warnings.simplefilter("ignore", pemlo.GrowWarning)
+            grown = pemlo.grow(varied, times=times, plants=plants)
     return {**point, **plant_figures(grown)}
 
 

@@ -11,25 +11,32 @@ Every number comes from the project's C++ code; nothing is computed a second tim
 
 from ._pemlo import FIELDS, GEOM_DIAMETER, GEOM_LENGTH, Params, ReadReport, Table
 from ._params import ParameterFileWarning, check, read
-from ._grow import KINDS, GrowResult, PlantFileError, PluginError, grow, write_csv, write_gltf, write_obj, write_svg
+from . import _grow
+from ._grow import (FORMATS, KINDS, GeometryError, GrowResult, GrowWarning, OutputError, ParameterFileError,
+                    PlantFileError, PluginError, grow, write_outputs)
+
+globals().update(_grow.WRITERS)
 
 __all__ = [
     "FIELDS",
+    "FORMATS",
     "GEOM_DIAMETER",
     "GEOM_LENGTH",
-    "GrowResult",
     "KINDS",
+    "GeometryError",
+    "GrowResult",
+    "GrowWarning",
+    "OutputError",
+    "ParameterFileError",
     "ParameterFileWarning",
+    "Params",
     "PlantFileError",
     "PluginError",
-    "Params",
     "ReadReport",
     "Table",
     "check",
     "grow",
     "read",
-    "write_csv",
-    "write_gltf",
-    "write_obj",
-    "write_svg",
+    "write_outputs",
+    *_grow.WRITERS,
 ]

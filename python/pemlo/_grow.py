@@ -4,16 +4,27 @@ import json
 import os
 import pathlib
 import tempfile
+import warnings
 
 from . import _pemlo
 
 PluginError = _pemlo.PluginError
+ParameterFileError = _pemlo.ParameterFileError
 PlantFileError = _pemlo.PlantFileError
+GeometryError = _pemlo.GeometryError
+OutputError = _pemlo.OutputError
 
 DEFAULT_TIMES = (10.0, 20.0, 35.0, 50.0, 70.0, 90.0)
 
 # Kinds of axis, as numbered in the `kind` column.
 KINDS = ("main stem", "tiller", "leaf")
+
+# The formats pemlo-grow writes: name, files, description.
+FORMATS = _pemlo.FORMATS
+
+
+class GrowWarning(UserWarning):
+    """Something in the run a modeller should know: no axis in the leaf range, leaves below the ground."""
 
 
 def _default_plugin():
@@ -22,16 +33,18 @@ def _default_plugin():
 
 
 class GrowResult:
-    """One grown run: a row per element and time in `elements`, the run's summary, the writers' input.
+    """One grown run: a row per element and time in `elements`, the run's `summary`, the writers' input.
 
     elements: dict of numpy arrays, one row per element and time, in the order the
-      host placed them: time, plant, axis, parent (-1 for the main stem), kind
-      (0 main stem, 1 tiller, 2 leaf), rank (of a leaf on its parent, 0 for other
-      axes), element (index along its axis from 0), category, axis_age,
-      internode_age, length, diameter, position (n, 3), main (n, 3; the element's
-      main direction), frame (n, 4, 4; columns main, normal, third direction and
-      position), bend and twist (radians, recovered from the frames the host sent
-      and the plug-in left).
+      host placed them: time, plant (index in the stand), axis (index in its plant),
+      parent (the carrying axis, -1 for the main stem), kind (0 main stem, 1 tiller,
+      2 leaf), rank (a leaf's number on its carrier from 1, 0 for other axes),
+      element (index along its axis from 0), category, axis_age, internode_age,
+      length, diameter, position (n, 3), main (n, 3; the main direction), frame
+      (n, 4, 4; columns main, normal and third direction, then position), bend and
+      twist (radians, recovered from the frames the host sent and the plug-in left).
+      The ids are those of every pemlo-grow output.
+    summary: the figures pemlo-grow prints, as its summary.json holds them.
     """
 
     def __init__(self, run, params, plants):
@@ -40,75 +53,86 @@ class GrowResult:
         self.plants = plants
         self.times = tuple(run.times)
         self.elements = run.columns()
+        self.summary = json.loads(run.summary_json(self.title))
+        self.warnings = tuple(run.warnings())
+
+    @property
+    def title(self):
+        """The heading pemlo-grow gives the picture."""
+        what = "Demo plant" if self.plants == 1 else f"Demo stand of {self.plants} plants"
+        return f"{what} with {os.path.basename(self.params)}"
 
     def __len__(self):
         return len(self.elements["time"])
 
     def __repr__(self):
-        return f"<pemlo.GrowResult {len(self)} elements at times {list(self.times)}>"
-
-    def _bytes(self, fmt, title=""):
-        return self._run._bytes(fmt, title)
+        return f"<pemlo.GrowResult {len(self)} elements of {self.plants} plant(s) at times {list(self.times)}>"
 
 
-def grow(params_path, plant=None, times=DEFAULT_TIMES, plants=1, plugin=None):
+def grow(params_path, plant=None, times=DEFAULT_TIMES, plants=1, plugin=None, max_elements=_pemlo.MAX_ELEMENT_ROWS):
     """Grows the demo plant (or a stand of `plants`) to each time with the plug-in reading `params_path`.
 
     The plug-in library (default: the one built with this module) is opened and
     started as the host does, and the demo host's pass places every element while
     the plug-in bends, twists and shrinks the leaves. `plant` is None (the built-in
     plant), the path of a plant file, or a dict of plant keys (see
-    `pemlo-grow --print-plant`). Times are sorted and repeated ones dropped.
-    Raises FileNotFoundError for a missing parameter file, PluginError when the
-    plug-in cannot be loaded or cannot use the file, PlantFileError for a bad plant.
+    `pemlo-grow --print-plant`). Times are sorted and repeated ones dropped. A run
+    of more than `max_elements` element rows is refused before it starts.
+
+    Raises FileNotFoundError for a missing file, ParameterFileError when the
+    plug-in cannot use the parameter file, PluginError when it cannot be loaded,
+    PlantFileError for a bad plant, GeometryError when the laws give an element
+    that is not a finite number. What pemlo-grow warns of comes as GrowWarning.
     """
     params_path = os.fspath(params_path)
     with open(params_path, "rb"):
         pass
     times = sorted({float(t) for t in times})
-    if any(not (t >= 0.0) or t == float("inf") for t in times):
-        raise ValueError("a time is a finite number of at least 0")
-    if not isinstance(plants, int) or not 1 <= plants <= 1_000_000:
+    if not times or any(not (0.0 <= t < float("inf")) for t in times):
+        raise ValueError("times are finite numbers of at least 0, and at least one")
+    if isinstance(plants, bool) or not isinstance(plants, int) or not 1 <= plants <= 1_000_000:
         raise ValueError("plants is a whole number from 1 to 1000000")
     plugin = _default_plugin() if plugin is None else os.fspath(plugin)
-    if isinstance(plant, dict):
-        with tempfile.TemporaryDirectory() as folder:
+    with tempfile.TemporaryDirectory() as folder:
+        if isinstance(plant, dict):
             plant_file = os.path.join(folder, "plant.json")
             with open(plant_file, "w") as out:
                 json.dump(plant, out)
-            run = _pemlo._grow(params_path, plant_file, times, plants, plugin)
-    else:
-        plant_file = "" if plant is None else os.fspath(plant)
-        if plant_file:
-            with open(plant_file, "rb"):
-                pass
-        run = _pemlo._grow(params_path, plant_file, times, plants, plugin)
-    return GrowResult(run, params_path, plants)
+        else:
+            plant_file = "" if plant is None else os.fspath(plant)
+            if plant_file:
+                with open(plant_file, "rb"):
+                    pass
+        run = _pemlo._grow(params_path, plant_file, times, plants, plugin, max_elements)
+    result = GrowResult(run, params_path, plants)
+    for message in result.warnings:
+        warnings.warn(GrowWarning(message), stacklevel=2)
+    return result
 
 
-def _write(result, path, fmt, title=""):
-    data = result._bytes(fmt, title)
-    with open(path, "wb") as out:
-        out.write(data)
+def write_outputs(result, folder, formats=("svg", "gltf", "obj", "csv")):
+    """Writes the files of each format into `folder`, as `pemlo-grow --out folder --formats ...` does.
+
+    Each format's files appear whole or not at all. Returns the paths written.
+    """
+    paths = []
+    for name in formats:
+        paths += result._run.write(name, os.fspath(folder), [], result.title)
+    return paths
 
 
-def write_csv(result, path):
-    """The demo host's element table (elements.csv): one row per element and time, angles in degrees."""
-    _write(result, path, "csv")
+def _writer(name, files, description):
+    def write(result, path, title=None):
+        path = pathlib.Path(path)
+        folder = str(path.parent) if str(path.parent) else "."
+        return result._run.write(name, folder, [path.name], result.title if title is None else title)[0]
+
+    beside = f" ({', '.join(files[1:])} beside it)" if len(files) > 1 else ""
+    write.__name__ = write.__qualname__ = f"write_{name}"
+    write.__doc__ = f"Writes {description} to `path`{beside}, as pemlo-grow writes {files[0]}; returns the path."
+    return write
 
 
-def write_gltf(result, path):
-    """The grown plant as glTF 2.0, one node per time."""
-    _write(result, path, "gltf")
-
-
-def write_obj(result, path):
-    """The grown plant as Wavefront OBJ, with its materials in plant.mtl beside it."""
-    path = pathlib.Path(path)
-    _write(result, path, "obj")
-    _write(result, path.with_name("plant.mtl"), "mtl")
-
-
-def write_svg(result, path, title="Demo plant"):
-    """The side and top views at each time, as pemlo-grow draws them."""
-    _write(result, path, "svg", title)
+# write_svg, write_gltf, write_glb, write_obj, write_ply, write_csv, write_summary, ...: one per format.
+WRITERS = {f"write_{name}": _writer(name, files, description) for name, files, description in FORMATS}
+globals().update(WRITERS)

@@ -1,8 +1,6 @@
-// Python access to the demo host's pass: the plug-in loaded as the host loads it, the plant as arrays, the writers.
+// Python access to the demo host's run: the plug-in loaded as the host loads it, the stand as arrays, its summary, the writers.
 #include <cstdint>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,13 +9,16 @@
 #include <pybind11/stl.h>
 
 #include "python/src/Bindings.h"
-#include "tools/grow/GrowthPass.h"
+#include "python/src/ParameterFields.h"
+#include "python/src/ParameterSet.h"
+#include "tools/grow/ElementSink.h"
+#include "tools/grow/GrownRun.h"
+#include "tools/grow/OutputFormats.h"
 #include "tools/grow/PlantDescription.h"
-#include "tools/grow/PlantPlan.h"
 #include "tools/grow/PluginLoader.h"
-#include "tools/grow/Snapshot.h"
-#include "tools/grow/SvgPicture.h"
-#include "tools/grow/Writers.h"
+#include "tools/grow/OutputSet.h"
+#include "tools/grow/RunEstimate.h"
+#include "tools/grow/Summary.h"
 
 namespace py = pybind11;
 
@@ -25,22 +26,84 @@ namespace pemlo_python {
 
 namespace {
 
-// One grown run: the plan, every time's pass, and the file the plug-in read.
-struct GrowRun {
-    std::vector<grow::AxisPlan> plan;
-    std::vector<grow::Snapshot> snapshots;
-    std::string parameterFile;
+// A run as the pass sent it, kept to hand out as columns and to replay into the writers.
+class RecordedRun : public grow::ElementSink {
+public:
+    void beginTime(double time, int timeIndex) override { events.push_back({Event::beginTime, time, timeIndex}); }
+    void axis(const grow::AxisRow& a) override
+    {
+        axes.push_back(a);
+        events.push_back({Event::axis, 0.0, static_cast<long long>(axes.size() - 1)});
+    }
+    void element(const grow::ElementRow& e) override
+    {
+        elements.push_back(e);
+        elementAxis.push_back(axes.size() - 1);
+        events.push_back({Event::element, 0.0, static_cast<long long>(elements.size() - 1)});
+    }
+    void endAxis(const grow::AxisRow&) override
+    {
+        events.push_back({Event::endAxis, 0.0, static_cast<long long>(axes.size() - 1)});
+    }
+    void endTime(double time) override { events.push_back({Event::endTime, time, 0}); }
+
+    // Sends `sink` the same calls in the same order.
+    void replay(grow::ElementSink& sink) const
+    {
+        for (const Event& e : events) {
+            switch (e.kind) {
+                case Event::beginTime: sink.beginTime(e.time, static_cast<int>(e.index)); break;
+                case Event::axis: sink.axis(axes[static_cast<std::size_t>(e.index)]); break;
+                case Event::element: {
+                    grow::ElementRow row = elements[static_cast<std::size_t>(e.index)];
+                    row.axisRow = &axes[elementAxis[static_cast<std::size_t>(e.index)]];
+                    sink.element(row);
+                    break;
+                }
+                case Event::endAxis: sink.endAxis(axes[static_cast<std::size_t>(e.index)]); break;
+                case Event::endTime: sink.endTime(e.time); break;
+            }
+        }
+    }
+
+    const grow::AxisRow& axisOf(std::size_t element) const { return axes[elementAxis[element]]; }
+
+    std::vector<grow::AxisRow> axes;
+    std::vector<grow::ElementRow> elements;  // their axisRow is set again on replay
+
+private:
+    struct Event {
+        enum Kind { beginTime, axis, element, endAxis, endTime } kind;
+        double time;
+        long long index;
+    };
+    std::vector<Event> events;
+    std::vector<std::size_t> elementAxis;
 };
 
-std::uint8_t kindNumber(grow::AxisKind kind)
-{
-    switch (kind) {
-        case grow::AxisKind::mainStem: return 0;
-        case grow::AxisKind::tiller: return 1;
-        case grow::AxisKind::leaf: return 2;
+// One grown run, with a copy of the parameters the plug-in held (the summary
+// reads its tables after the plug-in object is gone).
+struct GrowRun {
+    grow::Stand stand;
+    std::vector<double> times;
+    std::string parameterFile;
+    ParameterSet parameters;
+    RecordedRun record;
+    std::vector<grow::TimeSummary> summary;
+
+    grow::RunContext context(const std::string& folder, const std::string& title) const
+    {
+        grow::RunContext c;
+        c.stand = &stand;
+        c.times = times;
+        c.timeSpacing = grow::timeSpacing(stand);
+        c.parameterFile = parameterFile;
+        c.title = title;
+        c.plugin = &parameters.plugin();
+        c.scratchFolder = folder;
+        return c;
     }
-    return 0;
-}
+};
 
 template <class T> py::array_t<T> column(std::size_t n, std::vector<py::ssize_t> inner = {})
 {
@@ -59,8 +122,8 @@ void putVector(float* row, const Felkan::Vector3& v)
 // One row per element and time, in the order the pass placed them.
 py::dict elementColumns(const GrowRun& run)
 {
-    std::size_t n = 0;
-    for (const grow::Snapshot& s : run.snapshots) n += s.elements.size();
+    const std::vector<grow::ElementRow>& rows = run.record.elements;
+    const std::size_t n = rows.size();
     auto time = column<double>(n);
     auto plant = column<std::int32_t>(n);
     auto axis = column<std::int32_t>(n);
@@ -78,40 +141,27 @@ py::dict elementColumns(const GrowRun& run)
     auto frame = column<float>(n, {4, 4});
     auto bend = column<double>(n);
     auto twist = column<double>(n);
-
-    std::size_t row = 0;
-    for (const grow::Snapshot& s : run.snapshots) {
-        for (const grow::AxisRecord& a : s.axes) {
-            const grow::AxisPlan& p = run.plan[static_cast<std::size_t>(a.axis)];
-            for (int i = 0; i < a.elements; ++i, ++row) {
-                const grow::ElementRecord& e = s.elements[a.firstElement + static_cast<std::size_t>(i)];
-                const py::ssize_t r = static_cast<py::ssize_t>(row);
-                time.mutable_at(r) = s.time;
-                plant.mutable_at(r) = e.plant;
-                axis.mutable_at(r) = e.axis;
-                parent.mutable_at(r) = p.parent;
-                kind.mutable_at(r) = kindNumber(a.kind);
-                rank.mutable_at(r) = a.kind == grow::AxisKind::leaf ? p.phytomer : 0;
-                element.mutable_at(r) = e.index;
-                category.mutable_at(r) = a.category;
-                axisAge.mutable_at(r) = a.age;
-                internodeAge.mutable_at(r) = e.internodeAge;
-                length.mutable_at(r) = e.length;
-                diameter.mutable_at(r) = e.diameter;
-                putVector(position.mutable_data(r, 0), e.frame.position);
-                putVector(main.mutable_data(r, 0), e.frame.main);
-                // Columns: main, normal and third directions, then the translation.
-                const Felkan::Vector3 columns[4] = {e.frame.main, e.frame.normal, e.frame.third, e.frame.position};
-                for (int c = 0; c < 4; ++c) {
-                    frame.mutable_at(r, 0, c) = columns[c].x;
-                    frame.mutable_at(r, 1, c) = columns[c].y;
-                    frame.mutable_at(r, 2, c) = columns[c].z;
-                    frame.mutable_at(r, 3, c) = c == 3 ? 1.0f : 0.0f;
-                }
-                bend.mutable_at(r) = e.bending;
-                twist.mutable_at(r) = e.torsion;
-            }
-        }
+    for (std::size_t i = 0; i < n; ++i) {
+        const grow::ElementRow& e = rows[i];
+        const grow::AxisRow& a = run.record.axisOf(i);
+        const py::ssize_t r = static_cast<py::ssize_t>(i);
+        time.mutable_at(r) = e.time;
+        plant.mutable_at(r) = e.plant;
+        axis.mutable_at(r) = e.axis;
+        parent.mutable_at(r) = e.parent;
+        kind.mutable_at(r) = static_cast<std::uint8_t>(grow::kindCode(e.kind));
+        rank.mutable_at(r) = e.rank;
+        element.mutable_at(r) = e.element;
+        category.mutable_at(r) = a.category;
+        axisAge.mutable_at(r) = a.age;
+        internodeAge.mutable_at(r) = e.internodeAge;
+        length.mutable_at(r) = e.length;
+        diameter.mutable_at(r) = e.diameter;
+        putVector(position.mutable_data(r, 0), e.position);
+        putVector(main.mutable_data(r, 0), e.main);
+        std::copy(e.frame, e.frame + 16, frame.mutable_data(r, 0, 0));
+        bend.mutable_at(r) = e.bending;
+        twist.mutable_at(r) = e.torsion;
     }
     py::dict d;
     d["time"] = time;
@@ -134,63 +184,103 @@ py::dict elementColumns(const GrowRun& run)
     return d;
 }
 
-GrowRun growRun(const std::string& parameterFile, const std::string& plantFile, const std::vector<double>& times,
-                int plants, const std::string& pluginPath)
+struct GrowRequest {
+    std::string parameterFile;
+    std::string plantFile;  // empty for the built-in plant
+    std::vector<double> times;
+    int plants;
+    std::string pluginPath;
+    long long maxElementRows;
+};
+
+std::unique_ptr<GrowRun> growStand(const GrowRequest& request)
 {
     grow::PlantDescription plant;
-    if (!plantFile.empty()) plant = grow::readPlantFile(plantFile);
-    GrowRun run;
-    run.plan = grow::planPlant(plant);
-    run.parameterFile = parameterFile;
-    const std::vector<grow::PlantSite> sites = grow::gridSites(plants, plant.plantSpacing);
+    if (!request.plantFile.empty()) plant = grow::readPlantFile(request.plantFile);
+    auto run = std::make_unique<GrowRun>();
+    run->stand = grow::makeStand(plant, request.plants);
+    run->times = request.times;
+    run->parameterFile = request.parameterFile;
+    const long long rows = grow::elementsInRun(run->stand, run->times);
+    if (rows > request.maxElementRows) {
+        throw py::value_error("refused: the run would place about " + std::to_string(rows) + " element rows, more than max_elements=" +
+                              std::to_string(request.maxElementRows) + "; grow fewer plants or times, or raise max_elements");
+    }
 
-    // The owner under which this run's plug-in object registers and the pass notifies.
-    char owner;
-    grow::LoadedPlugin loaded(pluginPath);
-    loaded.start(parameterFile, &owner);
-    for (double t : times) run.snapshots.push_back(grow::growSnapshot(run.plan, sites, t, &owner));
+    grow::LoadedPlugin loaded(request.pluginPath);
+    // The run's own address is the owner under which its plug-in object registers and the pass notifies.
+    PemloPlugin* plugin = loaded.start(request.parameterFile, run.get());
+    copyParameters(*plugin, run->parameters.plugin());
+    grow::growRun(run->stand, run->times, run.get(), run->record);
+    grow::SummaryCollector summary(run->stand);
+    run->record.replay(summary);
+    run->summary = summary.times();
     return run;
 }
 
-std::string written(const GrowRun& run, const std::string& format, const std::string& title)
+// Writes the files of `format` into `folder` under `names` (the format's own
+// names where a name is empty), all or none.
+std::vector<std::string> writeFormat(const GrowRun& run, const std::string& format, const std::string& folder,
+                                     const std::vector<std::string>& names, const std::string& title)
 {
-    std::ostringstream out;
-    if (format == "csv") {
-        grow::writeElementTable(out, run.snapshots);
-    } else if (format == "gltf") {
-        grow::writeGltf(out, run.snapshots, run.parameterFile);
-    } else if (format == "obj") {
-        grow::writeObj(out, run.snapshots, "plant.mtl");
-    } else if (format == "mtl") {
-        grow::writeObjMaterials(out);
-    } else if (format == "svg") {
-        grow::writeSvgPicture(out, run.snapshots, title);
-    } else {
-        throw py::value_error("no writer for the format '" + format + "'");
+    const grow::OutputFormat* f = grow::findFormat(format);
+    if (f == nullptr) throw py::value_error("no output format '" + format + "'");
+    grow::OutputSet files(folder);
+    std::vector<std::ostream*> streams;
+    for (std::size_t i = 0; i < f->files.size(); ++i) {
+        streams.push_back(&files.open(i < names.size() && !names[i].empty() ? names[i] : std::string(f->files[i])));
     }
-    return out.str();
+    std::unique_ptr<grow::OutputWriter> writer = f->make(run.context(files.folderPath(), title), streams);
+    run.record.replay(*writer);
+    writer->finish();
+    files.commit();
+    return files.paths();
 }
 
 }  // namespace
 
 void bindGrow(py::module_& m)
 {
-    py::register_exception<grow::PluginError>(m, "PluginError", PyExc_RuntimeError);
+    const py::object pluginError = py::register_exception<grow::PluginError>(m, "PluginError", PyExc_RuntimeError);
+    py::register_exception<grow::ParameterFileError>(m, "ParameterFileError", pluginError);
     py::register_exception<grow::PlantFileError>(m, "PlantFileError", PyExc_ValueError);
+    py::register_exception<grow::GeometryError>(m, "GeometryError", PyExc_ArithmeticError);
+    py::register_exception<grow::OutputError>(m, "OutputError", PyExc_OSError);
+
+    py::list formats;
+    for (const grow::OutputFormat& f : grow::outputFormats()) {
+        py::list files;
+        for (const char* file : f.files) files.append(file);
+        formats.append(py::make_tuple(f.name, py::tuple(files), f.description));
+    }
+    m.attr("FORMATS") = py::tuple(formats);
+    m.attr("BUILT_PLUGIN") = PEMLO_BUILT_PLUGIN;
+    m.attr("MAX_ELEMENT_ROWS") = grow::defaultMaxElementRows;
 
     py::class_<GrowRun>(m, "_GrowRun")
         .def("columns", &elementColumns)
-        .def_property_readonly("times", [](const GrowRun& r) {
-            std::vector<double> t;
-            for (const grow::Snapshot& s : r.snapshots) t.push_back(s.time);
-            return t;
-        })
-        .def("_bytes", [](const GrowRun& r, const std::string& format, const std::string& title) {
-            return py::bytes(written(r, format, title));
-        });
-    m.def("_grow", &growRun, py::arg("params"), py::arg("plant"), py::arg("times"), py::arg("plants"),
-          py::arg("plugin"));
-    m.attr("BUILT_PLUGIN") = PEMLO_BUILT_PLUGIN;
+        .def_readonly("times", &GrowRun::times)
+        .def("summary_json",
+             [](const GrowRun& r, const std::string& title) {
+                 return grow::summaryJson(r.context("", title), r.summary);
+             })
+        .def("warnings",
+             [](const GrowRun& r) {
+                 std::vector<std::string> all = grow::categoryWarnings(r.context("", ""));
+                 for (const std::string& w : grow::groundWarnings(r.summary)) all.push_back(w);
+                 return all;
+             })
+        .def("write", &writeFormat, py::arg("format"), py::arg("folder"), py::arg("names"), py::arg("title"));
+
+    m.def(
+        "_grow",
+        [](std::string params, std::string plant, std::vector<double> times, int plants, std::string plugin,
+           long long maxElementRows) {
+            return growStand(GrowRequest{std::move(params), std::move(plant), std::move(times), plants,
+                                         std::move(plugin), maxElementRows});
+        },
+        py::arg("params"), py::arg("plant"), py::arg("times"), py::arg("plants"), py::arg("plugin"),
+        py::arg("max_elements"));
 }
 
 }  // namespace pemlo_python

@@ -1,8 +1,10 @@
 """Growing from Python: the same plant, element by element, as the demo host grows and writes it."""
 
 import csv
+import json
 import math
 import os
+import pathlib
 import subprocess
 
 import numpy as np
@@ -11,13 +13,14 @@ import pytest
 import pemlo
 
 TIMES = [20, 35, 70]
+ALL_FORMATS = [name for name, _, _ in pemlo.FORMATS]
+EXAMPLE = str(pathlib.Path(__file__).resolve().parents[2] / "examples" / "pemlo.param")
 
 
-@pytest.fixture(scope="module")
-def host_output(tmp_path_factory):
-    """What pemlo-grow writes for the example at TIMES."""
-    out = tmp_path_factory.mktemp("host")
-    command = [os.environ["PEMLO_GROW_PROGRAM"], "--out", str(out)]
+def host_run(out, *flags):
+    """What pemlo-grow writes for the example at TIMES in every format."""
+    command = [os.environ["PEMLO_GROW_PROGRAM"], "--params", EXAMPLE, "--out", str(out),
+               "--formats", ",".join(ALL_FORMATS), *flags]
     for t in TIMES:
         command += ["--time", str(t)]
     subprocess.run(command, check=True, capture_output=True)
@@ -25,55 +28,55 @@ def host_output(tmp_path_factory):
 
 
 @pytest.fixture(scope="module")
+def host_output(tmp_path_factory):
+    return host_run(tmp_path_factory.mktemp("host"))
+
+
+@pytest.fixture(scope="module")
 def grown():
-    example = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "pemlo.param")
-    return pemlo.grow(example, times=reversed(TIMES + [35]))
-
-
-def g9(value):
-    """A number as the demo host's table prints it."""
-    return "%.9g" % value
+    return pemlo.grow(EXAMPLE, times=reversed(TIMES + [35]))
 
 
 def test_every_element_is_the_demo_hosts(grown, host_output):
+    """The table holds each number in its shortest form that reads back to the same value."""
     with open(host_output / "elements.csv", newline="") as table:
         rows = list(csv.DictReader(table))
     e = grown.elements
     assert grown.times == tuple(float(t) for t in TIMES)
     assert len(rows) == len(grown) > 0
     degrees = 180.0 / math.pi
-    for i, row in enumerate(rows):
-        mine = {
-            "time": g9(e["time"][i]),
-            "plant": str(e["plant"][i]),
-            "axis": str(e["axis"][i]),
-            "kind": pemlo.KINDS[e["kind"][i]],
-            "category": str(e["category"][i]),
-            "index": str(e["element"][i]),
-            "axis_age": g9(e["axis_age"][i]),
-            "internode_age": g9(e["internode_age"][i]),
-            "length": g9(e["length"][i]),
-            "diameter": g9(e["diameter"][i]),
-            "x": g9(e["position"][i, 0]),
-            "y": g9(e["position"][i, 1]),
-            "z": g9(e["position"][i, 2]),
-            "main_x": g9(e["main"][i, 0]),
-            "main_y": g9(e["main"][i, 1]),
-            "main_z": g9(e["main"][i, 2]),
-            "bending_deg": g9(e["bend"][i] * degrees),
-            "torsion_deg": g9(e["twist"][i] * degrees),
-        }
-        assert mine == row, i
+    columns = {
+        "time": e["time"], "plant": e["plant"], "axis": e["axis"], "parent": e["parent"], "kind": e["kind"],
+        "rank": e["rank"], "element": e["element"], "category": e["category"], "axis_age": e["axis_age"],
+        "internode_age": e["internode_age"], "length": e["length"], "diameter": e["diameter"],
+        "x": e["position"][:, 0], "y": e["position"][:, 1], "z": e["position"][:, 2],
+        "main_x": e["main"][:, 0], "main_y": e["main"][:, 1], "main_z": e["main"][:, 2],
+        "bending_deg": e["bend"] * degrees, "torsion_deg": e["twist"] * degrees,
+    }
+    for name, column in columns.items():
+        written = np.array([row[name] for row in rows]).astype(np.float64).astype(column.dtype)
+        np.testing.assert_array_equal(written, column, err_msg=name)
+    assert [row["kind_name"] for row in rows] == [pemlo.KINDS[k] for k in e["kind"]]
 
 
 def test_the_writers_write_what_the_demo_host_writes(grown, host_output, tmp_path):
-    pemlo.write_csv(grown, tmp_path / "elements.csv")
-    pemlo.write_obj(grown, tmp_path / "plant.obj")
-    for name in ("elements.csv", "plant.obj", "plant.mtl"):
-        assert (tmp_path / name).read_bytes() == (host_output / name).read_bytes(), name
-    pemlo.write_gltf(grown, tmp_path / "plant.gltf")
-    pemlo.write_svg(grown, tmp_path / "plant.svg")
-    assert (tmp_path / "plant.gltf").stat().st_size > 0 and (tmp_path / "plant.svg").stat().st_size > 0
+    written = pemlo.write_outputs(grown, tmp_path / "all", ALL_FORMATS)
+    names = sorted(os.path.basename(p) for p in written)
+    assert names == sorted(p.name for p in host_output.iterdir())
+    for name in names:
+        assert (tmp_path / "all" / name).read_bytes() == (host_output / name).read_bytes(), name
+    # One format to a path of one's own; the OBJ's materials go beside it under their own name.
+    assert pemlo.write_glb(grown, tmp_path / "one" / "stand.glb") == str(tmp_path / "one" / "stand.glb")
+    assert (tmp_path / "one" / "stand.glb").read_bytes() == (host_output / "plant.glb").read_bytes()
+    pemlo.write_obj(grown, tmp_path / "one" / "stand.obj")
+    assert (tmp_path / "one" / "plant.mtl").read_bytes() == (host_output / "plant.mtl").read_bytes()
+
+
+def test_the_summary_is_the_demo_hosts(grown, host_output):
+    assert grown.summary == json.loads((host_output / "summary.json").read_text())
+    leaves = sum(t["axes"]["leaf"] for t in grown.summary["times"])
+    assert leaves == len({(t, a) for t, a, k in zip(grown.elements["time"], grown.elements["axis"],
+                                                      grown.elements["kind"]) if k == 2})
 
 
 def test_columns_hold_one_row_per_element_and_time(grown):
@@ -86,16 +89,25 @@ def test_columns_hold_one_row_per_element_and_time(grown):
     np.testing.assert_array_equal(e["frame"][:, 3], np.tile([0, 0, 0, 1], (n, 1)))
     main_stem = e["kind"] == 0
     assert np.all(e["parent"][main_stem] == -1) and np.all(e["parent"][~main_stem] >= 0)
-    assert np.all(e["rank"][e["kind"] != 2] == 0) and np.all(e["rank"][e["kind"] == 2] >= 0)
+    assert np.all(e["rank"][e["kind"] != 2] == 0) and np.all(e["rank"][e["kind"] == 2] >= 1)
     # Leaves bend and twist; the stem and tillers are left as the host made them.
     leaves = e["kind"] == 2
     assert np.any(e["bend"][leaves] != 0) and np.all(e["bend"][~leaves] == 0)
 
 
+@pytest.mark.filterwarnings("ignore::pemlo.GrowWarning")  # a plant without tillers leaves the tiller range empty
 def test_a_stand_and_a_plant_of_ones_own(example):
     stand = pemlo.grow(example, plant={"tillers": {"count": 0}, "main_stem": {"phytomers": 3}}, times=[40], plants=4)
     assert sorted(set(stand.elements["plant"].tolist())) == [0, 1, 2, 3]
     assert set(stand.elements["kind"].tolist()) == {0, 2}
+    assert stand.summary["plants"] == 4
+
+
+def test_what_the_demo_host_warns_of_comes_as_a_warning(param_file):
+    no_leaves = param_file("a 9 b 9 c 0.4 d 0.7 e 1 0 45 f 1 0 0.2 g 1 0 90 h 0.1 i 0.6 j 2 k 2 l 1 0 10 m 1 0 1\n")
+    with pytest.warns(pemlo.GrowWarning, match="leaf"):
+        result = pemlo.grow(no_leaves, times=[30])
+    assert result.warnings
 
 
 @pytest.mark.parametrize(
@@ -107,7 +119,9 @@ def test_a_stand_and_a_plant_of_ones_own(example):
         ({"plant": "missing.json"}, FileNotFoundError),
         ({"times": [-1]}, ValueError),
         ({"times": [float("nan")]}, ValueError),
+        ({"times": []}, ValueError),
         ({"plants": 0}, ValueError),
+        ({"plants": 2, "times": [90], "max_elements": 100}, ValueError),
         ({"plugin": "/nonexistent/libPemlo.so.0"}, pemlo.PluginError),
     ],
 )
@@ -118,5 +132,6 @@ def test_bad_arguments_raise_clear_errors(example, arguments, error):
 
 
 def test_a_file_the_plugin_cannot_use_is_refused(param_file):
-    with pytest.raises(pemlo.PluginError, match="could not use its parameter file"):
+    with pytest.raises(pemlo.ParameterFileError, match="could not use its parameter file"):
         pemlo.grow(param_file("leaf_max 3\nleaf_min three\n"), times=[10])
+    assert issubclass(pemlo.ParameterFileError, pemlo.PluginError)

@@ -27,7 +27,7 @@ def test_a_process_pool_gives_every_point_in_grid_order(example, serial):
     assert rows == serial
     assert [(r["bendZoneShare"], r["torsionStart"]) for r in rows] == [(0.3, 0.1), (0.3, 0.4), (0.9, 0.1), (0.9, 0.4)]
     # The varied fields change the plant: more of the bend in the zone lowers the leaves.
-    assert rows[0]["height"] != rows[2]["height"] and rows[0]["leaves"] == rows[2]["leaves"] > 0
+    assert rows[0]["height"] != rows[2]["height"] and rows[0]["leaf_axes"] == rows[2]["leaf_axes"] > 0
 
 
 def test_two_workers_of_a_local_dask_cluster_give_the_same_table(example, serial, monkeypatch):
@@ -46,7 +46,7 @@ def test_the_command_line_writes_the_table(example, tmp_path):
     assert sweep.main(["--params", str(example), "--vary", "bendZoneShare=0.5,0.7", "--vary", "torsionPeak=0.2:0.8:2",
                        "--time", "30", "--plants", "1", "--workers", "2", "--out", str(out)]) == 0
     lines = out.read_text().splitlines()
-    assert lines[0].startswith("bendZoneShare,torsionPeak,elements,leaves,height,")
+    assert lines[0].startswith("bendZoneShare,torsionPeak,main_stem_axes,tiller_axes,leaf_axes,")
     assert len(lines) == 5
 
 
