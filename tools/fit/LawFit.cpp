@@ -65,48 +65,67 @@ struct StartResult {
     int evaluations = 0;
 };
 
-StartResult runStart(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options,
-                     int start)
+// One bounded search from x: `globalEvaluations` of a seeded controlled random
+// search (x among its first points), then local polish.
+double search(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options,
+              std::vector<double>& x, int globalEvaluations, int& evaluations)
 {
     std::vector<double> low, high;
     boundsOf(options.knots.size(), lawBounds(options.elements), low, high);
     const unsigned dimension = static_cast<unsigned>(low.size());
+    Problem problem{&model, &leaves, &options};
+    double value = HUGE_VAL;
+    auto run = [&](nlopt::algorithm algorithm, int budget) {
+        nlopt::opt o(algorithm, dimension);
+        o.set_lower_bounds(low);
+        o.set_upper_bounds(high);
+        o.set_min_objective(objective, &problem);
+        o.set_maxeval(budget);
+        if (algorithm != nlopt::GN_CRS2_LM) o.set_ftol_rel(1e-10);
+        try {
+            o.optimize(x, value);
+        } catch (const nlopt::roundoff_limited&) {
+            // The best point so far stands.
+        }
+    };
+    if (globalEvaluations > 0) run(nlopt::GN_CRS2_LM, globalEvaluations);
+    run(nlopt::LN_BOBYQA, options.localEvaluations);
+    // The law is piecewise: a simplex search walks over the kinks where an
+    // element enters or leaves the zone, then the quadratic model polishes again.
+    for (int round = 0; round < 2; ++round) {
+        run(nlopt::LN_SBPLX, options.localEvaluations);
+        run(nlopt::LN_BOBYQA, options.localEvaluations);
+    }
+    evaluations += problem.evaluations;
+    return value;
+}
+
+StartResult runStart(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options,
+                     int start)
+{
     // Each start draws from its own seeded streams: the same seed gives the same fit on any thread.
     nlopt::srand(static_cast<unsigned long>(options.seed) * 1000003ul + static_cast<unsigned long>(start));
     std::mt19937 random(options.seed * 7919u + static_cast<unsigned>(start));
-    std::vector<double> x(dimension);
-    for (unsigned i = 0; i < dimension; ++i) {
-        x[i] = low[i] + (high[i] - low[i]) * std::generate_canonical<double, 53>(random);
-    }
-
-    Problem problem{&model, &leaves, &options};
     StartResult result;
-    double value = HUGE_VAL;
-    nlopt::opt global(nlopt::GN_CRS2_LM, dimension);
-    global.set_lower_bounds(low);
-    global.set_upper_bounds(high);
-    global.set_min_objective(objective, &problem);
-    global.set_maxeval(options.globalEvaluations);
-    try {
-        global.optimize(x, value);
-    } catch (const nlopt::roundoff_limited&) {
-        // The best point so far stands.
-    }
 
-    nlopt::opt local(nlopt::LN_BOBYQA, dimension);
-    local.set_lower_bounds(low);
-    local.set_upper_bounds(high);
-    local.set_min_objective(objective, &problem);
-    local.set_maxeval(options.localEvaluations);
-    local.set_ftol_rel(1e-10);
-    local.set_xtol_rel(1e-8);
-    try {
-        local.optimize(x, value);
-    } catch (const nlopt::roundoff_limited&) {
+    // Coarse to fine: the law with one knot (age-independent tables) is found
+    // first, in four dimensions, and its values start the search with every knot.
+    LawFitOptions coarse = options;
+    coarse.knots = {options.knots[options.knots.size() / 2]};
+    std::vector<double> low, high;
+    boundsOf(1, lawBounds(options.elements), low, high);
+    std::vector<double> x(low.size());
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = low[i] + (high[i] - low[i]) * std::generate_canonical<double, 53>(random);
+    if (options.knots.size() > 1) {
+        search(model, leaves, coarse, x, options.globalEvaluations / 4, result.evaluations);
+        const std::size_t k = options.knots.size();
+        std::vector<double> fine = {x[0], x[1]};
+        fine.insert(fine.end(), k, x[2]);
+        fine.insert(fine.end(), k, x[3]);
+        x = fine;
     }
+    result.objective = search(model, leaves, options, x, options.globalEvaluations, result.evaluations);
     result.x = x;
-    result.objective = value;
-    result.evaluations = problem.evaluations;
     return result;
 }
 

@@ -23,7 +23,7 @@ struct LawFitOptions {
     int threads = 0;             // 0: one per start, up to the machine's cores
     unsigned seed = 1;
     int globalEvaluations = 4000;  // per start, of the global stage
-    int localEvaluations = 3000;   // per start, of the local polish
+    int localEvaluations = 1000;   // per start, of each local polish
     // Told of each finished start: its number, the objective it reached.
     std::function<void(int, double)> onStart;
 };

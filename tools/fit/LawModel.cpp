@@ -74,17 +74,27 @@ void drawMidrib(const std::vector<float>& angles, double length, double insertio
     const double step = length / static_cast<double>(angles.size());
     points.resize(angles.size() + 1);
     points[0] = {0.0, 0.0};
-    double direction = insertion;
-    double c = std::cos(direction);
-    double s = std::sin(direction);
+    // The direction turns by rotation with the bend's cosine and sine, computed
+    // again only when the bend changes: the law gives few distinct bends.
+    double c = std::cos(insertion);
+    double s = std::sin(insertion);
+    float lastBend = 0.0f;
+    double cb = 1.0;
+    double sb = 0.0;
     for (std::size_t i = 0; i < angles.size(); ++i) {
         const float bend = angles[i];
         if (bend != 0.0f) {
+            if (bend != lastBend) {
+                lastBend = bend;
+                cb = std::cos(static_cast<double>(bend));
+                sb = std::sin(static_cast<double>(bend));
+            }
             // The bending axis is main x (0, 0, -1): whichever side of the vertical
             // the element points to, a positive bend turns it down.
-            direction += (drawing == Drawing::host && c < 0.0) ? bend : -static_cast<double>(bend);
-            c = std::cos(direction);
-            s = std::sin(direction);
+            const double turn = (drawing == Drawing::host && c < 0.0) ? sb : -sb;
+            const double c2 = c * cb - s * turn;
+            s = s * cb + c * turn;
+            c = c2;
         }
         points[i + 1] = {points[i].x + step * c, points[i].y + step * s};
     }
@@ -92,13 +102,19 @@ void drawMidrib(const std::vector<float>& angles, double length, double insertio
 
 bool passesVertical(const std::vector<float>& angles, double insertion)
 {
-    double direction = insertion;
+    // Drawn plainly the direction only falls: it lies past the vertical at a
+    // bend when it starts there, or when what falls before the last bend takes it below -90 degrees.
+    constexpr double quarter = 1.5707963267948966;
+    double fallen = 0.0;
+    double beforeLast = -1.0;
     for (float bend : angles) {
         if (bend == 0.0f) continue;
-        if (std::cos(direction) < 0.0) return true;
-        direction -= bend;
+        beforeLast = fallen;
+        fallen += bend;
     }
-    return false;
+    if (beforeLast < 0.0) return false;  // no element turns
+    if (std::cos(insertion) < 0.0) return true;
+    return insertion - beforeLast < -quarter;
 }
 
 }  // namespace fit

@@ -25,7 +25,7 @@ thread_local Scratch scratch;
 double hostSquaredDistance(const std::vector<float>& angles, const PreparedLeaf& leaf, double insertion)
 {
     drawMidrib(angles, leaf.length, insertion, Drawing::host, scratch.drawn);
-    sampleEvenly(scratch.drawn, comparedPoints, scratch.samples);
+    sampleEqualSegments(scratch.drawn, comparedPoints, scratch.samples);
     return squaredDistance(scratch.samples, leaf.samples);
 }
 
@@ -52,31 +52,23 @@ LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf,
 {
     // Drawn plainly the midrib only turns with its insertion angle: the best turn is exact.
     drawMidrib(angles, leaf.length, 0.0, Drawing::plain, scratch.drawn);
-    sampleEvenly(scratch.drawn, comparedPoints, scratch.samples);
+    sampleEqualSegments(scratch.drawn, comparedPoints, scratch.samples);
     const BestTurn turn = bestTurn(scratch.samples, leaf.samples);
     if (drawing == Drawing::plain || !passesVertical(angles, turn.angle)) {
         return {turn.angle, errorPercent(turn.squaredDistance, leaf)};
     }
-    // Past the vertical the host's drawing changes shape with the angle: scan
-    // around the plain answer, then narrow down on the best bracket.
+    // Past the vertical the host's drawing changes shape with the angle: narrow
+    // down around the plain answer, keeping the plain answer if nothing beats it.
     double best = turn.angle;
     double bestValue = hostSquaredDistance(angles, leaf, best);
-    for (int k = -12; k <= 12; ++k) {
-        const double a = turn.angle + 5.0 * degree * k;
-        const double value = hostSquaredDistance(angles, leaf, a);
-        if (value < bestValue) {
-            bestValue = value;
-            best = a;
-        }
-    }
     const double golden = 0.6180339887498949;
-    double low = best - 5.0 * degree;
-    double high = best + 5.0 * degree;
+    double low = turn.angle - 20.0 * degree;
+    double high = turn.angle + 20.0 * degree;
     double a = high - golden * (high - low);
     double b = low + golden * (high - low);
     double fa = hostSquaredDistance(angles, leaf, a);
     double fb = hostSquaredDistance(angles, leaf, b);
-    for (int step = 0; step < 24; ++step) {
+    for (int step = 0; step < 16; ++step) {
         if (fa < fb) {
             high = b;
             b = a;

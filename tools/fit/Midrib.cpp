@@ -1,6 +1,7 @@
 // Plane polylines of midribs: length, resampling at fractions of length, best turn about the base.
 #include "tools/fit/Midrib.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fit {
@@ -29,6 +30,21 @@ void sampleEvenly(const Polyline& line, int count, Polyline& samples)
         const double t = piece > 0.0 ? std::fmin(std::fmax((target - before) / piece, 0.0), 1.0) : 0.0;
         const Point& a = line[segment - 1];
         const Point& b = line[segment];
+        samples[static_cast<std::size_t>(k)] = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+    }
+}
+
+void sampleEqualSegments(const Polyline& line, int count, Polyline& samples)
+{
+    samples.resize(static_cast<std::size_t>(count));
+    const std::size_t segments = line.size() - 1;
+    for (int k = 0; k < count; ++k) {
+        const double place = count == 1 ? static_cast<double>(segments)
+                                         : static_cast<double>(segments) * k / (count - 1);
+        const std::size_t i = std::min(static_cast<std::size_t>(place), segments - 1);
+        const double t = place - static_cast<double>(i);
+        const Point& a = line[i];
+        const Point& b = line[i + 1];
         samples[static_cast<std::size_t>(k)] = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
     }
 }

@@ -19,6 +19,9 @@ double polylineLength(const Polyline& line);
 // to the tip (1), by linear interpolation along the line.
 void sampleEvenly(const Polyline& line, int count, Polyline& samples);
 
+// The same for a line of equal segments, such as a drawn midrib.
+void sampleEqualSegments(const Polyline& line, int count, Polyline& samples);
+
 // The turn about the origin that brings `model` closest to `measured`, point by
 // point, in the least-squares sense, and the sum of squared distances it leaves.
 struct BestTurn {
