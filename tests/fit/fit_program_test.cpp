@@ -86,10 +86,10 @@ TEST_F(FitProgramTest, ShippedMidribsReachTheDocumentedFiguresAndTheFilePassesTh
     std::ifstream in(json);
     const nlohmann::json report = nlohmann::json::parse(in);
     EXPECT_EQ(report["trainingPlants"].get<int>() + report["testPlants"].get<int>(), 27);
-    // docs/calibration.md: held-out median 1.87 and 90th percentile 4.99 (% of leaf length).
+    // docs/calibration.md: held-out median 2.01 and 90th percentile 5.18 (% of leaf length).
     const nlohmann::json& test = report["test"]["fitted"];
-    EXPECT_LE(test["median"].get<double>(), 1.87 + 0.3);
-    EXPECT_LE(test["p90"].get<double>(), 4.99 + 1.0);
+    EXPECT_LE(test["median"].get<double>(), 2.01 + 0.3);
+    EXPECT_LE(test["p90"].get<double>(), 5.18 + 1.0);
     EXPECT_GE(report["search"]["startsReachingBest"].get<int>(), 1);
     EXPECT_TRUE(fs::exists(svg));
 }

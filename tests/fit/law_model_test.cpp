@@ -99,10 +99,10 @@ TEST(ParameterText, FittedEntriesAreReplacedAndTheRestKeptByteForByte)
     EXPECT_EQ(report.entriesRead, 17);
     EXPECT_EQ(plugin.bendZoneCenter, 0.45f);
     EXPECT_EQ(plugin.bendZoneShare, 0.65f);
-    ASSERT_EQ(plugin.bendAngle.points.size(), 3u);
-    EXPECT_EQ(plugin.bendAngle.points[1].x, 4.0f);
-    EXPECT_EQ(plugin.bendAngle.points[1].y, static_cast<float>(55.0 * degree));
-    EXPECT_EQ(plugin.bendZoneLength.points[2].y, 0.4f);
+    ASSERT_EQ(plugin.bendAngle.points.size(), 2u);
+    EXPECT_EQ(plugin.bendAngle.points[1].x, 8.0f);
+    EXPECT_EQ(plugin.bendAngle.points[1].y, static_cast<float>(90.0 * degree));
+    EXPECT_EQ(plugin.bendZoneLength.points[1].y, 0.4f);
     // The model reads the file as the plug-in does: the same angles either way.
     fit::LawModel fromValues(base), fromFile(base);
     fromValues.set(law);

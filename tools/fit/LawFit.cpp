@@ -106,24 +106,11 @@ StartResult runStart(LawModel& model, const std::vector<PreparedLeaf>& leaves, c
     // Each start draws from its own seeded streams: the same seed gives the same fit on any thread.
     nlopt::srand(static_cast<unsigned long>(options.seed) * 1000003ul + static_cast<unsigned long>(start));
     std::mt19937 random(options.seed * 7919u + static_cast<unsigned>(start));
-    StartResult result;
-
-    // Coarse to fine: the law with one knot (age-independent tables) is found
-    // first, in four dimensions, and its values start the search with every knot.
-    LawFitOptions coarse = options;
-    coarse.knots = {options.knots[options.knots.size() / 2]};
     std::vector<double> low, high;
-    boundsOf(1, lawBounds(options.elements), low, high);
+    boundsOf(options.knots.size(), lawBounds(options.elements), low, high);
     std::vector<double> x(low.size());
     for (std::size_t i = 0; i < x.size(); ++i) x[i] = low[i] + (high[i] - low[i]) * std::generate_canonical<double, 53>(random);
-    if (options.knots.size() > 1) {
-        search(model, leaves, coarse, x, options.globalEvaluations / 4, result.evaluations);
-        const std::size_t k = options.knots.size();
-        std::vector<double> fine = {x[0], x[1]};
-        fine.insert(fine.end(), k, x[2]);
-        fine.insert(fine.end(), k, x[3]);
-        x = fine;
-    }
+    StartResult result;
     result.objective = search(model, leaves, options, x, options.globalEvaluations, result.evaluations);
     result.x = x;
     return result;

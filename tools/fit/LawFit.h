@@ -22,7 +22,7 @@ struct LawFitOptions {
     int starts = 8;              // independent seeded searches
     int threads = 0;             // 0: one per start, up to the machine's cores
     unsigned seed = 1;
-    int globalEvaluations = 4000;  // per start, of the global stage
+    int globalEvaluations = 10000;  // per start, of the global stage
     int localEvaluations = 1000;   // per start, of each local polish
     // Told of each finished start: its number, the objective it reached.
     std::function<void(int, double)> onStart;
@@ -30,7 +30,7 @@ struct LawFitOptions {
 
 // Bounds of the fitted values that keep the file valid and the law sensible.
 struct LawBounds {
-    float angleLow = 0.0f, angleHigh = 360.0f;  // degrees
+    float angleLow = 0.0f, angleHigh = 180.0f;  // degrees: past half a turn the host's leaf only hangs
     float zoneLow = 0.0f, zoneHigh = 1.0f;      // zoneLow: one element
     float coefficientLow = 0.0f, coefficientHigh = 1.0f;
 };
