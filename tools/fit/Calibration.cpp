@@ -185,6 +185,7 @@ Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const Calibration
     c.fit = fitLaw(training, lawOptions);
     c.law = roundedForFile(c.fit.law);
     c.parameters = fittedParameters(options.law.baseParameters, c.law);
+    c.fit.onBounds = valuesOnBounds(c.law, lawBounds(lawOptions.elements));
 
     // Every figure comes from the file as written, read by the plug-in's own reader.
     LawModel model(c.parameters);
