@@ -119,7 +119,13 @@ TEST(Calibration, KnotsSpreadEvenlyOverTheAgesAndEqualAgesGiveAClearError)
     EXPECT_EQ(fit::knotsFromAges(leaves, 5), (std::vector<float>{-1.0f, 2.0f, 5.0f, 8.0f, 11.0f}));
     EXPECT_EQ(fit::knotsFromAges(leaves, 1), std::vector<float>{5.0f});
     for (fit::MeasuredLeaf& leaf : leaves) leaf.age = 3.0f;
-    EXPECT_THROW(fit::knotsFromAges(leaves, 5), fit::DataError);
+    try {
+        fit::knotsFromAges(leaves, 5);
+        ADD_FAILURE() << "no error for equal ages";
+    } catch (const fit::DataError& e) {
+        EXPECT_EQ(std::string(e.what()), "generated leaf 1: every leaf has the age 3, so 5 age knots cannot be chosen "
+                                         "from the data: give --knots, or --knot-count 1");
+    }
     EXPECT_EQ(fit::knotsFromAges(leaves, 1), std::vector<float>{3.0f});
 }
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tools/check/NumberText.h"
 #include "tools/fit/ParameterText.h"
 
 namespace fit {
@@ -127,12 +128,17 @@ std::vector<float> knotsFromAges(const std::vector<MeasuredLeaf>& leaves, int co
         high = std::max(high, leaf.age);
     }
     if (count == 1) return {static_cast<float>(std::round(0.5 * (low + high) * 100.0) / 100.0)};
+    if (low == high) {
+        throw DataError(leaves.front().where + ": every leaf has the age " + floatText(low) + ", so " +
+                        std::to_string(count) + " age knots cannot be chosen from the data: give --knots, or "
+                        "--knot-count 1");
+    }
     std::vector<float> knots;
     for (int k = 0; k < count; ++k) {
         const double age = low + (static_cast<double>(high) - low) * k / (count - 1);
         const float rounded = static_cast<float>(std::round(age * 100.0) / 100.0);
         if (!knots.empty() && !(rounded > knots.back())) {
-            throw DataError("the leaves' ages span " + std::to_string(low) + " to " + std::to_string(high) +
+            throw DataError("the leaves' ages span " + floatText(low) + " to " + floatText(high) +
                             ", too little for " + std::to_string(count) +
                             " age knots: give --knots, or fewer knots");
         }
