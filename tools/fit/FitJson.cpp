@@ -2,13 +2,12 @@
 #include "tools/fit/FitJson.h"
 
 #include "tools/check/NumberText.h"
+#include "tools/fit/Angles.h"
 #include "tools/fit/ErrorSummary.h"
 
 namespace fit {
 
 namespace {
-
-constexpr double degreesPerRadian = 57.29577951308232;
 
 nlohmann::json summaryJson(const ErrorSummary& s)
 {

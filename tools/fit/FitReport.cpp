@@ -8,13 +8,12 @@
 #include <string>
 
 #include "tools/check/NumberText.h"
+#include "tools/fit/Angles.h"
 #include "tools/fit/ErrorSummary.h"
 
 namespace fit {
 
 namespace {
-
-constexpr double degreesPerRadian = 57.29577951308232;
 
 std::string fixed(double value, int decimals)
 {

@@ -10,12 +10,11 @@
 #include <nlopt.hpp>
 
 #include "tools/check/NumberText.h"
+#include "tools/fit/Angles.h"
 
 namespace fit {
 
 namespace {
-
-constexpr double degree = 0.017453292519943295;
 
 // The search runs on x = [centre, share, angles (degrees)..., zone lengths...].
 LawValues lawFrom(const std::vector<double>& x, const std::vector<float>& knots)
@@ -163,7 +162,7 @@ double smoothnessPenalty(const LawValues& law, double smooth)
 {
     double sum = 0.0;
     for (std::size_t k = 1; k < law.knots.size(); ++k) {
-        const double angle = (law.angleDegrees[k] - law.angleDegrees[k - 1]) * degree;
+        const double angle = (law.angleDegrees[k] - law.angleDegrees[k - 1]) * radiansPerDegree;
         const double zone = law.zoneLength[k] - law.zoneLength[k - 1];
         sum += angle * angle + zone * zone;
     }

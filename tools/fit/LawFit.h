@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "tools/fit/LawModel.h"
+#include "tools/grow/PlantDescription.h"
 #include "tools/fit/LeafError.h"
 
 namespace fit {
 
 struct LawFitOptions {
     std::string baseParameters;  // text of the parameter file that gives the entries not fitted
-    int elements = 30;           // the host's cut of a grown leaf
+    int elements = grow::PlantDescription().leafElements;  // the demo host's cut of a grown leaf
     std::vector<float> knots;    // ages of the table breakpoints, increasing
     // Weight of the squared differences between neighbouring knots, angles in
     // radians and zone lengths in fractions, against the mean squared error in %.

@@ -7,13 +7,11 @@
 
 #include "plugin/ParameterFile.h"
 #include "plugin/Pemlo.h"
+#include "tools/fit/Angles.h"
 
 namespace fit {
 
 namespace {
-
-// The reader's conversion of a file's degrees, so that a fitted value means what the file will.
-constexpr double radiansPerDegree = 0.017453292519943295;
 
 // The models' handlers sit on the channels under this owner, which no host uses.
 char modelOwner;

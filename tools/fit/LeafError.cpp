@@ -3,11 +3,11 @@
 
 #include <cmath>
 
+#include "tools/fit/Angles.h"
+
 namespace fit {
 
 namespace {
-
-constexpr double degree = 0.017453292519943295;
 
 double errorPercent(double squaredDistance, const PreparedLeaf& leaf)
 {
@@ -62,8 +62,8 @@ LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf,
     double best = turn.angle;
     double bestValue = hostSquaredDistance(angles, leaf, best);
     const double golden = 0.6180339887498949;
-    double low = turn.angle - 20.0 * degree;
-    double high = turn.angle + 20.0 * degree;
+    double low = turn.angle - 20.0 * radiansPerDegree;
+    double high = turn.angle + 20.0 * radiansPerDegree;
     double a = high - golden * (high - low);
     double b = low + golden * (high - low);
     double fa = hostSquaredDistance(angles, leaf, a);
