@@ -63,7 +63,8 @@ void BM_ObjectiveOverAllLeaves(benchmark::State& state)
         benchmark::DoNotOptimize(fit::meanSquaredError(model, leaves, 30, fit::Drawing::host));
     }
     state.counters["leaves"] = static_cast<double>(leaves.size());
-    state.counters["leaf/s"] = benchmark::Counter(static_cast<double>(leaves.size()), benchmark::Counter::kIsRate);
+    state.counters["leaf/s"] = benchmark::Counter(static_cast<double>(leaves.size() * state.iterations()),
+                                                  benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ObjectiveOverAllLeaves)->Unit(benchmark::kMicrosecond);
 
