@@ -49,6 +49,20 @@ std::map<int, ErrorSummary> summarisePerClass(const Calibration& c, bool test, c
     return out;
 }
 
+std::vector<ComparedModel> comparedModels(bool perLeaf)
+{
+    std::vector<ComparedModel> models = {
+        {"fitted file", "fitted", [](const LeafOutcome& l) { return l.fitted.errorPercent; }},
+        {"straight leaf, best angle", "straight", [](const LeafOutcome& l) { return l.straight.errorPercent; }},
+        {"age-class median midrib, best turn", "ageClassMedian",
+         [](const LeafOutcome& l) { return l.classMedian.errorPercent; }},
+    };
+    if (perLeaf) {
+        models.push_back({"the law fitted per leaf", "perLeaf", [](const LeafOutcome& l) { return l.perLeaf.errorPercent; }});
+    }
+    return models;
+}
+
 bool countingSet(const Calibration& c) { return c.testPlants > 0; }
 
 }  // namespace fit

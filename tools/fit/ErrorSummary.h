@@ -24,6 +24,14 @@ double quantile(const std::vector<double>& sorted, double p);
 
 using LeafMeasure = std::function<double(const LeafOutcome&)>;
 
+// The models whose errors the reports compare, in their order.
+struct ComparedModel {
+    const char* title;  // for the text report
+    const char* key;    // for the JSON report
+    LeafMeasure measure;
+};
+std::vector<ComparedModel> comparedModels(bool perLeaf);
+
 // Over the leaves of one set (held out or not).
 ErrorSummary summariseSet(const Calibration& c, bool test, const LeafMeasure& measure);
 // The same per age class.

@@ -16,16 +16,10 @@ nlohmann::json summaryJson(const ErrorSummary& s)
 
 nlohmann::json setJson(const Calibration& c, bool test, bool perLeaf)
 {
-    nlohmann::json set = {
-        {"fitted", summaryJson(summariseSet(c, test, [](const LeafOutcome& l) { return l.fitted.errorPercent; }))},
-        {"straight", summaryJson(summariseSet(c, test, [](const LeafOutcome& l) { return l.straight.errorPercent; }))},
-        {"ageClassMedian",
-         summaryJson(summariseSet(c, test, [](const LeafOutcome& l) { return l.classMedian.errorPercent; }))}};
-    if (perLeaf) {
-        set["perLeaf"] = summaryJson(summariseSet(c, test, [](const LeafOutcome& l) { return l.perLeaf.errorPercent; }));
-    }
+    nlohmann::json set;
+    for (const ComparedModel& m : comparedModels(perLeaf)) set[m.key] = summaryJson(summariseSet(c, test, m.measure));
     nlohmann::json classes = nlohmann::json::array();
-    for (const auto& [k, s] : summarisePerClass(c, test, [](const LeafOutcome& l) { return l.fitted.errorPercent; })) {
+    for (const auto& [k, s] : summarisePerClass(c, test, comparedModels(false).front().measure)) {
         nlohmann::json row = summaryJson(s);
         row["ageClass"] = k;
         classes.push_back(row);

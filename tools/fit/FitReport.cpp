@@ -35,15 +35,7 @@ void printSet(std::ostream& out, const Calibration& c, bool test, bool perLeaf)
     out << (test ? "held-out leaves" : "training leaves")
         << ": RMSE of point distances, % of leaf length\n";
     out << "  model                              leaves   median     mean      p90\n";
-    out << summaryRow("fitted file", summariseSet(c, test, [](const LeafOutcome& l) { return l.fitted.errorPercent; }));
-    out << summaryRow("straight leaf, best angle",
-                      summariseSet(c, test, [](const LeafOutcome& l) { return l.straight.errorPercent; }));
-    out << summaryRow("age-class median midrib, best turn",
-                      summariseSet(c, test, [](const LeafOutcome& l) { return l.classMedian.errorPercent; }));
-    if (perLeaf) {
-        out << summaryRow("the law fitted per leaf",
-                          summariseSet(c, test, [](const LeafOutcome& l) { return l.perLeaf.errorPercent; }));
-    }
+    for (const ComparedModel& m : comparedModels(perLeaf)) out << summaryRow(m.title, summariseSet(c, test, m.measure));
 }
 
 }  // namespace
