@@ -63,6 +63,8 @@ TEST_F(FitProgramTest, BadDataExitsOneAndBadUsageTwoWritingNoFile)
         {"unreadable base file", quoted(good) + " --out " + quoted(out) + " --base " + quoted(empty), 2},
         {"selection that is no COLUMN=VALUE", quoted(good) + " --out " + quoted(out) + " --where label", 2},
         {"output folder missing", quoted(good) + " --out " + quoted((dir / "no" / "out.param").string()) + quick, 2},
+        {"plot that cannot be written, the fitted file neither",
+         quoted(good) + " --out " + quoted(out) + " --plot " + quoted((dir / "no" / "fit.svg").string()) + quick, 2},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(runStatus(program + " " + c.arguments), c.status) << c.name;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -44,22 +45,30 @@ std::vector<std::string> commaList(const std::string& text)
     return items;
 }
 
-// Written whole or not at all: a partial file never stands under the asked name.
-void writeFile(const std::string& path, const std::string& text)
+// Every output written whole or none at all: each goes to a temporary name
+// first, and only when all are written do they take their own names.
+void writeFiles(const std::vector<std::pair<std::string, std::string>>& files)
 {
-    const std::string temporary = path + ".part";
-    {
+    std::vector<std::string> written;
+    auto removeWritten = [&] {
+        for (const std::string& t : written) std::remove(t.c_str());
+    };
+    for (const auto& [path, text] : files) {
+        const std::string temporary = path + ".part";
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << text;
         out.close();
+        written.push_back(temporary);
         if (!out) {
-            std::remove(temporary.c_str());
+            removeWritten();
             throw UsageError("cannot write '" + path + "'");
         }
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        throw UsageError("cannot write '" + path + "'");
+    for (const auto& [path, text] : files) {
+        if (std::rename((path + ".part").c_str(), path.c_str()) != 0) {
+            removeWritten();
+            throw UsageError("cannot write '" + path + "'");
+        }
     }
 }
 
@@ -165,9 +174,10 @@ int main(int argc, char** argv)
 
         std::ostringstream report;
         fit::printReport(report, c, options);
-        writeFile(out, c.parameters);
-        if (!jsonPath.empty()) writeFile(jsonPath, fit::reportAsJson(c, options).dump(2) + "\n");
-        if (!plotPath.empty()) writeFile(plotPath, fit::plotSvg(c, options, leaves));
+        std::vector<std::pair<std::string, std::string>> files = {{out, c.parameters}};
+        if (!jsonPath.empty()) files.emplace_back(jsonPath, fit::reportAsJson(c, options).dump(2) + "\n");
+        if (!plotPath.empty()) files.emplace_back(plotPath, fit::plotSvg(c, options, leaves));
+        writeFiles(files);
         std::cout << report.str();
         return exitDone;
     } catch (const fit::DataError& e) {
