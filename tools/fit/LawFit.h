@@ -25,7 +25,7 @@ struct LawFitOptions {
     unsigned seed = 1;
     int globalEvaluations = 10000;  // per start, of the global stage
     int localEvaluations = 1000;   // per start, of each local polish
-    // Told of each finished start: its number, the objective it reached.
+    // Told of each finished start, on the thread that ran it: its number, the objective it reached.
     std::function<void(int, double)> onStart;
 };
 
