@@ -5,6 +5,7 @@
     params.bending(position, elem_length, axis_length, age)   # numpy arrays, broadcast
     pemlo.check("examples/pemlo.param")                        # the checker's findings
     run = pemlo.grow("examples/pemlo.param", times=[35, 70])  # the demo plant, element by element
+    pemlo.fit("midribs.csv").params                            # the bending law fitted to measured leaves
 
 Every number comes from the project's C++ code; nothing is computed a second time here.
 """
@@ -12,6 +13,7 @@ Every number comes from the project's C++ code; nothing is computed a second tim
 from ._pemlo import FIELDS, GEOM_DIAMETER, GEOM_LENGTH, Params, ReadReport, Table
 from ._params import ParameterFileWarning, check, read
 from . import _grow
+from ._fit import FitDataError, FitResult, fit
 from ._grow import (FORMATS, KINDS, GeometryError, GrowResult, GrowWarning, OutputError, ParameterFileError,
                     PlantFileError, PluginError, grow, write_outputs)
 
@@ -20,6 +22,8 @@ globals().update(_grow.WRITERS)
 __all__ = [
     "FIELDS",
     "FORMATS",
+    "FitDataError",
+    "FitResult",
     "GEOM_DIAMETER",
     "GEOM_LENGTH",
     "KINDS",
@@ -35,6 +39,7 @@ __all__ = [
     "ReadReport",
     "Table",
     "check",
+    "fit",
     "grow",
     "read",
     "write_outputs",
