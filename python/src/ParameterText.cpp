@@ -9,13 +9,13 @@
 #include "plugin/ParameterEntries.h"
 #include "python/src/ParameterFields.h"
 #include "tools/check/NumberText.h"
+#include "tools/fit/Angles.h"
 
 namespace pemlo_python {
 
 namespace {
 
-// The reader's factor from degrees to radians, applied in double precision.
-constexpr double radiansPerDegree = 0.017453292519943295;
+using fit::radiansPerDegree;
 
 // Degree values near the quotient are tried this many steps either way; the one
 // that reads as the radians lies within two.
@@ -50,39 +50,25 @@ bool isLabel(const std::string& label)
 
 float radiansFromFile(float degrees) { return static_cast<float>(static_cast<double>(degrees) * radiansPerDegree); }
 
-std::optional<float> fileDegrees(float radians)
+namespace {
+
+// The single-precision degrees whose reading comes nearest `radians`, the first
+// found of equals; none when the value is not finite or beyond any degree value.
+std::optional<float> nearestDegrees(float radians)
 {
     if (!std::isfinite(radians)) return std::nullopt;
-    float degrees = static_cast<float>(static_cast<double>(radians) / radiansPerDegree);
-    if (!std::isfinite(degrees)) return std::nullopt;
-    float down = degrees;
-    float up = degrees;
-    for (int step = 0; step <= degreeSearchSteps; ++step) {
-        if (sameBits(radiansFromFile(down), radians)) return down;
-        if (sameBits(radiansFromFile(up), radians)) return up;
-        down = std::nextafter(down, -INFINITY);
-        up = std::nextafter(up, INFINITY);
-    }
-    return std::nullopt;
-}
-
-float nearestFileRadians(float radians)
-{
-    if (fileDegrees(radians)) return radians;
-    if (!std::isfinite(radians)) return radians;
-    const float degrees = static_cast<float>(static_cast<double>(radians) / radiansPerDegree);
-    if (!std::isfinite(degrees)) return radians;
-    // The candidates' radians bracket the value; the nearest of them wins.
-    float best = radians;
+    const float quotient = static_cast<float>(static_cast<double>(radians) / radiansPerDegree);
+    if (!std::isfinite(quotient)) return std::nullopt;
+    std::optional<float> best;
     double bestDistance = INFINITY;
-    float down = degrees;
-    float up = degrees;
+    float down = quotient;
+    float up = quotient;
     for (int step = 0; step <= degreeSearchSteps; ++step) {
         for (const float candidate : {down, up}) {
             const float r = radiansFromFile(candidate);
             const double distance = std::fabs(static_cast<double>(r) - static_cast<double>(radians));
             if (std::isfinite(r) && distance < bestDistance) {
-                best = r;
+                best = candidate;
                 bestDistance = distance;
             }
         }
@@ -90,6 +76,21 @@ float nearestFileRadians(float radians)
         up = std::nextafter(up, INFINITY);
     }
     return best;
+}
+
+}  // namespace
+
+std::optional<float> fileDegrees(float radians)
+{
+    const std::optional<float> degrees = nearestDegrees(radians);
+    if (degrees && sameBits(radiansFromFile(*degrees), radians)) return degrees;
+    return std::nullopt;
+}
+
+float nearestFileRadians(float radians)
+{
+    const std::optional<float> degrees = nearestDegrees(radians);
+    return degrees ? radiansFromFile(*degrees) : radians;
 }
 
 std::string parameterText(const PemloPlugin& plugin, const EntryLabels& entryLabels)
