@@ -11,12 +11,12 @@
 #include "python/src/Bindings.h"
 #include "python/src/ParameterFields.h"
 #include "python/src/ParameterSet.h"
-#include "tools/grow/ElementSink.h"
+#include "python/src/RecordedRun.h"
 #include "tools/grow/GrownRun.h"
 #include "tools/grow/OutputFormats.h"
+#include "tools/grow/OutputSet.h"
 #include "tools/grow/PlantDescription.h"
 #include "tools/grow/PluginLoader.h"
-#include "tools/grow/OutputSet.h"
 #include "tools/grow/RunEstimate.h"
 #include "tools/grow/Summary.h"
 
@@ -25,61 +25,6 @@ namespace py = pybind11;
 namespace pemlo_python {
 
 namespace {
-
-// A run as the pass sent it, kept to hand out as columns and to replay into the writers.
-class RecordedRun : public grow::ElementSink {
-public:
-    void beginTime(double time, int timeIndex) override { events.push_back({Event::beginTime, time, timeIndex}); }
-    void axis(const grow::AxisRow& a) override
-    {
-        axes.push_back(a);
-        events.push_back({Event::axis, 0.0, static_cast<long long>(axes.size() - 1)});
-    }
-    void element(const grow::ElementRow& e) override
-    {
-        elements.push_back(e);
-        elementAxis.push_back(axes.size() - 1);
-        events.push_back({Event::element, 0.0, static_cast<long long>(elements.size() - 1)});
-    }
-    void endAxis(const grow::AxisRow&) override
-    {
-        events.push_back({Event::endAxis, 0.0, static_cast<long long>(axes.size() - 1)});
-    }
-    void endTime(double time) override { events.push_back({Event::endTime, time, 0}); }
-
-    // Sends `sink` the same calls in the same order.
-    void replay(grow::ElementSink& sink) const
-    {
-        for (const Event& e : events) {
-            switch (e.kind) {
-                case Event::beginTime: sink.beginTime(e.time, static_cast<int>(e.index)); break;
-                case Event::axis: sink.axis(axes[static_cast<std::size_t>(e.index)]); break;
-                case Event::element: {
-                    grow::ElementRow row = elements[static_cast<std::size_t>(e.index)];
-                    row.axisRow = &axes[elementAxis[static_cast<std::size_t>(e.index)]];
-                    sink.element(row);
-                    break;
-                }
-                case Event::endAxis: sink.endAxis(axes[static_cast<std::size_t>(e.index)]); break;
-                case Event::endTime: sink.endTime(e.time); break;
-            }
-        }
-    }
-
-    const grow::AxisRow& axisOf(std::size_t element) const { return axes[elementAxis[element]]; }
-
-    std::vector<grow::AxisRow> axes;
-    std::vector<grow::ElementRow> elements;  // their axisRow is set again on replay
-
-private:
-    struct Event {
-        enum Kind { beginTime, axis, element, endAxis, endTime } kind;
-        double time;
-        long long index;
-    };
-    std::vector<Event> events;
-    std::vector<std::size_t> elementAxis;
-};
 
 // One grown run, with a copy of the parameters the plug-in held (the summary
 // reads its tables after the plug-in object is gone).
