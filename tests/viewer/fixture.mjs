@@ -41,16 +41,16 @@ export const fixtureTimes = [
 // Node translations: the times side by side along x.
 export const fixtureSpacing = 4;
 
-function boxVertices({ y0, y1 }, half) {
+function boxVertices({ y0, y1, dx = 0, dz = 0 }, half) {
   const corners = [];
-  for (const y of [y0, y1]) for (const [x, z] of [[-half, -half], [half, -half], [half, half], [-half, half]]) corners.push([x, y, z]);
+  for (const y of [y0, y1]) for (const [x, z] of [[-half, -half], [half, -half], [half, half], [-half, half]]) corners.push([x + dx, y, z + dz]);
   // Sides and top as quads of the eight corners.
   const faces = [[0, 1, 5, 4], [1, 2, 6, 5], [2, 3, 7, 6], [3, 0, 4, 7], [4, 5, 6, 7]];
   return faces.map((f) => f.map((i) => corners[i]));
 }
 
-function quadVertices({ x0, x1, y }, half) {
-  return [[[x0, y - half, 0], [x1, y - half, 0], [x1, y + half, 0], [x0, y + half, 0]]];
+function quadVertices({ x0, x1, y, dx = 0, dz = 0 }, half) {
+  return [[[x0 + dx, y - half, dz], [x1 + dx, y - half, dz], [x1 + dx, y + half, dz], [x0 + dx, y + half, dz]]];
 }
 
 // One primitive of the given elements: flat-shaded quads, every vertex its element's.
@@ -108,8 +108,12 @@ class GlbBuilder {
     const width = { SCALAR: 1, VEC3: 3 }[type];
     const accessor = { bufferView: this.json.bufferViews.length - 1, componentType: component, count: array.length / width, type };
     if (type === 'VEC3' && component === componentType.f32) {
-      accessor.min = [0, 1, 2].map((c) => Math.min(...array.filter((_, i) => i % 3 === c)));
-      accessor.max = [0, 1, 2].map((c) => Math.max(...array.filter((_, i) => i % 3 === c)));
+      accessor.min = [Infinity, Infinity, Infinity];
+      accessor.max = [-Infinity, -Infinity, -Infinity];
+      array.forEach((v, i) => {
+        accessor.min[i % 3] = Math.min(accessor.min[i % 3], v);
+        accessor.max[i % 3] = Math.max(accessor.max[i % 3], v);
+      });
     }
     this.json.accessors.push(accessor);
     return this.json.accessors.length - 1;
@@ -158,6 +162,29 @@ export function fixtureGlb() {
     glb.json.nodes.push({ name: `t=${t.time}`, mesh: i, translation: [i * fixtureSpacing, 0, 0], extras: { time: t.time } });
     glb.json.scenes[0].nodes.push(i);
   });
+  return glb.bytes();
+}
+
+// A stand of `plants` copies of the fixture's last time on a square grid, one
+// time only: for measuring how the viewer copes with many elements.
+export function fixtureStandGlb(plants) {
+  const glb = new GlbBuilder();
+  const last = fixtureTimes[fixtureTimes.length - 1];
+  const side = Math.ceil(Math.sqrt(plants));
+  const elements = [];
+  for (let p = 0; p < plants; ++p) {
+    const dx = (p % side) * fixtureSpacing;
+    const dz = Math.floor(p / side) * fixtureSpacing;
+    for (const e of last.elements) {
+      const placed = { ...e, plant: p, time: last.time };
+      if (e.box) placed.box = { ...e.box, dx, dz };
+      else placed.quad = { ...e.quad, dx, dz };
+      elements.push(placed);
+    }
+  }
+  glb.json.meshes.push({ name: `t=${last.time}`, primitives: [glb.primitive(elements)] });
+  glb.json.nodes.push({ name: `t=${last.time}`, mesh: 0, extras: { time: last.time } });
+  glb.json.scenes[0].nodes.push(0);
   return glb.bytes();
 }
 

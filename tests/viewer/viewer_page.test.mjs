@@ -107,6 +107,18 @@ describe('the viewer page on a two-time fixture', () => {
     await context.close();
   });
 
+  test('play runs from the first time to the last and stops', async () => {
+    const { page, errors, context } = await openPage(browser, fixturePage);
+    await page.click('#play');
+    assert.equal(await page.textContent('#time-label'), 't = 10');
+    assert.equal(await page.textContent('#play'), 'pause');
+    await page.waitForFunction(() => document.querySelector('#play').textContent === 'play', null, { timeout: 20000 });
+    assert.equal(await page.textContent('#time-label'), 't = 20');
+    assert.equal(await page.inputValue('#time-slider'), '1');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('a click on an element reports its ids and values; a click beside the plant clears it', async () => {
     const { page, errors, context } = await openPage(browser, fixturePage);
     const cases = [

@@ -137,6 +137,9 @@ class Viewer {
       const meshes = [];
       node.traverse((o) => {
         if (o.isMesh) {
+          // A mesh without element data keeps its file's colour.
+          const own = o.material && o.material.color ? o.material.color.getRGB({}, THREE.SRGBColorSpace) : null;
+          o.userData.ownColour = own ? [own.r, own.g, own.b] : fallbackColour;
           o.material = material;
           meshes.push(o);
         }
@@ -176,6 +179,12 @@ class Viewer {
     this.camera.far = distance * 100;
     this.camera.updateProjectionMatrix();
     this.marker.scale.setScalar(radius / 120);
+    // A faint ground grid under the plant, a round size across.
+    const across = roundLength(Math.max(box.max.x - box.min.x, box.max.z - box.min.z) * 1.5) || 1;
+    this.ground = new THREE.GridHelper(across * 2, 20, 0xc4cabb, 0xdde2d6);
+    this.ground.position.set(box.getCenter(new THREE.Vector3()).x - largest.origin.x, 0, box.getCenter(new THREE.Vector3()).z - largest.origin.z);
+    this.groundOffset = this.ground.position.clone();
+    this.scene.add(this.ground);
     this.controls.update();
   }
 
@@ -189,6 +198,7 @@ class Viewer {
     this.currentOrigin.copy(shown.origin);
     this.camera.position.add(shift);
     this.controls.target.add(shift);
+    this.ground.position.copy(shown.origin).add(this.groundOffset);
     this.controls.update();
     this.select(null);
     this.panel.querySelector('#time-slider').value = String(i);
@@ -215,7 +225,7 @@ class Viewer {
   recolour() {
     const kinds = this.kinds;
     for (const t of this.times) {
-      for (const m of t.meshes) colourGeometry(THREE, m.geometry, this.colourMode, kinds, this.ranges, fallbackColour);
+      for (const m of t.meshes) colourGeometry(THREE, m.geometry, this.colourMode, kinds, this.ranges, m.userData.ownColour);
     }
     this.showLegend();
     this.requestRender();
