@@ -221,11 +221,15 @@ describe('pages with awkward content', () => {
     await context.close();
   });
 
-  test('a page without a summary still shows the figures from the geometry', async () => {
-    const { page, errors, context } = await openPage(browser, writePage('no-summary', { summary: '' }));
-    assert.equal((await tableRows(page, '#figures'))['leaf elements'], '5');
-    assert.deepEqual(errors, []);
-    await context.close();
+  test('a page without a readable summary still shows the figures from the geometry', async () => {
+    for (const [name, summary] of [['no-summary', ''], ['bad-summary', '{"times": [ {"time": 20,']]) {
+      const { page, errors, context } = await openPage(browser, writePage(name, { summary }));
+      const figures = await tableRows(page, '#figures');
+      assert.equal(figures['leaf elements'], '5', name);
+      assert.equal(figures.leaves, undefined, name);
+      assert.deepEqual(errors, [], name);
+      await context.close();
+    }
   });
 
   test('a damaged plant is reported on the page', async () => {

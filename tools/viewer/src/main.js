@@ -14,6 +14,8 @@ const fallbackColour = [0.6, 0.6, 0.6];
 const clickTolerancePixels = 5;
 const playStepMilliseconds = 900;
 const scaleBarPixels = 120;
+// Above this much geometry, smoothing edges costs a software renderer half its frames.
+const smoothEdgesUpToBytes = 4e6;
 
 function embedded(id) {
   const node = document.getElementById(id);
@@ -71,7 +73,7 @@ function buildPanel(page) {
 }
 
 class Viewer {
-  constructor(page, summary) {
+  constructor(page, summary, glbBytes) {
     this.page = page;
     this.summary = summary;
     this.kinds = page.kinds || [];
@@ -90,7 +92,7 @@ class Viewer {
     this.view.append(this.scaleBar);
     document.body.append(this.panel, this.view);
 
-    this.renderer = new THREE.WebGLRenderer({ antialias: true });
+    this.renderer = new THREE.WebGLRenderer({ antialias: glbBytes <= smoothEdgesUpToBytes });
     this.renderer.setPixelRatio(window.devicePixelRatio || 1);
     this.renderer.setClearColor(0xf4f6f2);
     this.view.prepend(this.renderer.domElement);
@@ -455,16 +457,31 @@ class Viewer {
   }
 }
 
+function parseJson(text, fallback) {
+  try {
+    return text.trim() ? JSON.parse(text) : fallback;
+  } catch {
+    return fallback;
+  }
+}
+
 async function start() {
-  const page = JSON.parse(embedded('pemlo-page') || '{}');
-  const summaryText = embedded('pemlo-summary');
-  const summary = summaryText.trim() ? JSON.parse(summaryText) : null;
+  const page = parseJson(embedded('pemlo-page'), {});
+  const summary = parseJson(embedded('pemlo-summary'), null);
   if (page.title) document.title = page.title;
-  const viewer = new Viewer(page, summary);
+  let glb = null;
+  let problem = null;
+  try {
+    glb = decodeBase64(embedded('pemlo-glb'));
+  } catch (error) {
+    problem = error;
+  }
+  const viewer = new Viewer(page, summary, glb ? glb.byteLength : 0);
   // For the page's own tests and for scripting from the console.
   window.pemloViewer = viewer;
   try {
-    await viewer.load(decodeBase64(embedded('pemlo-glb')));
+    if (problem) throw problem;
+    await viewer.load(glb);
     viewer.ready = true;
   } catch (error) {
     viewer.message(`The plant could not be read: ${error.message || error}`);
