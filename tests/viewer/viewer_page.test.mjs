@@ -240,3 +240,29 @@ describe('pages with awkward content', () => {
     await context.close();
   });
 });
+
+describe('the page pemlo-grow writes', () => {
+  let grown;
+  before(() => {
+    const out = path.join(scratch, 'grown');
+    execFileSync(process.env.PEMLO_GROW_PROGRAM, ['--out', out, '--time', '20', '--time', '50'], { stdio: 'ignore' });
+    grown = path.join(out, 'plant.html');
+  });
+
+  test('draws the grown plant and moves between its times', async () => {
+    const { page, errors, context } = await openPage(browser, grown);
+    assert.equal(await page.evaluate(() => window.pemloViewer.ready), true);
+    assert.equal(await page.textContent('#time-label'), 't = 50');
+    const last = await canvasPixels(page);
+    assert.ok(last.counts.leaf > 2000, `leaf pixels ${JSON.stringify(last.counts)}`);
+    await page.focus('#time-slider');
+    await page.keyboard.press('ArrowLeft');
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.equal(await page.textContent('#time-label'), 't = 20');
+    const first = await canvasPixels(page);
+    assert.ok(first.counts.leaf < last.counts.leaf, `leaf pixels at 20 ${first.counts.leaf}, at 50 ${last.counts.leaf}`);
+    assert.match(await page.textContent('#parameter-file'), /pemlo\.param$/);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "tools/grow/Snapshot.h"
 #include "tools/grow/Summary.h"
 #include "tools/grow/SvgPicture.h"
+#include "tools/grow/ViewerPage.h"
 #include "tools/grow/Writers.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +64,7 @@ const char* const description =
     "  plant.gltf     the 3D plant, one node per time, element data in the nodes' extras\n"
     "  plant.obj      the same as Wavefront OBJ, one group per time (with plant.mtl)\n"
     "  elements.csv   one row per element and time: sizes, position, direction, bend, twist\n"
+    "  plant.html     the plant in 3D in any browser, offline: turn it, move through time, click a leaf\n"
     "and prints a summary: axes and elements per kind, and each leaf's total bend and twist\n"
     "next to the plug-in's tables at the leaf's age.\n"
     "\n"
@@ -208,6 +211,11 @@ int main(int argc, char** argv)
         files.write("plant.obj", [&](std::ostream& out) { grow::writeObj(out, snapshots, "plant.mtl"); });
         files.write("plant.mtl", [&](std::ostream& out) { grow::writeObjMaterials(out); });
         files.write("elements.csv", [&](std::ostream& out) { grow::writeElementTable(out, snapshots); });
+        files.write("plant.html", [&](std::ostream& out) {
+            std::ostringstream gltf;
+            grow::writeGltf(gltf, snapshots, noPlugin ? "" : params);
+            grow::writeViewerPage(out, {title, noPlugin ? "" : params, gltf.str(), ""});
+        });
         files.commit();
         written = files.paths();
     } catch (const grow::OutputError& e) {
@@ -217,6 +225,6 @@ int main(int argc, char** argv)
 
     grow::writeSummary(std::cout, snapshots, plan, plugin);
     std::cout << "picture: " << written[0] << "\n3D: " << written[1] << ", " << written[2] << "\ntable: " << written[4]
-              << "\n";
+              << "\nviewer: " << written[5] << "\n";
     return 0;
 }
