@@ -65,7 +65,7 @@ RunResult runGrow(const std::vector<std::string>& args, const fs::path& dir)
     return runCommand(command, dir);
 }
 
-const std::vector<std::string> outputFiles = {"plant.svg", "plant.gltf", "plant.obj", "plant.mtl", "elements.csv"};
+const std::vector<std::string> outputFiles = {"plant.svg", "plant.gltf", "plant.obj", "plant.mtl", "elements.csv", "plant.html"};
 
 // One default run shared by the reader tests.
 class GrowOutputs : public ::testing::Test {
