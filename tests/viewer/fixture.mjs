@@ -58,8 +58,11 @@ function primitiveOf(elements) {
   const positions = [];
   const normals = [];
   const indices = [];
-  const ids = { _PLANT: [], _AXIS: [], _PARENT: [], _KIND: [], _RANK: [], _ELEMENT: [] };
-  const values = { _LENGTH: [], _DIAMETER: [], _BEND: [], _TWIST: [], _AGE: [], _TIME: [] };
+  // Each vertex attribute and the element field it carries.
+  const idFields = { _PLANT: 'plant', _AXIS: 'axis', _PARENT: 'parent', _KIND: 'kind', _RANK: 'rank', _ELEMENT: 'element' };
+  const valueFields = { _LENGTH: 'length', _DIAMETER: 'diameter', _BEND: 'bend', _TWIST: 'twist', _AGE: 'age', _TIME: 'time' };
+  const ids = Object.fromEntries(Object.keys(idFields).map((name) => [name, []]));
+  const values = Object.fromEntries(Object.keys(valueFields).map((name) => [name, []]));
   for (const e of elements) {
     const quads = e.box ? boxVertices(e.box, e.diameter / 2) : quadVertices(e.quad, e.diameter / 2);
     for (const quad of quads) {
@@ -73,18 +76,8 @@ function primitiveOf(elements) {
       for (const p of quad) {
         positions.push(...p);
         normals.push(...n);
-        ids._PLANT.push(e.plant);
-        ids._AXIS.push(e.axis);
-        ids._PARENT.push(e.parent);
-        ids._KIND.push(e.kind);
-        ids._RANK.push(e.rank);
-        ids._ELEMENT.push(e.element);
-        values._LENGTH.push(e.length);
-        values._DIAMETER.push(e.diameter);
-        values._BEND.push(e.bend);
-        values._TWIST.push(e.twist);
-        values._AGE.push(e.age);
-        values._TIME.push(e.time);
+        for (const [name, field] of Object.entries(idFields)) ids[name].push(e[field]);
+        for (const [name, field] of Object.entries(valueFields)) values[name].push(e[field]);
       }
       indices.push(base, base + 1, base + 2, base, base + 2, base + 3);
     }

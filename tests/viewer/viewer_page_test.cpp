@@ -64,11 +64,11 @@ TEST(ViewerPage, HoldsTheDataAndTheScriptOnce)
     grow::writeViewerPage(out, content, "run(\"</script>\");");
     const std::string page = out.str();
 
-    EXPECT_EQ(between(page, "<title>", "</title>"), "Plant &lt;1&gt; &amp; &quot;2&quot;");
     EXPECT_EQ(between(page, "id=\"pemlo-glb\">", "</script>"), "Z2xURgIAAAA=");
     EXPECT_EQ(between(page, "id=\"pemlo-summary\">", "</script>"), R"({"note":"<\/script>"})");
     const std::string meta = between(page, "id=\"pemlo-page\">", "</script>");
     EXPECT_NE(meta.find(R"("parameterFile":"leaf<\/script><b>.param")"), std::string::npos) << meta;
+    EXPECT_NE(meta.find(R"("title":"Plant <1> & \"2\"")"), std::string::npos) << meta;
     EXPECT_NE(meta.find(R"({"name":"main stem","rgb":[)"), std::string::npos) << meta;
     EXPECT_EQ(between(page, "<script>\n", "\n</script>"), "run(\"<\\/script>\");");
     // Four script elements, each closed where it should be.

@@ -13,6 +13,7 @@ namespace grow {
 namespace {
 
 // What the page shows besides the plant: its title, the parameter file and the colour of each kind of axis.
+// The page's script takes the title from here, so no text of the run stands in the markup.
 std::string pageJson(const ViewerPageContent& content)
 {
     nlohmann::json kinds = nlohmann::json::array();
@@ -24,21 +25,6 @@ std::string pageJson(const ViewerPageContent& content)
     }
     const nlohmann::json page = {{"title", content.title}, {"parameterFile", content.parameterFile}, {"kinds", kinds}};
     return page.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string htmlText(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -84,7 +70,7 @@ void writeViewerPage(std::ostream& out, const ViewerPageContent& content, std::s
 {
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        << "<title>" << htmlText(content.title) << "</title>\n</head>\n<body>\n"
+        << "<title>Plant viewer</title>\n</head>\n<body>\n"
         << "<noscript>This page shows the plant in 3D with JavaScript and WebGL.</noscript>\n"
         << "<script type=\"application/json\" id=\"pemlo-page\">" << scriptElementText(pageJson(content)) << "</script>\n"
         << "<script type=\"application/json\" id=\"pemlo-summary\">" << scriptElementText(content.summaryJson)
