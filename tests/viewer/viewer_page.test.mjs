@@ -1,7 +1,7 @@
 // The viewer page in headless Chromium, opened from file://: it draws the plant, moves through time, answers clicks, saves a PNG.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -264,5 +264,15 @@ describe('the page pemlo-grow writes', () => {
     assert.match(await page.textContent('#parameter-file'), /pemlo\.param$/);
     assert.deepEqual(errors, []);
     await context.close();
+  });
+});
+
+describe('a stand too large to turn smoothly', () => {
+  test('gets no page, and pemlo-grow says why', () => {
+    const out = path.join(scratch, 'large-stand');
+    const printed = execFileSync(process.env.PEMLO_GROW_PROGRAM, ['--out', out, '--plants', '40', '--time', '90'], { encoding: 'utf8' });
+    assert.match(printed, /^viewer: left out: the stand has \d+ elements at time 90, more than the 20000 a browser without a graphics card turns smoothly$/m);
+    assert.equal(existsSync(path.join(out, 'plant.html')), false);
+    assert.equal(existsSync(path.join(out, 'plant.svg')), true);
   });
 });

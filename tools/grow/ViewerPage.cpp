@@ -29,6 +29,18 @@ std::string pageJson(const ViewerPageContent& content)
 
 }  // namespace
 
+std::string viewerPageLeftOut(const std::vector<Snapshot>& snapshots)
+{
+    const Snapshot* largest = nullptr;
+    for (const Snapshot& s : snapshots) {
+        if (!largest || s.elements.size() > largest->elements.size()) largest = &s;
+    }
+    if (!largest || largest->elements.size() <= viewerElementLimit) return "";
+    return "the stand has " + std::to_string(largest->elements.size()) + " elements at time " +
+           timeLabel(largest->time) + ", more than the " + std::to_string(viewerElementLimit) +
+           " a browser without a graphics card turns smoothly";
+}
+
 std::string base64(std::string_view bytes)
 {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -6,6 +6,9 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "tools/grow/Snapshot.h"
 
 namespace grow {
 
@@ -15,6 +18,15 @@ struct ViewerPageContent {
     std::string glb;            // the plant as GLB bytes, one node per time
     std::string summaryJson;    // the run's summary; may be empty
 };
+
+// Above this many elements at one time, a browser drawing with its software
+// renderer (no graphics card) turns the view at fewer than 30 frames a second
+// (bench/viewer_fps.mjs; docs/performance.md).
+constexpr std::size_t viewerElementLimit = 20000;
+
+// Why the page is left out of a run, or empty when it is written: the time
+// with the most elements passes viewerElementLimit.
+std::string viewerPageLeftOut(const std::vector<Snapshot>& snapshots);
 
 // The viewer's script (three.js and the viewer), built into the program.
 std::string_view viewerScript();

@@ -204,6 +204,7 @@ int main(int argc, char** argv)
     const std::string title = noPlugin ? "Demo plant without the plug-in"
                                        : "Demo plant with " + fs::path(params).filename().string();
     std::vector<std::string> written;
+    const std::string pageLeftOut = grow::viewerPageLeftOut(snapshots);
     try {
         grow::OutputSet files(outDir);
         files.write("plant.svg", [&](std::ostream& out) { grow::writeSvgPicture(out, snapshots, title); });
@@ -211,11 +212,13 @@ int main(int argc, char** argv)
         files.write("plant.obj", [&](std::ostream& out) { grow::writeObj(out, snapshots, "plant.mtl"); });
         files.write("plant.mtl", [&](std::ostream& out) { grow::writeObjMaterials(out); });
         files.write("elements.csv", [&](std::ostream& out) { grow::writeElementTable(out, snapshots); });
-        files.write("plant.html", [&](std::ostream& out) {
-            std::ostringstream gltf;
-            grow::writeGltf(gltf, snapshots, noPlugin ? "" : params);
-            grow::writeViewerPage(out, {title, noPlugin ? "" : params, gltf.str(), ""});
-        });
+        if (pageLeftOut.empty()) {
+            files.write("plant.html", [&](std::ostream& out) {
+                std::ostringstream gltf;
+                grow::writeGltf(gltf, snapshots, noPlugin ? "" : params);
+                grow::writeViewerPage(out, {title, noPlugin ? "" : params, gltf.str(), ""});
+            });
+        }
         files.commit();
         written = files.paths();
     } catch (const grow::OutputError& e) {
@@ -225,6 +228,6 @@ int main(int argc, char** argv)
 
     grow::writeSummary(std::cout, snapshots, plan, plugin);
     std::cout << "picture: " << written[0] << "\n3D: " << written[1] << ", " << written[2] << "\ntable: " << written[4]
-              << "\nviewer: " << written[5] << "\n";
+              << "\nviewer: " << (pageLeftOut.empty() ? written[5] : "left out: " + pageLeftOut) << "\n";
     return 0;
 }
