@@ -11,6 +11,7 @@
 #include "host/GeomElem.h"
 #include "host/Hierarc.h"
 #include "host/Scheduler.h"
+#include "plugin/AxisQueries.h"
 #include "plugin/ParameterFile.h"
 
 using Felkan::Matrix4;
@@ -292,8 +293,8 @@ void ParameterPlugin::on_notify(const messageAxeRef&, Felkan::paramMsg* param)
     BrancTOVR* branch = record->branc;
     const int category = categoryOf(branch->categoryValue);
     if (plugin->isTiller(category)) {
-        const bool angle = record->paramId == 78;
-        if (!angle && record->paramId != 79) return;
+        const bool angle = record->paramId == AxisQueries::tillerInsertionAngle;
+        if (!angle && record->paramId != AxisQueries::tillerValue) return;
         const double clock = Scheduler::instance()->getTopClock();
         BudTOVR* bud = branch->getBud();
         if (bud == nullptr) return;
@@ -302,8 +303,8 @@ void ParameterPlugin::on_notify(const messageAxeRef&, Felkan::paramMsg* param)
         return;
     }
     if (plugin->isLeaf(category)) {
-        if (record->paramId == 75) record->value = 1000000.0f;
-        if (record->paramId == 77) record->value = 0.0f;
+        if (record->paramId == AxisQueries::leafMillion) record->value = 1000000.0f;
+        if (record->paramId == AxisQueries::leafZero) record->value = 0.0f;
     }
 }
 

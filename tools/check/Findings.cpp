@@ -8,6 +8,7 @@
 #include <locale>
 #include <sstream>
 
+#include "plugin/AxisQueries.h"
 #include "tools/check/CheckedFile.h"
 #include "tools/check/NumberText.h"
 #include "tools/check/QuotedWord.h"
@@ -15,6 +16,17 @@
 namespace {
 
 std::string field(int entry) { return parameterEntryField(entry); }
+
+// "queries 75 and 77", from the two query numbers.
+std::string queries(std::int32_t first, std::int32_t second)
+{
+    return "queries " + std::to_string(first) + " and " + std::to_string(second);
+}
+
+std::string query(std::int32_t id) { return "query " + std::to_string(id); }
+
+const std::string leafQueries = queries(AxisQueries::leafMillion, AxisQueries::leafZero);
+const std::string tillerQueries = queries(AxisQueries::tillerInsertionAngle, AxisQueries::tillerValue);
 
 std::string entryName(int entry) { return "entry " + std::to_string(entry) + " (" + field(entry) + ")"; }
 
@@ -126,14 +138,14 @@ void ranges(const CheckedFile& file, FindingList& list)
         list.add(FindingLevel::error, 2, list.entryLine(2),
                  "leafMinCategory " + std::to_string(p.leafMinCategory) + " is above leafMaxCategory " +
                      std::to_string(p.leafMaxCategory) +
-                     ": no category is a leaf, so no element is bent, twisted or shrunk and queries 75 and 77 "
-                     "are never answered");
+                     ": no category is a leaf, so no element is bent, twisted or shrunk and " + leafQueries +
+                     " are never answered");
     }
     if (file.fromFile(11) && p.tillerMinCategory > p.tillerMaxCategory) {
         list.add(FindingLevel::error, 11, list.entryLine(11),
                  "tillerMinCategory " + std::to_string(p.tillerMinCategory) + " is above tillerMaxCategory " +
                      std::to_string(p.tillerMaxCategory) +
-                     ": no category is a tiller, so queries 78 and 79 are never answered");
+                     ": no category is a tiller, so " + tillerQueries + " are never answered");
     }
     const bool bothNonEmpty = file.fromFile(11) && p.leafMinCategory <= p.leafMaxCategory &&
                               p.tillerMinCategory <= p.tillerMaxCategory;
@@ -143,8 +155,8 @@ void ranges(const CheckedFile& file, FindingList& list)
         if (low <= high) {
             list.add(FindingLevel::note, 11, list.entryLine(11),
                      "categories " + std::to_string(low) + " to " + std::to_string(high) +
-                         " are both leaf and tiller categories: tiller answers win, so their queries 78 and 79 "
-                         "come from the tiller tables and 75 and 77 go unanswered; their elements are still bent, "
+                         " are both leaf and tiller categories: tiller answers win, so their " + tillerQueries +
+                         " come from the tiller tables and " + leafQueries + " go unanswered; their elements are still bent, "
                          "twisted and shrunk as leaves");
         }
     }
@@ -175,11 +187,13 @@ void emptyTables(const CheckedFile& file, FindingList& list)
     }
     if (tillersExist && file.fromFile(12) && p.tillerAngle.points.empty()) {
         list.add(FindingLevel::error, 12, list.entryLine(12),
-                 "tillerAngle is empty: query 78 for a tiller axis fails and keeps the host's value");
+                 "tillerAngle is empty: " + query(AxisQueries::tillerInsertionAngle) +
+                     " for a tiller axis fails and keeps the host's value");
     }
     if (tillersExist && file.fromFile(13) && p.tillerValue.points.empty()) {
         list.add(FindingLevel::error, 13, list.entryLine(13),
-                 "tillerValue is empty: query 79 for a tiller axis fails and keeps the host's value");
+                 "tillerValue is empty: " + query(AxisQueries::tillerValue) +
+                     " for a tiller axis fails and keeps the host's value");
     }
 }
 

@@ -1,0 +1,1 @@
+#include "plugin/AxisQueries.h"  // compiles on its own
