@@ -43,8 +43,9 @@ export function rampRanges(geometries) {
 // for `mode`; `kinds` holds the sRGB colour of each kind.
 export function colourGeometry(THREE, geometry, mode, kinds, ranges, fallback) {
   const count = geometry.getAttribute('position').count;
+  // The file's own vertex colours (COLOR_0) may be bytes or carry alpha: the viewer keeps its own.
   let colours = geometry.getAttribute('color');
-  if (colours === undefined || colours.itemSize !== 3) {
+  if (colours === undefined || colours.itemSize !== 3 || !(colours.array instanceof Float32Array) || colours.normalized) {
     colours = new THREE.BufferAttribute(new Float32Array(count * 3), 3);
     geometry.setAttribute('color', colours);
   }
