@@ -97,8 +97,9 @@ class Viewer {
     this.renderer.setClearColor(0xf4f6f2);
     this.view.prepend(this.renderer.domElement);
     this.scene = new THREE.Scene();
-    this.scene.add(new THREE.HemisphereLight(0xffffff, 0x667755, 1.6));
-    const sun = new THREE.DirectionalLight(0xffffff, 1.6);
+    this.scene.add(new THREE.AmbientLight(0xffffff, 0.9));
+    this.scene.add(new THREE.HemisphereLight(0xffffff, 0x667755, 1.2));
+    const sun = new THREE.DirectionalLight(0xffffff, 1.3);
     sun.position.set(0.4, 1, 0.6);
     this.scene.add(sun);
     this.camera = new THREE.PerspectiveCamera(40, 1, 0.01, 1000);
@@ -156,6 +157,7 @@ class Viewer {
 
     const slider = this.panel.querySelector('#time-slider');
     slider.max = String(this.times.length - 1);
+    this.resize();
     this.frameAll();
     this.recolour();
     this.setTime(this.times.length - 1);
@@ -171,12 +173,26 @@ class Viewer {
     const box = largest.box.isEmpty() ? new THREE.Box3(new THREE.Vector3(-1, 0, -1), new THREE.Vector3(1, 1, 1)) : largest.box;
     const sphere = box.getBoundingSphere(new THREE.Sphere());
     const radius = Math.max(sphere.radius, 1e-6);
-    const distance = (radius / Math.sin((this.camera.fov * Math.PI) / 360)) * 1.05;
     const target = sphere.center.clone().sub(largest.origin);
     this.viewOffset = target;  // the orbit target relative to the origin of the time shown
     this.currentOrigin = largest.origin.clone();
     this.controls.target.copy(largest.origin).add(target);
-    this.camera.position.copy(this.controls.target).add(new THREE.Vector3(0.55, 0.35, 1).normalize().multiplyScalar(distance));
+    // From the sphere's distance, closer until the box's corners fill most of the view.
+    const direction = new THREE.Vector3(0.55, 0.35, 1).normalize();
+    const corners = [0, 1, 2, 3, 4, 5, 6, 7].map((i) => new THREE.Vector3(i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y, i & 4 ? box.max.z : box.min.z));
+    let distance = radius / Math.sin((this.camera.fov * Math.PI) / 360);
+    for (let pass = 0; pass < 4; ++pass) {
+      this.camera.position.copy(this.controls.target).addScaledVector(direction, distance);
+      this.camera.lookAt(this.controls.target);
+      this.camera.updateMatrixWorld();
+      const extent = Math.max(...corners.map((c) => {
+        const p = c.clone().project(this.camera);
+        return Math.max(Math.abs(p.x), Math.abs(p.y));
+      }));
+      if (!(extent > 0) || !Number.isFinite(extent)) break;
+      distance = Math.min(distance * (extent / 0.9), radius / Math.sin((this.camera.fov * Math.PI) / 360));
+    }
+    this.camera.position.copy(this.controls.target).addScaledVector(direction, distance);
     this.camera.near = distance / 1000;
     this.camera.far = distance * 100;
     this.camera.updateProjectionMatrix();
@@ -219,7 +235,8 @@ class Viewer {
       f.elements.forEach((n, k) => rows.push([`${kindName(k)} elements`, String(n)]));
     }
     const entry = entryForTime(this.summary, shown.time);
-    if (entry) rows.push(...scalarRows(entry, '', ['time']));
+    // Counts the geometry gives already are not repeated from the summary.
+    if (entry) rows.push(...scalarRows(entry, '', this.elementData ? ['time', 'axes', 'elements'] : ['time']));
     const figures = this.panel.querySelector('#figures');
     figures.replaceChildren(tableOf(rows));
   }

@@ -19,7 +19,8 @@ export function entryForTime(summary, time) {
 }
 
 // Scalars of `object` as [label, text] rows; nested objects give "a b" labels,
-// lists of scalars are joined, lists of records are counted.
+// lists of scalars are joined, and a list of named ranges ({name, min, max,
+// unit}) gives a row for each; other lists of records are left out.
 export function scalarRows(object, prefix = '', skip = []) {
   const rows = [];
   if (object === null || typeof object !== 'object') return rows;
@@ -27,8 +28,8 @@ export function scalarRows(object, prefix = '', skip = []) {
     if (skip.includes(key)) continue;
     const label = (prefix ? `${prefix} ` : '') + key.replace(/_/g, ' ');
     if (Array.isArray(value)) {
-      if (value.every((v) => v === null || typeof v !== 'object')) rows.push([label, value.map(formatValue).join(', ')]);
-      else rows.push([label, `${value.length} entries`]);
+      if (value.length > 0 && value.every((v) => v === null || typeof v !== 'object')) rows.push([label, value.map(formatValue).join(', ')]);
+      else rows.push(...value.filter(isNamedRange).map(rangeRow));
     } else if (value !== null && typeof value === 'object') {
       rows.push(...scalarRows(value, label));
     } else {
@@ -36,6 +37,16 @@ export function scalarRows(object, prefix = '', skip = []) {
     }
   }
   return rows;
+}
+
+function isNamedRange(v) {
+  return v !== null && typeof v === 'object' && typeof v.name === 'string' && typeof v.min === 'number' && typeof v.max === 'number';
+}
+
+function rangeRow(v) {
+  const unit = v.unit ? ` ${v.unit}` : '';
+  const range = v.min === v.max ? formatValue(v.min) : `${formatValue(v.min)} to ${formatValue(v.max)}`;
+  return [v.name, range + unit];
 }
 
 export function formatValue(value) {
