@@ -14,7 +14,7 @@ import { fixtureStandGlb } from '../tests/viewer/fixture.mjs';
 
 const build = path.resolve(process.env.PEMLO_BUILD || 'build/default');
 const writePage = path.join(build, 'tests/viewer/write_viewer_page');
-const growProgram = path.join(build, 'tools/pemlo-grow');
+const growProgram = process.env.PEMLO_GROW_PROGRAM || path.join(build, 'tools/pemlo-grow');
 const elementsPerPlant = 8;
 const sizes = process.argv.slice(2);
 const folder = mkdtempSync(path.join(os.tmpdir(), 'viewer-fps-'));
@@ -30,10 +30,13 @@ function fixturePage(elements) {
   return html;
 }
 
+// pemlo-grow's GLB and summary, in the page as pemlo-grow writes it (whose own page stops at a size).
 function grownPage(plants) {
   const out = path.join(folder, `grown-${plants}`);
-  execFileSync(growProgram, ['--plants', String(plants), '--time', '90', '--out', out, '--formats', 'html'], { stdio: 'ignore' });
-  return path.join(out, 'plant.html');
+  execFileSync(growProgram, ['--plants', String(plants), '--time', '90', '--out', out, '--formats', 'glb,summary'], { stdio: 'ignore' });
+  const html = path.join(out, 'plant.html');
+  execFileSync(writePage, [path.join(out, 'plant.glb'), path.join(out, 'summary.json'), 'stand', 'pemlo.param', html]);
+  return html;
 }
 
 const browser = await launchChromium();

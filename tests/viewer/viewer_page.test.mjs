@@ -270,8 +270,8 @@ describe('the page pemlo-grow writes', () => {
 describe('a stand too large to turn smoothly', () => {
   test('gets no page, and pemlo-grow says why', () => {
     const out = path.join(scratch, 'large-stand');
-    const printed = execFileSync(process.env.PEMLO_GROW_PROGRAM, ['--out', out, '--plants', '40', '--time', '90'], { encoding: 'utf8' });
-    assert.match(printed, /^viewer: left out: the stand has \d+ elements at time 90, more than the 20000 a browser without a graphics card turns smoothly$/m);
+    const printed = execFileSync(process.env.PEMLO_GROW_PROGRAM, ['--out', out, '--plants', '90', '--time', '90'], { encoding: 'utf8' });
+    assert.match(printed, /^viewer: left out: the stand has \d+ elements at time 90, more than the 50000 a browser without a graphics card turns smoothly$/m);
     assert.equal(existsSync(path.join(out, 'plant.html')), false);
     assert.equal(existsSync(path.join(out, 'plant.svg')), true);
   });

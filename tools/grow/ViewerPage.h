@@ -22,7 +22,7 @@ struct ViewerPageContent {
 // Above this many elements at one time, a browser drawing with its software
 // renderer (no graphics card) turns the view at fewer than 30 frames a second
 // (bench/viewer_fps.mjs; docs/performance.md).
-constexpr std::size_t viewerElementLimit = 20000;
+constexpr std::size_t viewerElementLimit = 50000;
 
 // Why the page is left out of a run, or empty when it is written: the time
 // with the most elements passes viewerElementLimit.
