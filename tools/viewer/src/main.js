@@ -81,7 +81,6 @@ class Viewer {
     this.timeIndex = 0;
     this.colourMode = 'kind';
     this.selected = null;
-    this.framesRendered = 0;
 
     const style = document.createElement('style');
     style.textContent = css;
@@ -174,7 +173,6 @@ class Viewer {
     const sphere = box.getBoundingSphere(new THREE.Sphere());
     const radius = Math.max(sphere.radius, 1e-6);
     const target = sphere.center.clone().sub(largest.origin);
-    this.viewOffset = target;  // the orbit target relative to the origin of the time shown
     this.currentOrigin = largest.origin.clone();
     this.controls.target.copy(largest.origin).add(target);
     // From the sphere's distance, closer until the box's corners fill most of the view.
@@ -381,7 +379,6 @@ class Viewer {
 
   render() {
     this.renderer.render(this.scene, this.camera);
-    this.framesRendered += 1;
     this.updateScaleBar();
   }
 
