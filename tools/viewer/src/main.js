@@ -172,9 +172,8 @@ class Viewer {
     const box = largest.box.isEmpty() ? new THREE.Box3(new THREE.Vector3(-1, 0, -1), new THREE.Vector3(1, 1, 1)) : largest.box;
     const sphere = box.getBoundingSphere(new THREE.Sphere());
     const radius = Math.max(sphere.radius, 1e-6);
-    const target = sphere.center.clone().sub(largest.origin);
     this.currentOrigin = largest.origin.clone();
-    this.controls.target.copy(largest.origin).add(target);
+    this.controls.target.copy(sphere.center);
     // From the sphere's distance, closer until the box's corners fill most of the view.
     const direction = new THREE.Vector3(0.55, 0.35, 1).normalize();
     const corners = [0, 1, 2, 3, 4, 5, 6, 7].map((i) => new THREE.Vector3(i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y, i & 4 ? box.max.z : box.min.z));
