@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <sched.h>  // sched_getaffinity
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -54,7 +55,16 @@ std::vector<Row> tableRows(int cores, bool withPlant)
         rows.push_back(row(tag + "proposed notify() / floor", "ladder/proposed" + at, "dispatch/floor" + at, n <= 4 ? atMost(2.5) : Goal()));
         rows.push_back(row(tag + "proposed notify() / today's", "ladder/proposed" + at, "dispatch/channel-null" + at));
     }
-    rows.push_back(row("position: plug-in end to end / floor", "position/plugin", "position/floor", atMost(1.3)));
+    for (int n : withdrawnSizes) {
+        const std::string at = "/" + std::to_string(n);
+        const std::string tag = "withdrawn " + std::to_string(n) + ": ";
+        rows.push_back(row(tag + "notify(), half erased", "withdrawn/notify" + at, ""));
+        if (n <= restartingUpTo) {
+            rows.push_back(row(tag + "restarting pass / single pass", "withdrawn/restarting" + at, "withdrawn/notify" + at));
+        }
+    }
+    rows.push_back(row("position: plug-in / host-call floor", "position/plugin", "position/floor", atMost(1.3)));
+    rows.push_back(row("position: plug-in / arithmetic floor", "position/plugin", "position/arithmetic"));
     rows.push_back(row("length: plug-in end to end / floor", "length/plugin", "length/floor"));
     rows.push_back(row("diameter: plug-in end to end / floor", "diameter/plugin", "diameter/floor"));
     rows.push_back(row("axis query: plug-in end to end / floor", "axis-query/plugin", "axis-query/floor"));
@@ -89,13 +99,15 @@ std::vector<Row> tableRows(int cores, bool withPlant)
     return rows;
 }
 
-// Takes --counts=FILE out of the arguments; the rest go to Google Benchmark.
-std::string takeCountsPath(std::vector<char*>& args)
+// Takes `flag`FILE (e.g. "--counts=") out of the arguments; the rest go to
+// Google Benchmark.
+std::string takePath(std::vector<char*>& args, const char* flag)
 {
     std::string path;
+    const std::size_t length = std::strlen(flag);
     for (auto it = args.begin(); it != args.end();) {
-        if (std::strncmp(*it, "--counts=", 9) == 0) {
-            path = *it + 9;
+        if (std::strncmp(*it, flag, length) == 0) {
+            path = *it + length;
             it = args.erase(it);
         } else {
             ++it;
@@ -117,7 +129,8 @@ int coresAvailable()
 int main(int argc, char** argv)
 {
     std::vector<char*> args(argv, argv + argc);
-    const std::string countsPath = takeCountsPath(args);
+    const std::string countsPath = takePath(args, "--counts=");
+    const std::string tsvPath = takePath(args, "--tsv=");
 
     // Defaults first, so that the caller's flags override them.
     static char repetitions[] = "--benchmark_repetitions=9";
@@ -148,7 +161,10 @@ int main(int argc, char** argv)
     std::cout << "Medians of the repetitions, each ± half its interquartile range; ratio = A / B"
               << " (thread rows: A / (T x B)); instructions per message from callgrind.\n"
               << "Cores available: " << cores << "\n\n";
-    const int missed = printTable(std::cout, tableRows(cores, plantBenchmarks), reporter.results(), counts);
+    std::ofstream tsv;
+    if (!tsvPath.empty()) tsv.open(tsvPath.c_str());
+    const int missed = printTable(std::cout, tableRows(cores, plantBenchmarks), reporter.results(), counts,
+                                  tsv.is_open() ? &tsv : nullptr);
     std::cout << '\n' << (missed == 0 ? std::string("every goal met") : std::to_string(missed) + " goal(s) missed") << '\n';
     for (const std::string& e : reporter.failures()) std::cerr << "failed: " << e << '\n';
     return reporter.failures().empty() ? 0 : 1;

@@ -19,4 +19,11 @@ void dispatchBodyB(Felkan::paramMsg* param);
 void writeElemSize(paramElemSize* record, double value);
 void writeAxisValue(paramAxeRef* record, float value);
 
+// The arithmetic of one element position without any host call: the frame's
+// orientation (a row-major 4x4, columns main, normal, third) turned by the bend
+// about the horizontal normal of its main direction, then by the twist about
+// the bent main direction, each rotation from one sincosf; the translation
+// stays. The position's second floor.
+void turnFrameArithmetic(float frame[16], float bending, float torsion);
+
 #endif

@@ -3,6 +3,8 @@
 #ifndef PEMLO_BENCH_CASES_H
 #define PEMLO_BENCH_CASES_H
 
+#include <algorithm>
+
 #include "bench/channel_ladder.h"
 #include "bench/dispatch_fixtures.h"
 #include "bench/scene.h"
@@ -105,6 +107,27 @@ struct PositionFloor {
 
     LeafScene scene;
     Felkan::Matrix4 frame = LeafScene::arrivingFrame();
+    float bending;
+    float torsion;
+};
+
+// The arithmetic alone: the frame's orientation turned by the same two angles
+// with no host call and no 4x4 product.
+struct PositionArithmeticFloor {
+    PositionArithmeticFloor()
+    {
+        const PositionFloor angles;
+        bending = angles.bending;
+        torsion = angles.torsion;
+    }
+    void send()
+    {
+        std::copy(frame.data(), frame.data() + 16, values);
+        turnFrameArithmetic(values, bending, torsion);
+    }
+
+    Felkan::Matrix4 frame = LeafScene::arrivingFrame();
+    float values[16];
     float bending;
     float torsion;
 };

@@ -42,6 +42,7 @@ std::map<std::string, Runner> cases()
     }
     all["position/plugin"] = runner<PositionThroughPlugin>();
     all["position/floor"] = runner<PositionFloor>();
+    all["position/arithmetic"] = runner<PositionArithmeticFloor>();
     all["length/plugin"] = runner<SizeThroughPlugin<messageFelkanElemLength>>();
     all["length/floor"] = runner<SizeFloor<messageFelkanElemLength>>();
     all["diameter/plugin"] = runner<SizeThroughPlugin<messageFelkanElemDiameter>>();

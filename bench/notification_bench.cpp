@@ -8,6 +8,7 @@ void registerNotificationBenchmarks()
 {
     registerCase<PositionThroughPlugin>("position/plugin");
     registerCase<PositionFloor>("position/floor");
+    registerCase<PositionArithmeticFloor>("position/arithmetic");
     registerCase<SizeThroughPlugin<messageFelkanElemLength>>("length/plugin");
     registerCase<SizeFloor<messageFelkanElemLength>>("length/floor");
     registerCase<SizeThroughPlugin<messageFelkanElemDiameter>>("diameter/plugin");

@@ -41,6 +41,15 @@ std::string instructions(const InstructionCounts& counts, const std::string& nam
     return format("%.0f", it->second);
 }
 
+// Instructions of A over those of B, when both were counted.
+std::string instructionRatio(const InstructionCounts& counts, const Row& row)
+{
+    const auto a = counts.find(row.a);
+    const auto b = counts.find(row.b);
+    if (a == counts.end() || b == counts.end() || !(b->second > 0.0)) return "-";
+    return format("%.2f", a->second / (row.scale * b->second));
+}
+
 void pad(std::ostream& out, const std::string& text, std::size_t width)
 {
     out << text;
@@ -112,13 +121,13 @@ InstructionCounts readInstructionCounts(const std::string& path)
 }
 
 int printTable(std::ostream& out, const std::vector<Row>& rows, const std::map<std::string, Measured>& results,
-               const InstructionCounts& counts)
+               const InstructionCounts& counts, std::ostream* tsv)
 {
-    const std::size_t widths[] = {50, 20, 20, 8, 12, 9, 7, 16};
-    const char* heads[] = {"A against B", "A", "B", "ratio", "A-B", "goal", "met", "instr/msg A | B"};
-    for (std::size_t c = 0; c < 8; ++c) pad(out, heads[c], widths[c]);
+    const std::size_t widths[] = {50, 20, 20, 8, 12, 9, 7, 8, 16};
+    const char* heads[] = {"A against B", "A", "B", "ratio", "A-B", "goal", "met", "i-ratio", "instr/msg A | B"};
+    for (std::size_t c = 0; c < 9; ++c) pad(out, heads[c], widths[c]);
     out << '\n';
-    for (std::size_t c = 0; c < 8; ++c) pad(out, std::string(widths[c] - 1, '-'), widths[c]);
+    for (std::size_t c = 0; c < 9; ++c) pad(out, std::string(widths[c] - 1, '-'), widths[c]);
     out << '\n';
 
     int missed = 0;
@@ -150,9 +159,15 @@ int printTable(std::ostream& out, const std::vector<Row>& rows, const std::map<s
         pad(out, difference, widths[4]);
         pad(out, row.note.empty() ? row.goal.text() : row.note, widths[5]);
         pad(out, met, widths[6]);
+        pad(out, row.throughput ? "-" : instructionRatio(counts, row), widths[7]);
         out << instructions(counts, row.a);
         if (!row.b.empty()) out << " | " << instructions(counts, row.b);
         out << '\n';
+        if (tsv != nullptr) {
+            *tsv << row.label << '\t' << ratio << '\t' << (row.throughput ? "-" : instructionRatio(counts, row)) << '\t'
+                 << (row.goal.kind == Goal::none ? "-" : row.goal.text()) << '\t'
+                 << (a.present ? format("%.6g", a.median) : "-") << '\t' << (row.throughput ? "M/s" : "ns") << '\n';
+        }
     }
     return missed;
 }

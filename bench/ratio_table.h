@@ -60,8 +60,10 @@ struct Row {
 using InstructionCounts = std::map<std::string, double>;
 InstructionCounts readInstructionCounts(const std::string& path);
 
-// Prints the table; returns the number of goals missed.
+// Prints the table, and when `tsv` is given one line a row there too (label,
+// time ratio, instruction ratio, goal, A's median and its unit, tab-separated);
+// returns the number of goals missed.
 int printTable(std::ostream& out, const std::vector<Row>& rows, const std::map<std::string, Measured>& results,
-               const InstructionCounts& counts);
+               const InstructionCounts& counts, std::ostream* tsv = nullptr);
 
 #endif

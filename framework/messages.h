@@ -67,7 +67,13 @@ struct paramElemSize : Felkan::paramMsg {
 
 // Record of messageFelkanElemPosition: the frame of one geometric element.
 struct paramElemPosition : Felkan::paramMsg {
-    paramElemPosition() : elem(nullptr) {}  // the identity frame
+    // The identity frame, built with the 16-value constructor: the host's
+    // Matrix4 offers no default constructor to the framework.
+    paramElemPosition()
+        : elem(nullptr),
+          matrix(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f)
+    {
+    }
     paramElemPosition(GeomElem* elem_, const Felkan::Matrix4& matrix_) : elem(elem_), matrix(matrix_) {}
     paramElemPosition(const Felkan::paramMsg&, GeomElem* elem_, const Felkan::Matrix4& matrix_)
         : paramElemPosition(elem_, matrix_)

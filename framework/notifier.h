@@ -17,8 +17,20 @@ namespace detail {
 
 // Per-module note that process exit has begun tearing down the channel of T.
 // Hidden, so that it adds no exported object: each module arms its own copy
-// right after the channel exists, so its destructor runs before the
-// channel's and a subscriber destroyed later knows not to touch the channel.
+// when it first constructs a subscriber of T, after the channel exists, so the
+// watch fires before the channel's destructor runs, and a subscriber destroyed
+// later leaves the channel alone instead of reading a destroyed map.
+//
+// The trade: between the watch firing and the channel's destructor, the channel
+// still lives, but a subscriber of this module destroyed then does not withdraw.
+// Only a static destroyed in that span can do so: one the host made after its
+// own first use of the channel and before this module's first subscriber (for a
+// plug-in, before StartPlugin). If such a static deletes the plug-in at exit and
+// then sends on that channel, the send reaches the deleted handlers. Safe are:
+// deleting the plug-in before exit begins; from a static made after StartPlugin
+// (destroyed before the watch fires: the handlers withdraw); from a static made
+// before the host's first use of the channel (destroyed after the channel); and
+// from any static that sends nothing after the deletion.
 template <class T> struct __attribute__((visibility("hidden"))) channel_exit {
     static inline bool closing = false;
     struct watch {
@@ -100,17 +112,18 @@ public:
 
     void cull_unregistered_subscribers()
     {
+        // One pass: erase() hands back the entry after the removed one, so no
+        // entry is visited twice and no active entry is touched. Once the
+        // active entries passed are all the map holds, nothing is left to
+        // remove: the pass stops there, without the step past the last entry.
         typename subscriber_map_type::iterator it = subscriber_map.begin();
-        std::size_t passed = 0;
+        std::size_t kept = 0;
         while (it != subscriber_map.end()) {
             if (it->second) {
-                // Every entry is accounted for: no step past the last one.
-                if (++passed == subscriber_map.size()) break;
+                if (++kept == subscriber_map.size()) break;
                 ++it;
             } else {
-                subscriber_map.erase(it);
-                it = subscriber_map.begin();
-                passed = 0;
+                it = subscriber_map.erase(it);
             }
         }
     }
@@ -124,7 +137,10 @@ public:
     const subscriber_map_type& get_subscriber_map() const { return subscriber_map; }
 
 private:
-    static void call(subscriber<T>* s, const T& msg, paramMsg* param)
+    // The unwinding of pthread_exit or a thread cancellation carries no C++
+    // object, so the runtime binds the reference of its catch clause to null by
+    // design; the undefined-behaviour checks are left out of this function alone.
+    __attribute__((no_sanitize("undefined"))) static void call(subscriber<T>* s, const T& msg, paramMsg* param)
     {
         try {
             s->on_notify(msg, param);
@@ -163,9 +179,10 @@ public:
 
     void* owner;
 
-protected:
-    subscriber(const subscriber&) = default;
-    subscriber& operator=(const subscriber&) = default;
+    // A copy would never be registered, and its destructor would withdraw the
+    // original's entry.
+    subscriber(const subscriber&) = delete;
+    subscriber& operator=(const subscriber&) = delete;
 };
 
 }  // namespace Felkan

@@ -3,21 +3,16 @@
 
 #include <algorithm>
 
-namespace {
-HostCallLog* currentLog = nullptr;
-}
+HostCallLog* currentHostCallLog = nullptr;
 
 int HostCallLog::count(const std::string& name) const
 {
     return static_cast<int>(std::count(calls.begin(), calls.end(), name));
 }
 
-void setHostCallLog(HostCallLog* log) { currentLog = log; }
+void setHostCallLog(HostCallLog* log) { currentHostCallLog = log; }
 
-void logHostCall(const char* name)
-{
-    if (currentLog != nullptr) currentLog->calls.push_back(name);
-}
+void recordHostCall(HostCallLog& log, const char* name) { log.calls.push_back(name); }
 
 ScopedHostCallLog::ScopedHostCallLog() { setHostCallLog(&log); }
 

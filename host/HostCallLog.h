@@ -15,8 +15,19 @@ struct HostCallLog {
 // Starts recording into `log` (nullptr stops). Set it before sending, from one thread.
 void setHostCallLog(HostCallLog* log);
 
-// Records one call when a log is set.
-void logHostCall(const char* name);
+// The log being recorded into, or null. Inside the stand-in library only.
+extern HostCallLog* currentHostCallLog __attribute__((visibility("hidden")));
+
+// Appends one call to `log`; out of line, so that a host call without a log
+// needs no registers saved and no stack frame.
+void recordHostCall(HostCallLog& log, const char* name);
+
+// Records one call when a log is set: the test inline in every host call, the
+// recording only behind it.
+inline void logHostCall(const char* name)
+{
+    if (__builtin_expect(currentHostCallLog != nullptr, 0)) recordHostCall(*currentHostCallLog, name);
+}
 
 // Records the host calls made while it lives, into its own log.
 class ScopedHostCallLog {

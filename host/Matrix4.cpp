@@ -4,7 +4,6 @@
 #include <xmmintrin.h>  // SSE: _mm_loadu_ps, _mm_mul_ps, _mm_add_ps, _mm_shuffle_ps
 
 #include <cmath>
-#include <cstring>  // std::memcpy
 
 namespace Felkan {
 
@@ -18,15 +17,6 @@ Matrix4::Matrix4(const float& m00, const float& m01, const float& m02, const flo
                  const float& m30, const float& m31, const float& m32, const float& m33)
     : values{m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32, m33}
 {
-}
-
-// One block copy of the values: the defaulted members copy float by float.
-Matrix4::Matrix4(const Matrix4& m) { std::memcpy(values, m.values, sizeof values); }
-
-Matrix4& Matrix4::operator=(const Matrix4& m)
-{
-    if (this != &m) std::memcpy(values, m.values, sizeof values);
-    return *this;
 }
 
 Matrix4::~Matrix4() = default;

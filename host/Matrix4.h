@@ -23,8 +23,8 @@ public:
             const float& m10, const float& m11, const float& m12, const float& m13,
             const float& m20, const float& m21, const float& m22, const float& m23,
             const float& m30, const float& m31, const float& m32, const float& m33);
-    Matrix4(const Matrix4& m);
-    Matrix4& operator=(const Matrix4& m);
+    // Copy and assignment are the implicit ones, as in the host, whose core
+    // library therefore exports neither.
     virtual ~Matrix4();
 
     static Matrix4 identity();

@@ -10,7 +10,7 @@ Scheduler* Scheduler::instance()
     return &scheduler;
 }
 
-double Scheduler::getTopClock() const
+double Scheduler::getTopClock()
 {
     logHostCall("Scheduler::getTopClock");
     return topClock;

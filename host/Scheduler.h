@@ -6,7 +6,8 @@ class Scheduler {
 public:
     static Scheduler* instance();
 
-    double getTopClock() const;
+    // Not const: the host declares it so, and a const one is another symbol.
+    double getTopClock();
     void setTopClock(double time);
 
 private:

@@ -7,8 +7,6 @@ namespace Felkan {
 
 Vector3::Vector3() : x(0.0f), y(0.0f), z(0.0f) {}
 Vector3::Vector3(const float& x_, const float& y_, const float& z_) : x(x_), y(y_), z(z_) {}
-Vector3::Vector3(const Vector3& v) = default;
-Vector3& Vector3::operator=(const Vector3& v) = default;
 Vector3::~Vector3() = default;
 
 Vector3 Vector3::operator-() const { return Vector3(-x, -y, -z); }

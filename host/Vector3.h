@@ -8,8 +8,7 @@ class Vector3 {
 public:
     Vector3();
     Vector3(const float& x, const float& y, const float& z);
-    Vector3(const Vector3& v);
-    Vector3& operator=(const Vector3& v);
+    // Copy and assignment are the implicit ones, as in the host.
     // Out of line, so that a Vector3 passes by value in memory, as in the host.
     ~Vector3();
 

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "host/BrancTOVR.h"
 #include "host/GeomBrancTOVR.h"
@@ -36,10 +37,25 @@ template class Felkan::notifier<messageFelkanHierarc>;
 template class Felkan::notifier<messageFelkanDecompAxeLevel>;
 template class Felkan::notifier<messageAxeRef>;
 
+// Cases the formulas leave open, and what the laws and the shrink ramp return
+// there. Everywhere else the written formula stands, a reversed sign or a NaN
+// included, since ordered comparisons let a NaN through to it.
+// - Bending beyond the zone divides by L - zoneEnd, and torsion by L - e (in k)
+//   and by L - m (falling side). Each can be 0 or negative only for a position
+//   beyond the tip: the angle is then 0, as if the axis ended there.
+// - The shrink ramp divides by shrinkDuration. With a duration of 0 the ramp is
+//   reached only at its end, where the factor is the full ratio: that ratio
+//   is written instead of 0/0.
 namespace {
 
-// A host category: the double truncated toward zero.
-int categoryOf(double categoryValue) { return static_cast<int>(categoryValue); }
+// A host category: the double truncated toward zero to 32 bits. A value with no
+// such truncation (NaN, or beyond the 32-bit range) is no category at all,
+// neither a leaf's nor a tiller's.
+std::optional<int> categoryOf(double categoryValue)
+{
+    if (!(categoryValue > -2147483649.0 && categoryValue < 2147483648.0)) return std::nullopt;
+    return static_cast<int>(categoryValue);
+}
 
 // The branch holding an element, or null where the host left a link out.
 BrancTOVR* branchOf(GeomElem* elem)
@@ -158,8 +174,7 @@ float PemloPlugin::computeBending(int, float s, float l, float L, float age)
     const float w = 1.0f - bendZoneShare;
     const float A = bendAngle.getValue(age);
     const float rest = L - zoneEnd;
-    // Only a position beyond the tip gets here with nothing left of the axis.
-    if (!(rest > 0.0f)) return 0.0f;
+    if (rest <= 0.0f) return 0.0f;  // beyond the tip, with no axis left to spread over
     return ((A * w) * l) / rest;
 }
 
@@ -169,14 +184,14 @@ float PemloPlugin::computeTorsion(int, float s, float l, float L, float age)
     if (e >= s) return 0.0f;
     const float m = L * torsionPeak;
     const float T = torsionAngle.getValue(age);
-    // The torsion triangle ends at the tip; past it the divisors may be zero or
-    // negative. The table is still read, so an empty one fails for every
-    // position past the start.
-    if (s > L) return 0.0f;
+    const float span = L - e;
+    if (span <= 0.0f) return 0.0f;  // torsion starts at or beyond the tip
     const double t = static_cast<double>(T);
-    const float k = static_cast<float>((t + t) / static_cast<double>(L - e));
+    const float k = static_cast<float>((t + t) / static_cast<double>(span));
     if (m >= s) return ((k * (s - e)) / (m - e)) * l;
-    return ((k * (L - s)) / (L - m)) * l;
+    const float fall = L - m;
+    if (fall <= 0.0f) return 0.0f;  // beyond the tip, with the peak at or beyond it
+    return ((k * (L - s)) / fall) * l;
 }
 
 // ---------------------------------------------------------------- shrink
@@ -188,7 +203,9 @@ void PemloPlugin::shrink(const geomType& kind, Felkan::paramMsg* param)
     BrancTOVR* branch = branchOf(record->elem);
     if (branch == nullptr) return;
     GrowthUnitTOVR* gu = branch->getCurrentGu();
-    if (gu == nullptr || !isLeaf(categoryOf(gu->categoryValue))) return;
+    if (gu == nullptr) return;
+    const std::optional<int> category = categoryOf(gu->categoryValue);
+    if (!category || !isLeaf(*category)) return;
 
     const double clock = Scheduler::instance()->getTopClock();
     InternodeTOVR* entn = branch->getCurrentEntn();
@@ -199,8 +216,7 @@ void PemloPlugin::shrink(const geomType& kind, Felkan::paramMsg* param)
     const float v = static_cast<float>(record->value);
     const float r = kind == GEOM_DIAMETER ? diamShrinkRatio : lengthShrinkRatio;
     const float end = shrinkStart + shrinkDuration;
-    // Without a positive duration there is no ramp: 0/0 would write NaN.
-    if (age > end || !(shrinkDuration > 0.0f)) {
+    if (age > end || shrinkDuration == 0.0f) {
         record->value = static_cast<double>(r * v);
         return;
     }
@@ -229,8 +245,9 @@ void PositionPlugin::on_notify(const messageFelkanElemPosition&, Felkan::paramMs
     if (branch == nullptr) return;
     GrowthUnitTOVR* gu = branch->getCurrentGu();
     if (gu == nullptr) return;
-    const int category = categoryOf(gu->categoryValue);
-    if (!plugin->isLeaf(category)) return;
+    const std::optional<int> known = categoryOf(gu->categoryValue);
+    if (!known || !plugin->isLeaf(*known)) return;
+    const int category = *known;
 
     const int index = branch->getCurrentEntnIndexWithinBranch();
     const int count = branch->getTestNumberWithinBranch();
@@ -291,7 +308,9 @@ void ParameterPlugin::on_notify(const messageAxeRef&, Felkan::paramMsg* param)
     paramAxeRef* record = static_cast<paramAxeRef*>(param);
     if (record == nullptr || record->branc == nullptr) return;
     BrancTOVR* branch = record->branc;
-    const int category = categoryOf(branch->categoryValue);
+    const std::optional<int> known = categoryOf(branch->categoryValue);
+    if (!known) return;  // neither a tiller nor a leaf
+    const int category = *known;
     if (plugin->isTiller(category)) {
         const bool angle = record->paramId == AxisQueries::tillerInsertionAngle;
         if (!angle && record->paramId != AxisQueries::tillerValue) return;

@@ -93,9 +93,9 @@ TEST_F(LawsTest, BendingFollowsTheZoneWhereverItLies)
     };
     const Case cases[] = {
         {"zone ending at the tip, at the tip", 0.9f, 0.6f, 0.2f, 1, 10, 1, 10, 0.30000001192092896f},
-        {"zone ending at the tip, past the tip", 0.9f, 0.6f, 0.2f, 1, 11, 1, 10, 0},
+        {"zone ending at the tip, past the tip: no axis left, 0", 0.9f, 0.6f, 0.2f, 1, 11, 1, 10, 0},
         {"zone past the tip, in it past the tip", 1.0f, 0.6f, 0.4f, 1, 11, 1, 10, 0.15000000596046448f},
-        {"zone past the tip, past the zone", 1.0f, 0.6f, 0.4f, 1, 13, 1, 10, 0},
+        {"zone past the tip, past the zone: no axis left, 0", 1.0f, 0.6f, 0.4f, 1, 13, 1, 10, 0},
         {"zone inside, past the tip: the formula", 0.5f, 0.6f, 0.2f, 1, 12, 1, 10, 0.09999999403953552f},
         {"zero-length zone, at its centre", 0.5f, 0.6f, 0.0f, 1, 5, 1, 10, 0},
         {"zero-length zone, past its centre", 0.5f, 0.6f, 0.0f, 1, 5.5f, 1, 10, 0.07999999821186066f},
@@ -109,7 +109,6 @@ TEST_F(LawsTest, BendingFollowsTheZoneWhereverItLies)
         {"no share in the zone, inside", 0.5f, 0.0f, 0.2f, 1, 5, 1, 10, 0},
         {"no share in the zone, beyond", 0.5f, 0.0f, 0.2f, 1, 7, 1, 10, 0.25f},
         {"axis of length 0", 0.5f, 0.6f, 0.2f, 1, 0, 1, 0, 0},
-        {"zone centre not a number: no stretch left to spread over", std::nanf(""), 0.6f, 0.2f, 1, 5, 1, 10, 0},
         {"uneven values in the zone", 0.37f, 0.45f, 0.33f, 1.3f, 2.1f, 0.7f, 7.3f, 0.1699875295162201f},
         {"uneven values beyond the zone", 0.37f, 0.45f, 0.33f, 1.3f, 6.3f, 0.7f, 7.3f, 0.14744439721107483f},
     };
@@ -132,14 +131,16 @@ TEST_F(LawsTest, TorsionFollowsItsStartAndPeakWhereverTheyLie)
         {"peak before the start falls from the start", 0.2f, 0.1f, 1.5f, 3, 1, 10, 0.2916666567325592f},
         {"peak at the tip, rising", 0.2f, 1.0f, 1.5f, 6, 1, 10, 0.1875f},
         {"peak at the tip, at the tip", 0.2f, 1.0f, 1.5f, 10, 1, 10, 0.375f},
-        {"peak at the tip, past the tip", 0.2f, 1.0f, 1.5f, 11, 1, 10, 0},
+        {"peak at the tip, past the tip: falling over nothing, 0", 0.2f, 1.0f, 1.5f, 11, 1, 10, 0},
         {"peak beyond the tip, at the tip", 0.2f, 1.5f, 1.5f, 10, 1, 10, 0.23076923191547394f},
-        {"peak beyond the tip, past the tip", 0.2f, 1.5f, 1.5f, 12, 1, 10, 0},
-        {"peak inside, past the tip", 0.2f, 0.5f, 1.5f, 12, 1, 10, 0},
+        {"peak beyond the tip, past the tip: still rising", 0.2f, 1.5f, 1.5f, 12, 1, 10, 0.28846153616905212f},
+        {"peak beyond the tip, past the peak: falling over nothing, 0", 0.2f, 1.5f, 1.5f, 16, 1, 10, 0},
+        {"peak inside, past the tip: the falling side turns negative", 0.2f, 0.5f, 1.5f, 12, 1, 10, -0.15000000596046448f},
+        {"peak inside, just past the tip", 0.2f, 0.5f, 1.5f, 11, 1, 10, -0.075000002980232239f},
         {"start at the tip, at the tip", 1.0f, 0.5f, 1.5f, 10, 1, 10, 0},
-        {"start at the tip, past the tip", 1.0f, 0.5f, 1.5f, 11, 1, 10, 0},
+        {"start at the tip, past the tip: no span, 0", 1.0f, 0.5f, 1.5f, 11, 1, 10, 0},
         {"start beyond the tip, at the tip", 1.2f, 0.5f, 1.5f, 10, 1, 10, 0},
-        {"start beyond the tip, past the start", 1.2f, 0.5f, 1.5f, 13, 1, 10, 0},
+        {"start beyond the tip, past the start: negative span, 0", 1.2f, 0.5f, 1.5f, 13, 1, 10, 0},
         {"axis of length 0", 0.2f, 0.5f, 1.5f, 0, 1, 0, 0},
         {"uneven values rising", 0.13f, 0.61f, 2.2f, 4.2f, 0.7f, 7.3f, 0.4499470889568329f},
         {"uneven values falling", 0.13f, 0.61f, 2.2f, 4.9f, 0.7f, 7.3f, 0.4088202118873596f},
@@ -160,6 +161,18 @@ TEST_F(LawsTest, NotANumberPositionFailsEveryOrderedTest)
     EXPECT_EQ(bending(nan), 0.09999999403953552f);
     // Neither "e >= s" nor "m >= s" holds: the falling side, which reads s.
     EXPECT_TRUE(std::isnan(torsion(nan)));
+}
+
+TEST_F(LawsTest, NotANumberParameterReachesTheFormulaAndGivesNotANumber)
+{
+    // A NaN divisor is neither 0 nor negative: the formula's NaN stands.
+    const float nan = std::nanf("");
+    bend(nan, 0.6f, 0.2f, 1.0f);  // zone ends at NaN: beyond the zone, over L - NaN
+    EXPECT_TRUE(std::isnan(bending(5))) << bending(5);
+    twist(0.2f, nan, 1.5f);  // peak at NaN: the falling side, over L - NaN
+    EXPECT_TRUE(std::isnan(torsion(5))) << torsion(5);
+    twist(0.2f, 0.5f, nan);  // total NaN: k is NaN
+    EXPECT_TRUE(std::isnan(torsion(5))) << torsion(5);
 }
 
 TEST_F(LawsTest, EmptyTableFailsOnlyWherePositionsReadIt)

@@ -7,12 +7,17 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <pthread.h>
+#include <random>
+#include <thread>
+#include <type_traits>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "framework/messages.h"  // Felkan::paramMsg
 #include "framework/notifier.h"
+#include "tests/support/RestartingErasePass.h"
 
 // Each test declares its own message type, so that every test gets a channel of
 // its own and nothing registered by one test shows in another.
@@ -180,6 +185,38 @@ TEST(Notifier, UnregisterOnlyMarksUntilTheErasePass)
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(channel<M>().get_nb_subscriber(), 1);
     EXPECT_EQ(entryOf<M>(&kept2), std::optional<bool>(true));
+}
+
+TEST(Notifier, ErasePassLeavesWhatTheRestartingPassLeavesAndMovesNoActiveEntry)
+{
+    struct M {};
+    using Map = Felkan::notifier<M>::subscriber_map_type;
+    // The pass never reads through a key, so the keys need not be subscribers.
+    static char keys[400];
+    std::mt19937 random(20261221);
+    for (int round = 0; round < 200; ++round) {
+        Map& map = channel<M>().get_subscriber_map();
+        map.clear();
+        const int size = static_cast<int>(random() % 400);
+        const unsigned activeShare = random() % 5;  // 0: none active ... 4: three in four
+        for (int i = 0; i < size; ++i) {
+            map[reinterpret_cast<Felkan::subscriber<M>*>(keys + random() % 400)] = random() % 4 < activeShare;
+        }
+        Map expected = map;
+        restartingErasePass(expected);
+        std::vector<const bool*> activeFlags;
+        for (const auto& entry : map) {
+            if (entry.second) activeFlags.push_back(&entry.second);
+        }
+
+        channel<M>().cull_unregistered_subscribers();
+        EXPECT_EQ(map, expected) << "round " << round;
+        EXPECT_EQ(channel<M>().get_nb_subscriber(), static_cast<int>(expected.size())) << "round " << round;
+        std::vector<const bool*> kept;
+        for (const auto& entry : map) kept.push_back(&entry.second);
+        EXPECT_EQ(kept, activeFlags) << "round " << round << ": an active entry moved";
+    }
+    channel<M>().get_subscriber_map().clear();
 }
 
 TEST(Notifier, RegisteringAgainKeepsOneEntryAndRevivesAnInactiveOne)
@@ -405,6 +442,27 @@ TEST(Notifier, NestedNotifyOrErasePassInsideAHandlerKeepsTheOuterWalkValid)
         channel<M>().cull_unregistered_subscribers();
     }
 }
+
+TEST(Notifier, HandlerEndingItsThreadUnwindsThroughTheChannel)
+{
+    struct M {};
+    std::vector<const void*> calls;
+    Spy<M> s(nullptr, calls);
+    s.action = [](Felkan::paramMsg*) { pthread_exit(nullptr); };
+    bool returned = false;
+    std::thread sender([&] {
+        channel<M>().notify(M(), nullptr, nullptr);
+        returned = true;  // never: the thread ends inside the handler
+    });
+    sender.join();
+    EXPECT_EQ(calls, std::vector<const void*>{&s});
+    EXPECT_FALSE(returned);
+}
+
+// A copied subscriber would never be registered, yet its destructor would
+// withdraw the original.
+static_assert(!std::is_copy_constructible<Felkan::subscriber<struct CopiedMessage>>::value, "copy");
+static_assert(!std::is_copy_assignable<Felkan::subscriber<struct CopiedMessage>>::value, "assignment");
 
 TEST(Notifier, NotifySubscriberCallsEvenAnUnregisteredSubscriber)
 {

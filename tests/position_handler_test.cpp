@@ -241,7 +241,8 @@ TEST_F(PositionHandlerTest, MissingHostObjectLeavesTheFrameAsItCame)
 
 // What a modeller relies on: a whole axis placed the host's way, each element
 // starting at the tip of the one before with its orientation. Internodes are
-// numbered 1 to count, so an element's s is its tip and the last one's is L.
+// numbered 0 to count - 1, so an element's s is its base and the last one's is
+// L - l.
 class WholeAxisTest : public PositionHandlerTest {
 protected:
     // Bending zone 4 to 6 with 1 rad in all, torsion from 2 over a peak at 6
@@ -256,13 +257,13 @@ protected:
     Matrix4 growAxis(int count)
     {
         const double length = 10.0 / count;
-        Element e(3.0, 1, count, length);
+        Element e(3.0, 0, count, length);
         Matrix4 frame = Matrix4::frame(Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0.5f, 0.25f, 2.0f));
-        for (int index = 1; index <= count; ++index) {
+        for (int index = 0; index < count; ++index) {
             e.branch.setCurrent(&e.gu, &e.entn, index);
             paramElemPosition record{{}, &e.elem, frame};
             send(record);
-            if (index == count) return record.matrix;
+            if (index == count - 1) return record.matrix;
             const Vector3 toTip = record.matrix.getMainVector() * static_cast<float>(length);
             frame = Matrix4::translation(toTip) * record.matrix;
         }
@@ -270,9 +271,14 @@ protected:
     }
 };
 
-TEST_F(WholeAxisTest, ElementAnglesAddUpToTheTableTotalsWhateverTheCut)
+// Each element takes the rate at its base. The torsion rate is 0 at both ends
+// of its triangle, so the elements add up to the whole torsion; the bending
+// rate beyond the zone, 0.4 rad over 4, runs up to the tip, so the bend falls
+// short by the last stretch of one element length l: 1 - 0.1 l.
+TEST_F(WholeAxisTest, ElementAnglesAddUpToTheTablesLessTheBendOfTheTipsLastElement)
 {
     for (int count : {5, 10, 40}) {
+        const float l = 10.0f / static_cast<float>(count);
         const Matrix4 last = growAxis(count);
         const Vector3 main = last.getMainVector();
         // Bending turns the main direction within the vertical plane of x.
@@ -284,7 +290,7 @@ TEST_F(WholeAxisTest, ElementAnglesAddUpToTheTableTotalsWhateverTheCut)
         const float twisted = std::atan2(normal.dot(untwistedThird), normal.y);
         // Each element's frame goes through four single-precision products;
         // their rounding, a few 1e-7 each, adds up over the elements.
-        EXPECT_NEAR(bent, 1.0f, 2e-5f) << count << " elements";
+        EXPECT_NEAR(bent, 1.0f - 0.1f * l, 2e-5f) << count << " elements";
         EXPECT_NEAR(twisted, 1.5f, 2e-5f) << count << " elements";
         EXPECT_NEAR(main.y, 0.0f, 1e-6f) << count << " elements";
         EXPECT_LT(main.z, 0.0f) << count << " elements bend toward (0, 0, -1)";

@@ -1,7 +1,9 @@
 // The element shrink handlers: lengths and diameters of ageing leaf internodes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +88,9 @@ TEST_F(ShrinkTest, SizeFollowsTheRampFromShrinkStartThenKeepsTheRatio)
         {"ratio above 1 grows, past the ramp", 10, 20, 1, 1.5f, GEOM_LENGTH, 40, 4, 6},
         {"zero duration, younger", 10, 0, 1, 0.5f, GEOM_LENGTH, 9, 4.1, 4.1},
         {"zero duration, at the start: full ratio", 10, 0, 1, 0.5f, GEOM_LENGTH, 10, 4.1, 2.049999952316284},
+        {"negative zero duration, at the start: full ratio", 10, -0.0f, 1, 0.5f, GEOM_LENGTH, 10, 4.1, 2.049999952316284},
+        // start + duration rounds back to start: the ramp, over a negative duration.
+        {"negative duration lost in the sum, at the start: factor 1", 1000000, -0.01f, 1, 0.5f, GEOM_LENGTH, 1000000, 4, 4},
         // Differs both from the closed form and from a single-precision ramp.
         {"ramp in double, written order", 2.6f, 4.2f, 1, 0.82f, GEOM_LENGTH, 4.6, 4.2, 3.8399999141693115},
     };
@@ -97,6 +102,32 @@ TEST_F(ShrinkTest, SizeFollowsTheRampFromShrinkStartThenKeepsTheRatio)
         send(c.kind, record);
         EXPECT_EQ(record.value, c.expected) << c.name;
         EXPECT_EQ(record.elem, &e.elem) << c.name;
+    }
+}
+
+TEST_F(ShrinkTest, NotANumberReachesTheRampAndIsWritten)
+{
+    const float nan = std::nanf("");
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        float start, duration;
+        double age;
+    };
+    // Each ordered comparison fails on the NaN, so the ramp runs and gives NaN.
+    const Case cases[] = {
+        {"duration NaN", 10, nan, 40},
+        {"duration infinite: infinity over infinity", 10, infinity, 40},
+        {"start NaN", nan, 20, 40},
+        {"age NaN", 10, 20, std::nan("")},
+    };
+    for (const Case& c : cases) {
+        shrinking(c.start, c.duration, 1, 0.5f);
+        internodeAge(c.age);
+        Element e(3.0);
+        paramElemSize record{{}, &e.elem, 4.0};
+        send(GEOM_LENGTH, record);
+        EXPECT_TRUE(std::isnan(record.value)) << c.name << ": " << record.value;
     }
 }
 

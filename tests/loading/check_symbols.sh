@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks what the host's loader relies on in the built plug-in: its SONAME and
-# dependencies, the plain StartPlugin entry, and one GNU-unique channel object
-# with its guard per message type. Usage: check_symbols.sh path/to/libPemlo.so
+# dependencies, the plain StartPlugin entry, one GNU-unique channel object with
+# its guard per message type, every channel operation, and that nothing else is
+# exported. Usage: check_symbols.sh path/to/libPemlo.so
 set -euo pipefail
 
 library=${1:?usage: check_symbols.sh path/to/libPemlo.so}
@@ -41,8 +42,32 @@ done
 extra=$(grep -vxF -f <(printf '%s\n' "${expected[@]}") <<<"$unique" || true)
 [ -z "$extra" ] || fail "GNU-unique objects beyond the 32 channel objects and guards: $(tr '\n' ' ' <<<"$extra")"
 
+# Nothing else is exported: every further default-visibility symbol could be
+# interposed by, or interpose on, another module of the host's process.
+operations=(
+  "E8instanceEv" "EC1Ev" "EC2Ev" "ED1Ev" "ED2Ev"
+  "E19register_subscriberEPNS_10subscriberIS1_EE" "E21unregister_subscriberEPNS_10subscriberIS1_EE"
+  "E6notifyERKS1_PNS_8paramMsgEPv" "E17notify_subscriberEPNS_10subscriberIS1_EERKS1_PNS_8paramMsgE"
+  "E29cull_unregistered_subscribersEv" "E17get_nb_subscriberEv" "E8get_lockEv" "E18get_subscriber_mapEv"
+)
+exported=(StartPlugin "${expected[@]}")
+for message in "${messages[@]}"; do
+  channel="6Felkan8notifierI${#message}${message}"
+  for operation in "${operations[@]}"; do
+    exported+=("_ZN$channel$operation")
+  done
+  exported+=("_ZNK${channel}E8get_lockEv" "_ZNK${channel}E18get_subscriber_mapEv")
+done
+defined=$(awk '{ print $NF }' <<<"$symbols")
+while read -r symbol; do
+  fail "exports $(c++filt "$symbol") ($symbol), which is neither the entry point nor a channel operation"
+done < <(grep -vxF -f <(printf '%s\n' "${exported[@]}") <<<"$defined" || true)
+while read -r symbol; do
+  fail "does not export $(c++filt "$symbol") ($symbol)"
+done < <(grep -vxF -f <(printf '%s\n' "$defined") <(printf '%s\n' "${exported[@]}") || true)
+
 if [ "$failures" -ne 0 ]; then
   echo "$library: $failures check(s) failed" >&2
   exit 1
 fi
-echo "$library: SONAME, dependencies, StartPlugin and the 32 channel objects are in place"
+echo "$library: SONAME, dependencies, StartPlugin, the 32 channel objects and the channel operations are in place, and nothing else is exported"
