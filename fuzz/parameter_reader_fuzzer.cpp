@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "framework/messages.h"
 #include "framework/notifier.h"
@@ -69,6 +70,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         useTable(plugin.tillerAngle);
         useTable(plugin.tillerValue);
         useLaws(plugin);
+    }
+    // The items kept for tools lie inside the input, in order, and the stream
+    // reads the same fields with them as without.
+    {
+        std::istringstream again(std::string(reinterpret_cast<const char*>(data), size));
+        ParameterReadReport unused;
+        std::istringstream nothing;
+        PemloPlugin plugin(nothing, nullptr, unused);
+        std::vector<ParameterItem> items;
+        const ParameterReadReport report = readParameters(again, plugin, items);
+        long long end = 0;
+        for (const ParameterItem& item : items) {
+            if (item.offset < end || item.offset + item.length > static_cast<long long>(size)) __builtin_trap();
+            end = item.offset + item.length;
+        }
+        if (report.labels.size() > items.size()) __builtin_trap();
     }
     cullChannels();
     return 0;

@@ -29,7 +29,8 @@ constexpr int count = 4;
 constexpr Query all[count] = {
     {leafMillion, "leaf one million", "a leaf axis's parameter 75, answered with 1000000"},
     {leafZero, "leaf zero", "a leaf axis's parameter 77, answered with 0"},
-    {tillerInsertionAngle, "tiller insertion angle", "the angle between a tiller and its carrying axis, from tillerAngle by age"},
+    {tillerInsertionAngle, "tiller insertion angle",
+     "the angle between a tiller and its carrying axis, from tillerAngle by age"},
     {tillerValue, "tiller value", "a tiller axis's parameter 79, from tillerValue by age"},
 };
 

@@ -1,44 +1,65 @@
 // Reading the plug-in's parameter file into a PemloPlugin's fields.
 #include "plugin/ParameterFile.h"
 
-#include <cstdint>
-#include <cstdio>   // std::snprintf
-#include <iomanip>  // std::setw
+#include <cstdio>  // std::snprintf
 #include <istream>
 #include <locale>
+#include <streambuf>
 
 #include "plugin/Pemlo.h"
 
 namespace {
 
-const char* const entryFields[parameterEntryCount] = {
-    "leafMaxCategory",   "leafMinCategory",   "bendZoneCenter", "bendZoneShare", "bendAngle",
-    "bendZoneLength",    "torsionAngle",      "torsionStart",   "torsionPeak",   "tillerMaxCategory",
-    "tillerMinCategory", "tillerAngle",       "tillerValue",    "shrinkStart",   "shrinkDuration",
-    "diamShrinkRatio",   "lengthShrinkRatio",
-};
-
 constexpr double radiansPerDegree = 0.017453292519943295;
 
-// The longest word a diagnostic quotes; one character more is read to tell it was cut.
+// The longest word a diagnostic quotes; one character more is kept to tell it was cut.
 constexpr std::size_t longestQuotedWord = 40;
 
-long long offsetOf(std::istream& in)
-{
-    const std::streampos pos = in.tellg();
-    if (pos == std::streampos(-1)) {
-        in.clear();  // a stream that cannot tell its place is still readable
-        return -1;
+// Passes every character of the caller's buffer through, counting those taken,
+// so that an item's offset is known without asking the stream (a system call
+// each time on a file), and keeping the characters of the item being read, so
+// that a failed item can be quoted also from a stream that cannot seek back.
+class CountingBuffer : public std::streambuf {
+public:
+    explicit CountingBuffer(std::streambuf* source_) : source(source_) {}
+
+    long long taken() const { return count; }
+
+    void startItem() { item.clear(); }
+    const std::string& itemText() const { return item; }
+
+protected:
+    int_type underflow() override { return source->sgetc(); }
+
+    int_type uflow() override
+    {
+        const int_type c = source->sbumpc();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            ++count;
+            if (item.size() <= longestQuotedWord) item.push_back(traits_type::to_char_type(c));
+        }
+        return c;
     }
-    return static_cast<long long>(static_cast<std::streamoff>(pos));
-}
+
+private:
+    std::streambuf* source;
+    long long count = 0;
+    std::string item;
+};
 
 // Reads the items of one file in order and notes in the report where it stopped.
 class EntryReader {
 public:
-    EntryReader(std::istream& in_, ParameterReadReport& report_) : in(in_), report(report_) {}
+    EntryReader(std::istream& in_, CountingBuffer& buffer_, long long base_, ParameterReadReport& report_,
+                std::vector<ParameterItem>* items_)
+        : in(in_), buffer(buffer_), base(base_), report(report_), items(items_),
+          ctype(std::use_facet<std::ctype<char>>(std::locale::classic()))
+    {
+    }
 
     int currentEntry() const { return current; }
+
+    long long offset() const { return base < 0 ? -1 : base + buffer.taken(); }
 
     bool label(int entry)
     {
@@ -46,33 +67,44 @@ public:
         if (atEnd()) return stopAtEnd(entry);
         ParameterEntryTrace trace;
         trace.entry = entry;
-        trace.offset = offsetOf(in);
+        trace.offset = offset();
+        const long long before = buffer.taken();
         in >> trace.label;
-        report.labels.push_back(trace);
+        keep(entry, ParameterItemRole::label, trace.offset, before, 0.0);
+        report.labels.push_back(std::move(trace));
         return true;
     }
 
     // Reads one number into `out`; `out` is untouched when the item cannot be read.
     template <class Number>
-    bool number(int entry, Number& out)
+    bool number(int entry, ParameterItemRole role, Number& out)
     {
         if (atEnd()) return stopAtEnd(entry);
-        const long long start = offsetOf(in);
+        const long long start = offset();
+        const long long before = buffer.taken();
+        buffer.startItem();
         Number value{};
         if (in >> value) {
             out = value;
+            keep(entry, role, start, before, static_cast<double>(value));
             return true;
         }
         if (in.bad()) return stop(ParameterReadStop::readError, entry);
         // A failed extraction leaves zero for a field that is no number and the
         // largest value of the type, with its sign, for one beyond the range.
         const bool beyondRange = value != Number{};
-        // Quote the whole item that failed, from where it began.
+        // Quote the whole item that failed: what the extraction took, then the
+        // rest of the word.
         in.clear();
-        if (start >= 0) in.seekg(start);
-        std::string word;
-        in >> std::setw(static_cast<int>(longestQuotedWord + 1)) >> word;
-        report.word = word;
+        while (buffer.itemText().size() <= longestQuotedWord) {
+            const std::streambuf::int_type c = buffer.sgetc();
+            if (std::streambuf::traits_type::eq_int_type(c, std::streambuf::traits_type::eof()) ||
+                ctype.is(std::ctype_base::space, std::streambuf::traits_type::to_char_type(c))) {
+                break;
+            }
+            buffer.sbumpc();
+        }
+        report.word = buffer.itemText();
         report.wordOffset = start;
         return stop(beyondRange ? ParameterReadStop::outOfRange : ParameterReadStop::notANumber, entry);
     }
@@ -80,7 +112,7 @@ public:
     template <class Number>
     bool scalar(int entry, Number& field)
     {
-        if (!label(entry) || !number(entry, field)) return false;
+        if (!label(entry) || !number(entry, ParameterItemRole::value, field)) return false;
         report.entriesRead = entry;
         return true;
     }
@@ -88,13 +120,16 @@ public:
     bool table(int entry, Pemloparameter& table)
     {
         std::int32_t count = 0;
-        if (!label(entry) || !number(entry, count)) return false;
+        if (!label(entry) || !number(entry, ParameterItemRole::count, count)) return false;
+        const bool angles = parameterEntry(entry).angles;
         // The count is never trusted for memory: pairs are appended as they come.
         for (std::int32_t i = 0; i < count; ++i) {
             float x = 0.0f;
             float y = 0.0f;
-            if (!number(entry, x) || !number(entry, y)) return false;
-            if (isAngleTableEntry(entry)) y = static_cast<float>(static_cast<double>(y) * radiansPerDegree);
+            if (!number(entry, ParameterItemRole::age, x) || !number(entry, ParameterItemRole::pairValue, y)) {
+                return false;
+            }
+            if (angles) y = static_cast<float>(static_cast<double>(y) * radiansPerDegree);
             table.points.push_back(couple{x, y});
         }
         report.entriesRead = entry;
@@ -108,7 +143,7 @@ public:
             if (in.bad()) stop(ParameterReadStop::readError, entry);
             return false;
         }
-        if (!number(entry, field)) return false;
+        if (!number(entry, ParameterItemRole::value, field)) return false;
         report.entriesRead = entry;
         return true;
     }
@@ -133,8 +168,20 @@ private:
         return false;
     }
 
+    void keep(int entry, ParameterItemRole role, long long start, long long before, double value)
+    {
+        if (items == nullptr) return;
+        const long long length = buffer.taken() - before;
+        items->push_back(ParameterItem{start, value, static_cast<std::uint32_t>(length),
+                                       static_cast<std::uint8_t>(entry), role});
+    }
+
     std::istream& in;
+    CountingBuffer& buffer;
+    const long long base;
     ParameterReadReport& report;
+    std::vector<ParameterItem>* items;
+    const std::ctype<char>& ctype;
     int current = 0;
 };
 
@@ -161,6 +208,75 @@ std::string quotedWord(const std::string& word)
     return "'" + printable(word.substr(0, longestQuotedWord)) + "'...";
 }
 
+void readEntries(EntryReader& r, PemloPlugin& p, ParameterReadReport& report)
+{
+    for (int entry = 1; entry < firstOptionalParameterEntry; ++entry) {
+        const ParameterEntry& e = parameterEntry(entry);
+        const bool read = e.kind == EntryKind::table      ? r.table(entry, p.*e.tableField)
+                          : e.kind == EntryKind::category ? r.scalar(entry, p.*e.categoryField)
+                                                          : r.scalar(entry, p.*e.numberField);
+        if (!read) return;
+    }
+    for (int entry = firstOptionalParameterEntry; entry <= parameterEntryCount; ++entry) {
+        if (!r.optional(entry, p.*parameterEntry(entry).numberField)) return;
+    }
+    report.endOffset = r.offset();
+}
+
+// Where reading starts in the caller's stream: asked once, as an offset base.
+long long startOffset(std::istream& in)
+{
+    const std::streampos pos = in.tellg();
+    if (pos == std::streampos(-1)) {
+        in.clear();  // a stream that cannot tell its place is still readable
+        return -1;
+    }
+    return static_cast<long long>(static_cast<std::streamoff>(pos));
+}
+
+// Hands the end and failure of reading back to the caller's stream, leaving its
+// exception mask as it was and throwing nothing for them.
+void passStateBack(std::istream& in, std::ios::iostate state)
+{
+    const std::ios::iostate mask = in.exceptions();
+    in.exceptions(std::ios::goodbit);
+    in.setstate(state);
+    try {
+        in.exceptions(mask);
+    } catch (const std::ios_base::failure&) {
+        // The caller's mask is back; the state it matches was reported already.
+    }
+}
+
+ParameterReadReport read(std::istream& in, PemloPlugin& p, std::vector<ParameterItem>* items)
+{
+    ParameterReadReport report;
+    // A host that set a global locale with a decimal comma must not change what a file means.
+    in.imbue(std::locale::classic());
+    if (in.rdbuf() == nullptr) {
+        report.stop = ParameterReadStop::readError;
+        report.stopEntry = 1;
+        return report;
+    }
+    const long long base = startOffset(in);
+    CountingBuffer buffer(in.rdbuf());
+    std::istream counted(&buffer);
+    counted.imbue(std::locale::classic());
+    // Only badbit: the reader looks at the end of the file and failed items itself,
+    // and what the buffer throws (memory running out) reaches the caller.
+    counted.exceptions(std::ios::badbit);
+    EntryReader r(counted, buffer, base, report, items);
+    try {
+        readEntries(r, p, report);
+    } catch (const std::ios_base::failure&) {
+        // The buffer failed (a directory, an I/O error): what was read stays.
+        report.stop = ParameterReadStop::readError;
+        report.stopEntry = r.currentEntry();
+    }
+    passStateBack(in, counted.rdstate() & (std::ios::eofbit | std::ios::badbit));
+    return report;
+}
+
 }  // namespace
 
 bool ParameterReadReport::failed() const
@@ -171,79 +287,32 @@ bool ParameterReadReport::failed() const
 const char* parameterEntryField(int entry)
 {
     if (entry < 1 || entry > parameterEntryCount) return "";
-    return entryFields[entry - 1];
+    return parameterEntry(entry).field;
 }
 
 bool isAngleTableEntry(int entry)
 {
-    return entry == 5 || entry == 7 || entry == 12;
+    return entry >= 1 && entry <= parameterEntryCount && parameterEntry(entry).angles;
 }
 
 bool isTableEntry(int entry)
 {
-    return isAngleTableEntry(entry) || entry == 6 || entry == 13;
+    return entry >= 1 && entry <= parameterEntryCount && parameterEntry(entry).kind == EntryKind::table;
 }
-
-namespace {
-
-// Makes the stream rethrow what its buffer throws, so that running out of memory
-// while reading reaches the caller instead of passing for a read error; puts the
-// caller's mask back however reading ends.
-class RethrowingStream {
-public:
-    // Only badbit: the reader looks at the end of the file and failed items itself.
-    explicit RethrowingStream(std::istream& in_) : in(in_), mask(in_.exceptions())
-    {
-        in.exceptions(std::ios::badbit);
-    }
-    ~RethrowingStream()
-    {
-        try {
-            in.exceptions(mask);
-        } catch (const std::ios_base::failure&) {
-            // The caller's mask is back; the state it matches was reported already.
-        }
-    }
-    RethrowingStream(const RethrowingStream&) = delete;
-    RethrowingStream& operator=(const RethrowingStream&) = delete;
-
-private:
-    std::istream& in;
-    const std::ios::iostate mask;
-};
-
-void readEntries(EntryReader& r, PemloPlugin& p, std::istream& in, ParameterReadReport& report)
-{
-    const bool required =
-        r.scalar(1, p.leafMaxCategory) && r.scalar(2, p.leafMinCategory) && r.scalar(3, p.bendZoneCenter) &&
-        r.scalar(4, p.bendZoneShare) && r.table(5, p.bendAngle) && r.table(6, p.bendZoneLength) &&
-        r.table(7, p.torsionAngle) && r.scalar(8, p.torsionStart) && r.scalar(9, p.torsionPeak) &&
-        r.scalar(10, p.tillerMaxCategory) && r.scalar(11, p.tillerMinCategory) &&
-        r.table(12, p.tillerAngle) && r.table(13, p.tillerValue);
-    if (!required) return;
-    const bool all = r.optional(14, p.shrinkStart) && r.optional(15, p.shrinkDuration) &&
-                     r.optional(16, p.diamShrinkRatio) && r.optional(17, p.lengthShrinkRatio);
-    if (all) report.endOffset = offsetOf(in);
-}
-
-}  // namespace
 
 ParameterReadReport readParameters(std::istream& in, PemloPlugin& p)
 {
-    ParameterReadReport report;
-    // A host that set a global locale with a decimal comma must not change what a file means.
-    in.imbue(std::locale::classic());
-    EntryReader r(in, report);
-    try {
-        RethrowingStream rethrowing(in);
-        readEntries(r, p, in, report);
-    } catch (const std::ios_base::failure&) {
-        // The buffer failed (a directory, an I/O error): what was read stays.
-        report.stop = ParameterReadStop::readError;
-        report.stopEntry = r.currentEntry();
-    }
-    return report;
+    return read(in, p, nullptr);
 }
+
+ParameterReadReport readParameters(std::istream& in, PemloPlugin& p, std::vector<ParameterItem>& items)
+{
+    return read(in, p, &items);
+}
+
+std::string printableText(const std::string& text) { return printable(text); }
+
+std::string quotedParameterWord(const std::string& word) { return quotedWord(word); }
 
 std::string describeParameterProblem(const std::string& path, const ParameterReadReport& report)
 {

@@ -2,9 +2,12 @@
 #ifndef PEMLO_PARAMETER_FILE_H
 #define PEMLO_PARAMETER_FILE_H
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "plugin/ParameterEntries.h"
 
 class PemloPlugin;
 
@@ -39,11 +42,19 @@ struct ParameterReadReport {
     bool failed() const;
 };
 
-// The number of entries and the first optional one.
-constexpr int parameterEntryCount = 17;
-constexpr int firstOptionalParameterEntry = 14;
+// What an item of the file is to the reader.
+enum class ParameterItemRole : std::uint8_t { label, value, count, age, pairValue };
 
-// The field that entry 1 to 17 fills ("leafMaxCategory", ...).
+// One item the reader took from the file whole, in reading order.
+struct ParameterItem {
+    long long offset;    // of its first character from the start of the stream; -1 when the stream cannot tell
+    double value;        // a number as written (an angle table's value in degrees); 0 for a label
+    std::uint32_t length;  // the characters the reading took; a number may stop before the next blank
+    std::uint8_t entry;    // 1 to 17
+    ParameterItemRole role;
+};
+
+// The field that entry 1 to 17 fills ("leafMaxCategory", ...); "" for any other number.
 const char* parameterEntryField(int entry);
 // True for the three tables whose y values the file gives in degrees.
 bool isAngleTableEntry(int entry);
@@ -52,12 +63,21 @@ bool isTableEntry(int entry);
 
 // Reads entries 1 to 17 from `in` into the fields of `plugin`, with the classic
 // locale, and says how far it got. A field keeps its value where reading stopped
-// before it; a table keeps the pairs read whole.
+// before it; a table keeps the pairs read whole. The stream is asked for its
+// place once, at the start; item offsets are counted from there as they are read.
 ParameterReadReport readParameters(std::istream& in, PemloPlugin& plugin);
+// The same, also keeping every item read whole, for tools that say where things stand.
+ParameterReadReport readParameters(std::istream& in, PemloPlugin& plugin, std::vector<ParameterItem>& items);
 
 // The one diagnostic line for a failed read of the file `path`, without its line
 // end, or an empty string when the report shows no failure. Bytes outside
 // printable ASCII, backslash and quote are written as \xHH.
 std::string describeParameterProblem(const std::string& path, const ParameterReadReport& report);
+
+// `text` with bytes outside printable ASCII, backslash and quote written as \xHH,
+// the same on every locale: control characters and invalid UTF-8 cannot garble a line.
+std::string printableText(const std::string& text);
+// 'word' made printable, cut after 40 characters (then followed by ...).
+std::string quotedParameterWord(const std::string& word);
 
 #endif

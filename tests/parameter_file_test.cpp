@@ -16,6 +16,7 @@
 
 #include "plugin/ParameterFile.h"
 #include "plugin/Pemlo.h"
+#include "tests/support/PluginWithoutFile.h"
 #include "tests/support/ScratchFolderTest.h"
 
 namespace {
@@ -62,25 +63,22 @@ Entry tableEntry(const Pemloparameter& table)
 
 Snapshot snapshotOf(const PemloPlugin& p)
 {
-    return {{
-        {std::to_string(p.leafMaxCategory)},
-        {std::to_string(p.leafMinCategory)},
-        {F(p.bendZoneCenter)},
-        {F(p.bendZoneShare)},
-        tableEntry(p.bendAngle),
-        tableEntry(p.bendZoneLength),
-        tableEntry(p.torsionAngle),
-        {F(p.torsionStart)},
-        {F(p.torsionPeak)},
-        {std::to_string(p.tillerMaxCategory)},
-        {std::to_string(p.tillerMinCategory)},
-        tableEntry(p.tillerAngle),
-        tableEntry(p.tillerValue),
-        {F(p.shrinkStart)},
-        {F(p.shrinkDuration)},
-        {F(p.diamShrinkRatio)},
-        {F(p.lengthShrinkRatio)},
-    }};
+    Snapshot out;
+    for (int number = 1; number <= parameterEntryCount; ++number) {
+        const ParameterEntry& e = parameterEntry(number);
+        switch (e.kind) {
+        case EntryKind::category:
+            out[number - 1] = {std::to_string(p.*e.categoryField)};
+            break;
+        case EntryKind::number:
+            out[number - 1] = {F(p.*e.numberField)};
+            break;
+        case EntryKind::table:
+            out[number - 1] = tableEntry(p.*e.tableField);
+            break;
+        }
+    }
+    return out;
 }
 
 // A tiller bound that reading never reached: only an empty range is promised.
@@ -599,6 +597,149 @@ TEST_F(ParameterFileTest, StreamReaderKeepsTheCallersExceptionMaskAndNeverThrows
         EXPECT_EQ(report.stop, c.stop) << c.name;
         EXPECT_EQ(in.exceptions(), std::ios::failbit | std::ios::eofbit) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A stream buffer over a text that cannot tell or change its place, as a pipe.
+class UnseekableBuffer : public std::stringbuf {
+public:
+    explicit UnseekableBuffer(const std::string& text) : std::stringbuf(text, std::ios::in) {}
+
+protected:
+    pos_type seekoff(off_type, std::ios::seekdir, std::ios::openmode) override { return pos_type(-1); }
+    pos_type seekpos(pos_type, std::ios::openmode) override { return pos_type(-1); }
+};
+
+TEST_F(ParameterFileTest, UnseekableStreamQuotesTheItemThatFailedAsASeekableOneDoes)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        ParameterReadStop stop;
+        std::string word;
+    };
+    const std::string longWord(60, '7');
+    const Case cases[] = {
+        {"count beyond 32 bits", exampleWith("bend_angle 3", "bend_angle 99999999999"), ParameterReadStop::outOfRange,
+         "99999999999"},
+        {"word for a float", exampleWith("zone_center 0.4", "zone_center x0.4"), ParameterReadStop::notANumber, "x0.4"},
+        {"sign alone", exampleWith("zone_share 0.7", "zone_share - 7"), ParameterReadStop::notANumber, "-"},
+        {"long number cut after 41 characters", exampleWith("bend_angle 3", "bend_angle " + longWord),
+         ParameterReadStop::outOfRange, longWord.substr(0, 41)},
+    };
+    for (const Case& c : cases) {
+        std::istringstream seekable(c.text);
+        UnseekableBuffer pipeLike(c.text);
+        std::istream unseekable(&pipeLike);
+        ParameterReadReport seekableReport;
+        ParameterReadReport unseekableReport;
+        PemloPlugin fromFile(seekable, &ownerTag, seekableReport);
+        PemloPlugin fromPipe(unseekable, &ownerTag, unseekableReport);
+        EXPECT_EQ(seekableReport.stop, c.stop) << c.name;
+        EXPECT_EQ(unseekableReport.stop, c.stop) << c.name;
+        EXPECT_EQ(seekableReport.word, c.word) << c.name;
+        EXPECT_EQ(unseekableReport.word, c.word) << c.name;
+        EXPECT_EQ(describeParameterProblem("p", unseekableReport), describeParameterProblem("p", seekableReport))
+            << c.name;
+        EXPECT_EQ(seekableReport.wordOffset, static_cast<long long>(c.text.find(c.word))) << c.name;
+        EXPECT_EQ(unseekableReport.wordOffset, -1) << c.name;
+    }
+}
+
+TEST_F(ParameterFileTest, KeptItemsGiveEachItemsPlaceLengthAndWrittenValue)
+{
+    // Every item of the example is a whole word: its place and length give it back.
+    const std::string text = exampleText();
+    std::istringstream in(text);
+    std::vector<ParameterItem> items;
+    const std::unique_ptr<PemloPlugin> plugin = pluginWithoutFile(&ownerTag);
+    const ParameterReadReport report = readParameters(in, *plugin, items);
+    EXPECT_EQ(report.stop, ParameterReadStop::complete);
+    const std::vector<std::string> words = tokensOf(text);
+    ASSERT_EQ(items.size(), words.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        ASSERT_GE(items[i].offset, 0) << i;
+        EXPECT_EQ(text.substr(static_cast<std::size_t>(items[i].offset), items[i].length), words[i]) << i;
+    }
+    // The second pair of bend_angle, as written: 20 and 45 degrees.
+    EXPECT_EQ(items[12].role, ParameterItemRole::age);
+    EXPECT_EQ(items[12].value, 20.0);
+    EXPECT_EQ(items[13].role, ParameterItemRole::pairValue);
+    EXPECT_EQ(items[13].value, 45.0);
+    EXPECT_EQ(items[13].entry, 5);
+
+    // A number read in part ends where the stream stopped taking characters.
+    const std::string comma = exampleWith("zone_center 0.4", "zone_center 0,4");
+    std::istringstream commaIn(comma);
+    std::vector<ParameterItem> commaItems;
+    const std::unique_ptr<PemloPlugin> other = pluginWithoutFile(&ownerTag);
+    readParameters(commaIn, *other, commaItems);
+    ASSERT_GE(commaItems.size(), 7u);
+    EXPECT_EQ(commaItems[5].entry, 3);
+    EXPECT_EQ(commaItems[5].offset, static_cast<long long>(comma.find("0,4")));
+    EXPECT_EQ(commaItems[5].length, 1u);
+    EXPECT_EQ(commaItems[6].role, ParameterItemRole::label);
+    EXPECT_EQ(commaItems[6].length, 2u);  // ",4" became the label of entry 4
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParameterFileTest, OptionalEntriesLeftOutTakeTheDefaultsTheEntryTableStates)
+{
+    for (int lines = 23; lines <= 26; ++lines) {
+        std::istringstream in(exampleLines(lines));
+        ParameterReadReport report;
+        PemloPlugin plugin(in, &ownerTag, report);
+        EXPECT_EQ(report.stop, ParameterReadStop::complete) << lines;
+        for (int entry = report.entriesRead + 1; entry <= parameterEntryCount; ++entry) {
+            const ParameterEntry& e = parameterEntry(entry);
+            ASSERT_TRUE(e.optional) << lines << " lines, entry " << entry;
+            EXPECT_EQ(F(plugin.*e.numberField), F(e.defaultValue)) << lines << " lines, entry " << entry;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A stream buffer over a text that counts how often it is asked for its place,
+// which a file stream answers with a system call each time.
+class PlaceCountingBuffer : public std::stringbuf {
+public:
+    explicit PlaceCountingBuffer(const std::string& text) : std::stringbuf(text, std::ios::in) {}
+    int asked = 0;
+
+protected:
+    pos_type seekoff(off_type off, std::ios::seekdir dir, std::ios::openmode which) override
+    {
+        ++asked;
+        return std::stringbuf::seekoff(off, dir, which);
+    }
+};
+
+TEST_F(ParameterFileTest, ReaderAsksTheStreamForItsPlaceOnceHoweverLongTheFile)
+{
+    std::string text = exampleWith("bend_angle 3\n0 0\n20 45\n60 90", "bend_angle 1000");
+    std::string pairs;
+    for (int i = 0; i < 1000; ++i) pairs += std::to_string(i) + " 45\n";
+    text.insert(text.find("bend_angle 1000") + 16, pairs);
+    PlaceCountingBuffer buffer(text);
+    std::istream in(&buffer);
+    ParameterReadReport report;
+    PemloPlugin plugin(in, &ownerTag, report);
+    EXPECT_EQ(report.stop, ParameterReadStop::complete);
+    EXPECT_EQ(plugin.bendAngle.points.size(), 1000u);
+    EXPECT_EQ(buffer.asked, 1);
+    // The offsets it counts are the places a seekable stream would have told.
+    ASSERT_EQ(report.labels.size(), 17u);
+    EXPECT_EQ(report.labels[5].offset, static_cast<long long>(text.find("zone_length")));
+    EXPECT_EQ(report.endOffset, static_cast<long long>(text.find("0.9") + 3));
 }
 
 }  // namespace

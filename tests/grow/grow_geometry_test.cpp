@@ -70,7 +70,7 @@ TEST_F(GrowGeometry, EachElementStartsWhereTheOneBeforeEnds)
             for (int i = 1; i < a.elements; ++i) {
                 const grow::ElementRecord& before = s.elements[a.firstElement + i - 1];
                 const grow::ElementRecord& e = s.elements[a.firstElement + i];
-                EXPECT_TRUE(e.frame.position == before.tip)
+                EXPECT_TRUE(e.position == before.tip)
                     << "time " << t << ", " << grow::describeAxis(*plan, a.axis) << ", element " << i;
             }
         }
@@ -122,8 +122,8 @@ TEST_F(GrowGeometry, StemAndTillersStayStraight)
                 const grow::ElementRecord& e = s.elements[a.firstElement + i];
                 const std::string where =
                     "time " + std::to_string(t) + ", " + grow::describeAxis(*plan, a.axis) + ", element " + std::to_string(i);
-                EXPECT_TRUE(e.frame.main == first.frame.main) << where;
-                EXPECT_TRUE(e.frame.normal == first.frame.normal) << where;
+                EXPECT_TRUE(e.main == first.main) << where;
+                EXPECT_TRUE(e.normal == first.normal) << where;
                 EXPECT_EQ(e.length, e.hostLength) << where;
             }
         }
@@ -175,7 +175,7 @@ TEST_F(GrowGeometry, TillerLeansByTheAnsweredInsertionAngle)
         if (a.kind != grow::AxisKind::tiller) continue;
         ASSERT_TRUE(a.answered[grow::insertionAngleQuery]);
         EXPECT_FLOAT_EQ(a.answers[grow::insertionAngleQuery], float(grow::tableAt(plugin->tillerAngle.points, a.age)));
-        const Felkan::Vector3& main = s.elements[a.firstElement].frame.main;
+        const Felkan::Vector3& main = s.elements[a.firstElement].main;
         EXPECT_NEAR(std::acos(double(main.z)), a.answers[grow::insertionAngleQuery], 1e-5);
         ++tillers;
     }

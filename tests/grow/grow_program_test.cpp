@@ -1,183 +1,24 @@
-// pemlo-grow run as a user runs it: its files read back by real readers, and its refusals.
+// pemlo-grow run as a user runs it: its refusals, hostile runs that must change no file, and its messages.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <fcntl.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include <tiny_obj_loader.h>
-
-#include "tools/grow/Mesh.h"
-
-namespace fs = std::filesystem;
+#include "tests/grow/GrowRun.h"
 
 namespace {
 
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string readFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A fresh folder of its own for each test.
-fs::path freshFolder(const std::string& name)
-{
-    const fs::path dir = fs::temp_directory_path() / ("pemlo-grow-test-" + std::to_string(getpid())) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-RunResult runCommand(const std::string& command, const fs::path& dir)
-{
-    const fs::path out = dir / "stdout.txt";
-    const fs::path err = dir / "stderr.txt";
-    const int raw = std::system((command + " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null").c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
-}
-
-RunResult runGrow(const std::vector<std::string>& args, const fs::path& dir)
-{
-    std::string command = quoted(PEMLO_GROW_PROGRAM);
-    for (const std::string& a : args) command += " " + quoted(a);
-    return runCommand(command, dir);
-}
-
-const std::vector<std::string> outputFiles = {"plant.svg", "plant.gltf", "plant.obj", "plant.mtl", "elements.csv", "plant.html"};
-
-// One default run shared by the reader tests.
-class GrowOutputs : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        dir = new fs::path(freshFolder("outputs"));
-        result = new RunResult(runGrow({"--out", (*dir / "out").string()}, *dir));
-    }
-    static void TearDownTestSuite()
-    {
-        fs::remove_all(*dir);
-        delete result;
-        delete dir;
-    }
-    static fs::path out(const std::string& name) { return *dir / "out" / name; }
-
-    static fs::path* dir;
-    static RunResult* result;
-};
-
-fs::path* GrowOutputs::dir = nullptr;
-RunResult* GrowOutputs::result = nullptr;
-
-TEST_F(GrowOutputs, DefaultRunWritesEveryFileAndNothingElse)
-{
-    ASSERT_EQ(result->status, 0) << result->err;
-    std::set<std::string> found;
-    for (const fs::directory_entry& e : fs::directory_iterator(*dir / "out")) found.insert(e.path().filename().string());
-    EXPECT_EQ(found, std::set<std::string>(outputFiles.begin(), outputFiles.end()));
-    EXPECT_NE(result->out.find("loading PemloPlugin module with parameter "), std::string::npos);
-    EXPECT_NE(result->out.find("leaf 1 of main stem"), std::string::npos) << result->out;
-    EXPECT_NE(result->out.find("picture: "), std::string::npos) << result->out;
-}
-
-TEST_F(GrowOutputs, ObjReadsBackWithOneGroupPerTimeAndTheTableCounts)
-{
-    ASSERT_EQ(result->status, 0) << result->err;
-    // What the element table says was grown: elements per axis, per time.
-    std::map<std::string, std::size_t> vertices;
-    std::map<std::string, std::size_t> triangles;
-    std::map<std::pair<std::string, std::string>, std::pair<grow::AxisKind, int>> axes;
-    std::istringstream csv(readFile(out("elements.csv")));
-    std::string line;
-    std::getline(csv, line);
-    ASSERT_EQ(line.rfind("time,plant,axis,kind,category,index,", 0), 0u) << line;
-    std::size_t rows = 0;
-    while (std::getline(csv, line)) {
-        std::vector<std::string> cells;
-        std::istringstream row(line);
-        for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
-        ASSERT_EQ(cells.size(), 18u) << line;
-        const grow::AxisKind kind = cells[3] == "leaf" ? grow::AxisKind::leaf
-                                    : cells[3] == "tiller" ? grow::AxisKind::tiller
-                                                           : grow::AxisKind::mainStem;
-        auto& axis = axes[{cells[0], cells[1] + "/" + cells[2]}];
-        axis = {kind, axis.second + 1};
-        ++rows;
-    }
-    ASSERT_GT(rows, 1000u);
-    for (const auto& [key, axis] : axes) {
-        vertices[key.first] += grow::meshVertices(axis.first, axis.second);
-        triangles[key.first] += grow::meshTriangles(axis.first, axis.second);
-    }
-
-    tinyobj::ObjReaderConfig config;
-    config.triangulate = false;
-    config.mtl_search_path = (*dir / "out").string();
-    tinyobj::ObjReader reader;
-    ASSERT_TRUE(reader.ParseFromFile(out("plant.obj").string(), config)) << reader.Error();
-    EXPECT_EQ(reader.Warning(), "");
-    const std::vector<tinyobj::shape_t>& shapes = reader.GetShapes();
-    ASSERT_EQ(shapes.size(), vertices.size());
-    std::size_t allVertices = 0;
-    for (const auto& [time, count] : vertices) allVertices += count;
-    EXPECT_EQ(reader.GetAttrib().vertices.size(), 3 * allVertices);
-    EXPECT_EQ(reader.GetAttrib().normals.size(), 3 * allVertices);
-    EXPECT_EQ(reader.GetMaterials().size(), 3u);
-    for (const tinyobj::shape_t& shape : shapes) {
-        ASSERT_EQ(shape.name.rfind("time_", 0), 0u) << shape.name;
-        const std::string time = shape.name.substr(5);
-        ASSERT_EQ(triangles.count(time), 1u) << shape.name;
-        EXPECT_EQ(shape.mesh.num_face_vertices.size(), triangles[time]) << shape.name;
-        for (unsigned char n : shape.mesh.num_face_vertices) ASSERT_EQ(n, 3) << shape.name;
-    }
-}
-
-TEST_F(GrowOutputs, GltfPassesTheKhronosValidator)
-{
-    ASSERT_EQ(result->status, 0) << result->err;
-    ASSERT_TRUE(fs::exists(fs::path(PEMLO_GLTF_VALIDATOR) / "package.json"))
-        << "the glTF validator is not installed at " << PEMLO_GLTF_VALIDATOR << "; run: bash tools/setup-node-tools";
-    const RunResult check = runCommand(quoted(PEMLO_NODE) + " " + quoted(PEMLO_GLTF_VALIDATE_SCRIPT) + " " +
-                                     quoted(PEMLO_GLTF_VALIDATOR) + " " + quoted(out("plant.gltf").string()),
-                                 *dir);
-    EXPECT_EQ(check.status, 0) << check.out << check.err;
-    EXPECT_NE(check.out.find(": 0 errors, 0 warnings"), std::string::npos) << check.out;
-    // One node per time, named after it.
-    const std::string gltf = readFile(out("plant.gltf"));
-    for (const char* t : {"time 10", "time 35", "time 90"}) EXPECT_NE(gltf.find(t), std::string::npos) << t;
-}
-
-TEST_F(GrowOutputs, SvgIsWellFormedAndLabelsEveryTime)
-{
-    ASSERT_EQ(result->status, 0) << result->err;
-    const RunResult check = runCommand(quoted(PEMLO_XMLLINT) + " --noout " + quoted(out("plant.svg").string()), *dir);
-    EXPECT_EQ(check.status, 0) << check.err;
-    const std::string svg = readFile(out("plant.svg"));
-    for (const char* t : {"t = 10", "t = 20", "t = 35", "t = 50", "t = 70", "t = 90"}) {
-        EXPECT_NE(svg.find(t), std::string::npos) << t;
-    }
-}
+using namespace growtest;
 
 TEST(GrowProgram, RefusalsSayWhyAndLeaveNoOutput)
 {
@@ -228,7 +69,7 @@ TEST(GrowProgram, RefusalsSayWhyAndLeaveNoOutput)
         for (const std::string& m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << c.name << ": " << m << "\n" << r.err;
         EXPECT_FALSE(fs::exists(out)) << c.name;
     }
-    fs::remove_all(dir.parent_path());
+    fs::remove_all(dir);
 }
 
 TEST(GrowProgram, HelpExplainsTheRunAndTheFiles)
@@ -236,7 +77,8 @@ TEST(GrowProgram, HelpExplainsTheRunAndTheFiles)
     const fs::path dir = freshFolder("help");
     const RunResult r = runGrow({"--help"}, dir);
     EXPECT_EQ(r.status, 0);
-    for (const char* words : {"--params", "--plugin", "--time", "--out", "--plant", "plant.svg", "elements.csv", "Examples"}) {
+    for (const char* words : {"--params", "--plugin", "--time", "--out", "--plant", "--formats", "--summary", "plant.svg",
+                              "plant.glb", "plant.ply", "elements.csv", "summary.json", "Examples"}) {
         EXPECT_NE(r.out.find(words), std::string::npos) << words;
     }
     fs::remove_all(dir);
@@ -251,6 +93,190 @@ TEST(GrowProgram, StandWithoutThePluginCountsElementsPerSecond)
     EXPECT_NE(r.out.find("geometry pass: 2480 elements on 96 axes of 4 plants"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("elements/second"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("loading PemloPlugin"), std::string::npos) << r.out;
+    fs::remove_all(dir);
+}
+
+// The files of an earlier run, each with content of its own, to check that a failed run keeps them.
+std::map<std::string, std::string> plantOldFiles(const fs::path& out)
+{
+    std::map<std::string, std::string> old;
+    fs::create_directories(out);
+    for (const char* name : {"plant.svg", "plant.gltf", "plant.obj", "plant.mtl", "elements.csv"}) {
+        old[name] = std::string("old ") + name + "\n";
+        std::ofstream(out / name) << old[name];
+    }
+    return old;
+}
+
+// Every file in `out` with its content, temporary ones included.
+std::map<std::string, std::string> filesIn(const fs::path& out)
+{
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(out)) {
+        files[e.path().filename().string()] = e.is_regular_file() ? readFile(e.path()) : std::string("<not a file>");
+    }
+    return files;
+}
+
+TEST(GrowProgram, HostileRunsSayWhyExitOneAndChangeNoFile)
+{
+    const fs::path dir = freshFolder("hostile");
+    const fs::path hugeNumber = dir / "huge.json";
+    std::ofstream(hugeNumber) << R"({"main_stem":{"phytomers":1e400}})";
+    // Laws the plug-in accepts but whose results overflow.
+    std::string params = readFile(PEMLO_EXAMPLE_PARAMS);
+    const fs::path overflowing = dir / "overflow.param";
+    const std::string share = "zone_share 0.7\n";
+    std::ofstream(overflowing) << params.replace(params.find(share), share.size(), "zone_share 3e38\n");
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> messages;
+        const char* inTheWay;  // a folder made at this output's name first
+    };
+    const Case cases[] = {
+        {"plant file number out of range", {"--plant", hugeNumber.string()}, {"huge.json", "1e400"}, nullptr},
+        {"StartPlugin throwing what is not a standard exception", {"--plugin", PEMLO_THROWING_PLUGIN},
+         {"StartPlugin failed", "not a standard one"}, nullptr},
+        {"stand too large to write", {"--plants", "1000000"}, {"refused", "element rows", "--max-elements"}, nullptr},
+        {"binary glTF past its 4 GiB", {"--plants", "20000", "--time", "90"}, {"refused", "plant.glb", "4 GiB"}, nullptr},
+        {"time beyond single precision", {"--time", "1e308"}, {"--time", "single precision"}, nullptr},
+        {"geometry that is not finite", {"--params", overflowing.string()},
+         {"not finite", "leaf 1 of main stem", "No file was written", "pemlo-check", "overflow.param"}, nullptr},
+        {"a folder in the way of one output", {}, {"plant.obj", "a folder is in the way", "no file was changed"},
+         "plant.obj"},
+    };
+    for (const Case& c : cases) {
+        const fs::path out = dir / "out";
+        fs::remove_all(out);
+        const std::map<std::string, std::string> old = plantOldFiles(out);
+        if (c.inTheWay != nullptr) {
+            fs::remove(out / c.inTheWay);
+            fs::create_directory(out / c.inTheWay);
+        }
+        const std::map<std::string, std::string> before = filesIn(out);
+        std::vector<std::string> args = c.args;
+        args.push_back("--out");
+        args.push_back(out.string());
+        const RunResult r = runGrow(args, dir);
+        EXPECT_EQ(r.status, 1) << c.name << "\n" << r.err;
+        for (const std::string& m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << c.name << ": " << m << "\n" << r.err;
+        EXPECT_EQ(filesIn(out), before) << c.name;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(GrowProgram, AParameterFileNameThatIsNotUtf8StillGivesValidFiles)
+{
+    const fs::path dir = freshFolder("not-utf8");
+    const fs::path params = dir / "bad\xff\xfe name.param";
+    fs::copy_file(PEMLO_EXAMPLE_PARAMS, params);
+    const RunResult r = runGrow({"--params", params.string(), "--time", "50", "--formats", "svg,gltf,summary", "--out",
+                                 (dir / "out").string()},
+                                dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const RunResult svg = runCommand(quoted(PEMLO_XMLLINT) + " --noout " + quoted((dir / "out/plant.svg").string()), dir);
+    EXPECT_EQ(svg.status, 0) << svg.err;
+    const RunResult gltf = runCommand(quoted(PEMLO_NODE) + " " + quoted(PEMLO_GLTF_VALIDATE_SCRIPT) + " " +
+                                          quoted(PEMLO_GLTF_VALIDATOR) + " " + quoted((dir / "out/plant.gltf").string()),
+                                      dir);
+    EXPECT_EQ(gltf.status, 0) << gltf.out;
+    EXPECT_NE(readFile(dir / "out/summary.json").find("bad\xef\xbf\xbd\xef\xbf\xbd name.param"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+TEST(GrowProgram, AnOutputThatIsASymlinkIsReplacedAndWhatItPointsToKept)
+{
+    const fs::path dir = freshFolder("symlink");
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    std::ofstream(dir / "victim.txt") << "keep me\n";
+    fs::create_symlink(dir / "victim.txt", out / "plant.svg");
+    const RunResult r = runGrow({"--time", "20", "--formats", "svg", "--out", out.string()}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir / "victim.txt"), "keep me\n");
+    EXPECT_FALSE(fs::is_symlink(out / "plant.svg"));
+    EXPECT_EQ(filesIn(out).size(), 1u) << "no temporary file is left";
+    fs::remove_all(dir);
+}
+
+TEST(GrowProgram, SigtermWhileWritingRemovesTheTemporaryFiles)
+{
+    const fs::path dir = freshFolder("signal");
+    const fs::path out = dir / "out";
+    const std::map<std::string, std::string> old = plantOldFiles(out);
+    for (int signal : {SIGTERM, SIGINT}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            execl(PEMLO_GROW_PROGRAM, PEMLO_GROW_PROGRAM, "--plants", "1500", "--time", "90", "--formats", "svg,gltf,obj,csv",
+                  "--out", out.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Wait until it writes, then stop it.
+        bool writing = false;
+        for (int i = 0; i < 2000 && !writing; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            for (const auto& [name, content] : filesIn(out)) writing = writing || name[0] == '.';
+        }
+        EXPECT_TRUE(writing) << "the run never started writing";
+        kill(child, signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+        EXPECT_EQ(filesIn(out), old) << signal;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(GrowProgram, WarnsWhenNoAxisIsInTheLeafOrTillerRange)
+{
+    const fs::path dir = freshFolder("ranges");
+    std::string params = readFile(PEMLO_EXAMPLE_PARAMS);
+    const std::string ranges = "leaf_max 3\nleaf_min 3\n";
+    params.replace(params.find(ranges), ranges.size(), "leaf_max 9\nleaf_min 7\n");
+    const fs::path file = dir / "ranges.param";
+    std::ofstream(file) << params;
+    const RunResult r = runGrow({"--params", file.string(), "--time", "50", "--formats", "csv", "--out", (dir / "out").string()}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* words : {"warning: no axis of the plant falls in the parameter file's leaf range (7 to 9)",
+                              "main stem 1, tiller 2, leaf 3"}) {
+        EXPECT_NE(r.err.find(words), std::string::npos) << words << "\n" << r.err;
+    }
+    EXPECT_EQ(r.err.find("tiller range"), std::string::npos) << r.err;
+    fs::remove_all(dir);
+}
+
+TEST(GrowProgram, AParameterFileWithAProblemPointsToTheChecker)
+{
+    const fs::path dir = freshFolder("checker");
+    std::string params = readFile(PEMLO_EXAMPLE_PARAMS);
+    const std::string table = "bend_angle 3\n0 0\n20 45\n60 90\n";
+    const fs::path emptyTable = dir / "empty.param";
+    std::ofstream(emptyTable) << params.replace(params.find(table), table.size(), "bend_angle 0\n");
+    const fs::path rejected = dir / "bad.param";
+    std::ofstream(rejected) << "leaf_max three\n";
+    struct Case {
+        const char* name;
+        fs::path file;
+        int status;
+        std::string message;
+        bool onStandardError;
+    } cases[] = {
+        {"a file the plug-in rejects", rejected, 1, "Run 'pemlo-check " + rejected.string() + "'", true},
+        {"a file with an empty table", emptyTable, 0,
+         "bend_angle table is empty: run 'pemlo-check " + emptyTable.string() + "'", false},
+    };
+    for (const Case& c : cases) {
+        const RunResult r =
+            runGrow({"--params", c.file.string(), "--time", "50", "--formats", "csv", "--out", (dir / "out").string()}, dir);
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+        EXPECT_NE((c.onStandardError ? r.err : r.out).find(c.message), std::string::npos) << c.name << "\n" << r.err << r.out;
+    }
     fs::remove_all(dir);
 }
 

@@ -1,6 +1,6 @@
 // The viewer page in headless Chromium, opened from file://: it draws the plant, moves through time, answers clicks, saves a PNG.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -249,19 +249,43 @@ describe('the page pemlo-grow writes', () => {
     grown = path.join(out, 'plant.html');
   });
 
-  test('draws the grown plant and moves between its times', async () => {
+  test('draws the grown plant and moves between its times, with each time\'s summary', async () => {
     const { page, errors, context } = await openPage(browser, grown);
     assert.equal(await page.evaluate(() => window.pemloViewer.ready), true);
     assert.equal(await page.textContent('#time-label'), 't = 50');
     const last = await canvasPixels(page);
     assert.ok(last.counts.leaf > 2000, `leaf pixels ${JSON.stringify(last.counts)}`);
+    const figures = await tableRows(page, '#figures');
+    assert.equal(figures.plants, '1');
+    assert.equal(figures['elements below ground'], '0');
     await page.focus('#time-slider');
     await page.keyboard.press('ArrowLeft');
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     assert.equal(await page.textContent('#time-label'), 't = 20');
     const first = await canvasPixels(page);
     assert.ok(first.counts.leaf < last.counts.leaf, `leaf pixels at 20 ${first.counts.leaf}, at 50 ${last.counts.leaf}`);
+    assert.ok(Number((await tableRows(page, '#figures'))['leaf elements']) < Number(figures['leaf elements']));
     assert.match(await page.textContent('#parameter-file'), /pemlo\.param$/);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a click on a leaf reports that leaf\'s ids', async () => {
+    const { page, errors, context } = await openPage(browser, grown);
+    // The leaf elements nearest the camera, whose centres nothing hides.
+    const leaves = await page.evaluate(() => {
+      const v = window.pemloViewer;
+      return v.elementsShown().filter((e) => e.kind === 2).map((e) => ({ ...e, at: v.elementPosition(e) })).sort((a, b) => a.at.depth - b.at.depth).slice(0, 3);
+    });
+    assert.equal(leaves.length, 3);
+    for (const leaf of leaves) {
+      await page.mouse.click(leaf.at.x, leaf.at.y);
+      const rows = await tableRows(page, '#selection');
+      const label = `leaf element ${JSON.stringify(leaf)}`;
+      assert.deepEqual([rows.plant, rows.axis, rows['parent axis'], rows.kind, rows['leaf rank'], rows['element index']],
+                       [String(leaf.plant), String(leaf.axis), String(leaf.parent), 'leaf', String(leaf.rank), String(leaf.element)], label);
+      assert.ok(leaf.rank >= 1, label);
+    }
     assert.deepEqual(errors, []);
     await context.close();
   });
@@ -270,8 +294,9 @@ describe('the page pemlo-grow writes', () => {
 describe('a stand too large to turn smoothly', () => {
   test('gets no page, and pemlo-grow says why', () => {
     const out = path.join(scratch, 'large-stand');
-    const printed = execFileSync(process.env.PEMLO_GROW_PROGRAM, ['--out', out, '--plants', '90', '--time', '90'], { encoding: 'utf8' });
-    assert.match(printed, /^viewer: left out: the stand has \d+ elements at time 90, more than the 50000 a browser without a graphics card turns smoothly$/m);
+    const run = spawnSync(process.env.PEMLO_GROW_PROGRAM, ['--out', out, '--plants', '90', '--time', '90', '--formats', 'svg,html'], { encoding: 'utf8' });
+    assert.equal(run.status, 0, run.stderr);
+    assert.match(run.stderr, /^pemlo-grow: warning: plant\.html left out: the stand has up to \d+ elements at time 90, more than the 50000 a browser without a graphics card turns smoothly$/m);
     assert.equal(existsSync(path.join(out, 'plant.html')), false);
     assert.equal(existsSync(path.join(out, 'plant.svg')), true);
   });

@@ -1,4 +1,4 @@
-// The viewer page's writer: its base64, its script-safe text and what the page holds.
+// The viewer page's writer: its script-safe text and what the page holds.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -14,26 +14,6 @@ std::string between(const std::string& text, const std::string& open, const std:
     if (start == std::string::npos) return "<missing>";
     const std::size_t end = text.find(close, start + open.size());
     return text.substr(start + open.size(), end - start - open.size());
-}
-
-TEST(ViewerPage, Base64FollowsTheStandardVectors)
-{
-    struct Case {
-        std::string bytes;
-        std::string encoded;
-    };
-    const Case cases[] = {
-        {"", ""},
-        {"f", "Zg=="},
-        {"fo", "Zm8="},
-        {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="},
-        {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"},
-        {std::string("\x00\xff\xfe\x3f", 4), "AP/+Pw=="},
-        {"glTF\x02", "Z2xURgI="},
-    };
-    for (const Case& c : cases) EXPECT_EQ(grow::base64(c.bytes), c.encoded) << "bytes '" << c.bytes << "'";
 }
 
 TEST(ViewerPage, ScriptTextCannotCloseItsElement)

@@ -1,10 +1,12 @@
-// A parameter file read with the plug-in's own code, together with where each of its items stands.
+// A parameter file read once into memory with the plug-in's own reader, with the place of each item it read.
 #include "tools/check/CheckedFile.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <fstream>
-#include <locale>
+#include <fcntl.h>  // open
+#include <unistd.h>  // read, close
+#include <cerrno>
+#include <streambuf>
+
+#include <istream>
 #include <sstream>
 
 namespace {
@@ -13,67 +15,97 @@ namespace {
 // address of its own serves.
 char checkerOwner;
 
-bool isIntegerEntry(int entry) { return entry == 1 || entry == 2 || entry == 10 || entry == 11; }
+// Lets the reader take its items straight from the checker's copy of the file.
+class TextBuffer : public std::streambuf {
+public:
+    explicit TextBuffer(const std::string& text)
+    {
+        char* begin = const_cast<char*>(text.data());  // only ever read
+        setg(begin, begin, begin + text.size());
+    }
 
-long long skipToItem(std::istream& in)
+protected:
+    pos_type seekoff(off_type off, std::ios::seekdir dir, std::ios::openmode) override
+    {
+        if (dir != std::ios::cur || off != 0) return pos_type(off_type(-1));
+        return pos_type(gptr() - eback());
+    }
+};
+
+std::string pairName(const char* part, std::size_t pair)
 {
-    in >> std::ws;
-    if (!in.good()) return -1;
-    return static_cast<long long>(static_cast<std::streamoff>(in.tellg()));
+    return std::string(part) + " of pair " + std::to_string(pair);
 }
 
-// Reads one entry's items again from its label, noting their offsets.
-void locateEntry(const std::string& text, int entry, long long labelOffset, EntryPlaces& places)
+// The entries' places, from the reader's items in reading order.
+void placeItems(CheckedFile& file)
 {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    in.seekg(labelOffset);
-    places.labelOffset = labelOffset;
-    places.labelRead = static_cast<bool>(in >> places.label);
-    if (!places.labelRead) return;
+    for (const ParameterItem& item : file.items) {
+        EntryPlaces& places = file.entries[item.entry];
+        switch (item.role) {
+            case ParameterItemRole::label:
+                places.labelOffset = item.offset;
+                places.labelRead = true;
+                break;
+            case ParameterItemRole::value:
+                places.valueOffset = item.offset;
+                break;
+            case ParameterItemRole::count:
+                places.valueOffset = item.offset;
+                places.declaredCount = item.value;
+                break;
+            case ParameterItemRole::age:
+                places.pairOffsets.push_back(item.offset);
+                places.written.push_back(couple{static_cast<float>(item.value), 0.0f});
+                break;
+            case ParameterItemRole::pairValue:
+                places.written.back().y = static_cast<float>(item.value);
+                break;
+        }
+    }
+    for (const ParameterEntryTrace& trace : file.report.labels) file.entries[trace.entry].label = trace.label;
 
-    places.valueOffset = skipToItem(in);
-    if (!isTableEntry(entry)) {
-        bool read = false;
-        if (isIntegerEntry(entry)) {
-            std::int64_t value = 0;
-            read = static_cast<bool>(in >> value);
-        } else {
-            float value = 0.0f;
-            read = static_cast<bool>(in >> value);
-        }
-        if (!read) places.failedItem = "value";
-        return;
-    }
-    std::int32_t count = 0;
-    if (!(in >> count)) {
-        places.failedItem = "count";
-        return;
-    }
-    places.declaredCount = count;
-    for (std::int32_t i = 0; i < count; ++i) {
-        const long long at = skipToItem(in);
-        float x = 0.0f;
-        float y = 0.0f;
-        if (!(in >> x)) {
-            places.failedItem = "age of pair " + std::to_string(i + 1);
-            return;
-        }
-        if (!(in >> y)) {
-            places.failedItem = "value of pair " + std::to_string(i + 1);
-            return;
-        }
-        places.pairOffsets.push_back(at);
-        places.written.push_back(couple{x, y});
+    // What the reader stopped on, for the report: the item after the last one read.
+    const int stopped = file.report.stopEntry;
+    if (stopped < 1 || stopped > parameterEntryCount) return;
+    EntryPlaces& places = file.entries[stopped];
+    const bool lastAgeAlone = !file.items.empty() && file.items.back().entry == stopped &&
+                              file.items.back().role == ParameterItemRole::age;
+    if (lastAgeAlone) {
+        places.failedItem = pairName("value", places.written.size());
+        places.pairOffsets.pop_back();
+        places.written.pop_back();
+    } else if (places.valueOffset >= 0 && parameterEntry(stopped).kind == EntryKind::table) {
+        places.failedItem = pairName("age", places.written.size() + 1);
+    } else if (places.labelRead) {
+        places.failedItem = parameterEntry(stopped).kind == EntryKind::table ? "count" : "value";
     }
 }
 
-std::string wholeFile(const std::string& path)
+// Reads the whole file with one open, so that a FIFO is read once and a file
+// renamed meanwhile cannot stand in for it; stops one byte past the cap.
+FileProblem readBytes(const std::string& path, std::string& text)
 {
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    std::ostringstream bytes;
-    if (in.is_open()) bytes << in.rdbuf();
-    return bytes.str();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FileProblem::cannotOpen;
+    FileProblem problem = FileProblem::none;
+    std::vector<char> chunk(1u << 16);
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            problem = FileProblem::cannotRead;
+            break;
+        }
+        if (got == 0) break;
+        text.append(chunk.data(), static_cast<std::size_t>(got));
+        if (text.size() > largestCheckedFile) {
+            problem = FileProblem::tooLarge;
+            break;
+        }
+    }
+    ::close(fd);
+    return problem;
 }
 
 }  // namespace
@@ -83,46 +115,52 @@ bool CheckedFile::fromFile(int entry) const
     return entry >= 1 && entry <= report.entriesRead;
 }
 
-int CheckedFile::lineOf(long long offset) const
+std::string CheckedFile::entryTitle(int entry) const
 {
-    if (offset < 0) return 0;
-    const auto after = std::upper_bound(lineStarts.begin(), lineStarts.end(), offset);
-    return static_cast<int>(after - lineStarts.begin());
+    const ParameterEntry& e = parameterEntry(entry);
+    const EntryPlaces& places = entries[entry];
+    std::string label = e.label;
+    if (places.labelRead) {
+        label = printableText(places.label.substr(0, 40));
+        if (places.label.size() > 40) label += "...";
+    }
+    return label + " (" + e.field + ")";
 }
 
-int CheckedFile::lastItemLine() const
+long long CheckedFile::lastItemOffset() const
 {
     const std::size_t last = text.find_last_not_of(" \t\n\v\f\r");
-    if (last == std::string::npos) return 0;
-    return lineOf(static_cast<long long>(last));
+    return last == std::string::npos ? -1 : static_cast<long long>(last);
+}
+
+CheckedFile checkText(const std::string& path, std::string text)
+{
+    CheckedFile checked;
+    checked.path = path;
+    checked.text = std::move(text);
+    // An empty stream gives the fields the plug-in holds before it reads.
+    std::istringstream nothing;
+    ParameterReadReport unused;
+    checked.plugin = std::make_unique<PemloPlugin>(nothing, &checkerOwner, unused);
+    TextBuffer buffer(checked.text);
+    std::istream in(&buffer);
+    checked.report = readParameters(in, *checked.plugin, checked.items);
+    placeItems(checked);
+    return checked;
 }
 
 CheckedFile checkFile(const std::string& path)
 {
+    std::string text;
+    const FileProblem problem = readBytes(path, text);
+    if (problem == FileProblem::none) return checkText(path, std::move(text));
     CheckedFile checked;
     checked.path = path;
-    std::ifstream file(path, std::ios::in);
-    checked.opened = file.is_open();
-    if (checked.opened) {
-        checked.plugin = std::make_unique<PemloPlugin>(file, &checkerOwner, checked.report);
-        file.close();
-        checked.text = wholeFile(path);
-    } else {
-        // An empty stream gives the fields the plug-in keeps when it cannot open its file.
-        std::istringstream nothing;
-        checked.plugin = std::make_unique<PemloPlugin>(nothing, &checkerOwner, checked.report);
-        checked.report = ParameterReadReport{};
-        checked.report.stop = ParameterReadStop::cannotOpen;
-    }
-
-    checked.lineStarts.push_back(0);
-    for (std::size_t i = 0; i < checked.text.size(); ++i) {
-        if (checked.text[i] == '\n') checked.lineStarts.push_back(static_cast<long long>(i + 1));
-    }
-    for (const ParameterEntryTrace& trace : checked.report.labels) {
-        if (trace.entry >= 1 && trace.entry <= parameterEntryCount && trace.offset >= 0) {
-            locateEntry(checked.text, trace.entry, trace.offset, checked.entries[trace.entry]);
-        }
-    }
+    checked.problem = problem;
+    std::istringstream nothing;
+    checked.plugin = std::make_unique<PemloPlugin>(nothing, &checkerOwner, checked.report);
+    checked.report = ParameterReadReport{};
+    checked.report.stop =
+        problem == FileProblem::cannotOpen ? ParameterReadStop::cannotOpen : ParameterReadStop::readError;
     return checked;
 }

@@ -6,16 +6,27 @@
 #include <cstdint>
 #include <cstdio>  // std::snprintf
 #include <locale>
+#include <numeric>
 #include <sstream>
+#include <stdexcept>
 
 #include "plugin/AxisQueries.h"
 #include "tools/check/CheckedFile.h"
+#include "tools/check/FrozenLaws.h"
 #include "tools/check/NumberText.h"
-#include "tools/check/QuotedWord.h"
+#include "tools/check/StandInLeaf.h"
 
 namespace {
 
-std::string field(int entry) { return parameterEntryField(entry); }
+std::string field(int entry)
+{
+    return parameterEntryField(entry);
+}
+
+std::string entryName(int entry)
+{
+    return "entry " + std::to_string(entry) + " (" + field(entry) + ")";
+}
 
 // "queries 75 and 77", from the two query numbers.
 std::string queries(std::int32_t first, std::int32_t second)
@@ -23,17 +34,23 @@ std::string queries(std::int32_t first, std::int32_t second)
     return "queries " + std::to_string(first) + " and " + std::to_string(second);
 }
 
-std::string query(std::int32_t id) { return "query " + std::to_string(id); }
+std::string query(std::int32_t id)
+{
+    return "query " + std::to_string(id);
+}
 
 const std::string leafQueries = queries(AxisQueries::leafMillion, AxisQueries::leafZero);
 const std::string tillerQueries = queries(AxisQueries::tillerInsertionAngle, AxisQueries::tillerValue);
-
-std::string entryName(int entry) { return "entry " + std::to_string(entry) + " (" + field(entry) + ")"; }
 
 // A table's value in the unit the file writes it in.
 std::string writtenValue(int entry, float y)
 {
     return floatText(y) + (isAngleTableEntry(entry) ? " degrees" : "");
+}
+
+bool isBlank(char c)
+{
+    return std::isspace(c, std::locale::classic());
 }
 
 bool readsAsNumber(const std::string& word)
@@ -49,7 +66,7 @@ class FindingList {
 public:
     explicit FindingList(const CheckedFile& file_) : file(file_) {}
 
-    void add(FindingLevel level, int entry, int line, const std::string& message)
+    void add(FindingLevel level, int entry, long long offset, const std::string& message)
     {
         Finding finding;
         finding.level = level;
@@ -57,18 +74,18 @@ public:
         if (entry >= 1 && entry <= parameterEntryCount && file.entries[entry].labelRead) {
             finding.label = file.entries[entry].label;
         }
-        finding.line = line;
+        finding.offset = offset;
         finding.message = message;
         found.push_back(finding);
     }
 
-    int entryLine(int entry) const { return file.lineOf(file.entries[entry].labelOffset); }
+    long long entryOffset(int entry) const { return file.entries[entry].labelOffset; }
 
-    int pairLine(int entry, std::size_t pair) const
+    long long pairOffset(int entry, std::size_t pair) const
     {
         const EntryPlaces& places = file.entries[entry];
-        if (pair >= places.pairOffsets.size()) return entryLine(entry);
-        return file.lineOf(places.pairOffsets[pair]);
+        if (pair >= places.pairOffsets.size()) return entryOffset(entry);
+        return places.pairOffsets[pair];
     }
 
     std::vector<Finding> found;
@@ -77,75 +94,135 @@ private:
     const CheckedFile& file;
 };
 
+void fileProblem(const CheckedFile& file, FindingList& list)
+{
+    switch (file.problem) {
+        case FileProblem::none:
+            return;
+        case FileProblem::cannotOpen:
+            list.add(FindingLevel::error, 0, -1,
+                     "the file cannot be opened: the plug-in reads it as an empty file, with leaf categories "
+                     "1 to 999, "
+                     "no tiller category and every table empty, so every leaf element keeps its frame");
+            return;
+        case FileProblem::cannotRead:
+            list.add(FindingLevel::error, 0, -1,
+                     "the file cannot be read (a directory, or an input error): the plug-in would stop where "
+                     "reading "
+                     "fails");
+            return;
+        case FileProblem::tooLarge:
+            list.add(FindingLevel::error, 0, -1,
+                     "the file is larger than 64 MiB, the most the checker reads: it is not checked (a "
+                     "parameter file "
+                     "holds a few dozen lines; is this the right file?)");
+            return;
+    }
+}
+
 void readStop(const CheckedFile& file, FindingList& list)
 {
     const ParameterReadReport& report = file.report;
     const int entry = report.stopEntry;
     const EntryPlaces* places = entry >= 1 && entry <= parameterEntryCount ? &file.entries[entry] : nullptr;
     switch (report.stop) {
-    case ParameterReadStop::complete:
-        return;
-    case ParameterReadStop::cannotOpen:
-        list.add(FindingLevel::error, 0, 0,
-                 "the file cannot be opened: the plug-in reads it as an empty file, with leaf categories 1 to 999, "
-                 "no tiller category and every table empty, so every leaf element keeps its frame");
-        return;
-    case ParameterReadStop::readError:
-        list.add(FindingLevel::error, entry, 0,
-                 "the file cannot be read (a directory, or an input error): nothing from this entry on is read");
-        return;
-    case ParameterReadStop::endOfFile: {
-        std::string where = "the file ends inside " + entryName(entry);
-        if (places == nullptr || !places->labelRead) {
-            where = "the file ends before " + entryName(entry);
-        } else if (places->valueOffset < 0) {
-            where += isTableEntry(entry) ? ", after its label and before its count" : ", after its label and before its value";
-        } else if (isTableEntry(entry)) {
-            where += ", after " + std::to_string(places->written.size()) + " of its " +
-                     std::to_string(places->declaredCount) + " pairs";
+        case ParameterReadStop::complete:
+        case ParameterReadStop::cannotOpen:
+            return;
+        case ParameterReadStop::readError:
+            list.add(FindingLevel::error, entry, -1,
+                     "the file cannot be read (a directory, or an input error): nothing from this entry on "
+                     "is read");
+            return;
+        case ParameterReadStop::endOfFile: {
+            std::string where = "the file ends inside " + entryName(entry);
+            if (places == nullptr || !places->labelRead) {
+                where = "the file ends before " + entryName(entry);
+            } else if (places->valueOffset < 0) {
+                where += isTableEntry(entry) ? ", after its label and before its count"
+                                             : ", after its label and before its value";
+            } else if (isTableEntry(entry)) {
+                where += ", after " + std::to_string(places->written.size()) + " of its " +
+                         doubleText(places->declaredCount) + " pairs";
+            }
+            list.add(FindingLevel::error, entry, file.lastItemOffset(),
+                     where + ": entries " + std::to_string(entry) +
+                         " to 13 do not get the file's values "
+                         "(a table keeps the pairs read whole, the others stay empty)");
+            return;
         }
-        list.add(FindingLevel::error, entry, file.lastItemLine(),
-                 where + ": entries " + std::to_string(entry) + " to 13 do not get the file's values "
-                 "(a table keeps the pairs read whole, the others stay empty)");
-        return;
-    }
-    case ParameterReadStop::notANumber:
-    case ParameterReadStop::outOfRange: {
-        const std::string item = places != nullptr && !places->failedItem.empty() ? places->failedItem : "item";
-        const int line = file.lineOf(report.wordOffset);
-        if (report.stop == ParameterReadStop::notANumber) {
-            list.add(FindingLevel::error, entry, line,
-                     "the word " + quotedWord(report.word) + " stands where the " + item + " of " + field(entry) +
-                         " must be a number: nothing from there on is read");
-        } else {
-            const char* limit = item == "count" ? "a count must fit in 32 bits"
-                                : (entry == 1 || entry == 2 || entry == 10 || entry == 11)
-                                    ? "a category must fit in 64 bits"
-                                    : "a float must lie within single precision";
-            list.add(FindingLevel::error, entry, line,
-                     quotedWord(report.word) + ", the " + item + " of " + field(entry) + ", is beyond its range (" + limit +
-                         "): nothing from there on is read");
+        case ParameterReadStop::notANumber:
+        case ParameterReadStop::outOfRange: {
+            const std::string item =
+                places != nullptr && !places->failedItem.empty() ? places->failedItem : "item";
+            if (report.stop == ParameterReadStop::notANumber) {
+                list.add(FindingLevel::error, entry, report.wordOffset,
+                         "the word " + quotedParameterWord(report.word) + " stands where the " + item +
+                             " of " + field(entry) + " must be a number: nothing from there on is read");
+            } else {
+                const char* limit = item == "count" ? "a count must fit in 32 bits"
+                                    : parameterEntry(entry).kind == EntryKind::category
+                                        ? "a category must fit in 64 bits"
+                                        : "a float must lie within single precision";
+                list.add(FindingLevel::error, entry, report.wordOffset,
+                         quotedParameterWord(report.word) + ", the " + item + " of " + field(entry) +
+                             ", is beyond its range (" + limit + "): nothing from there on is read");
+            }
+            return;
         }
-        return;
     }
+}
+
+// A number the stream read only in part: the rest of its word becomes the next
+// item, so every later entry is read out of step. Returns the first such item, or null.
+const ParameterItem* partialNumber(const CheckedFile& file, FindingList& list)
+{
+    for (const ParameterItem& item : file.items) {
+        if (item.role == ParameterItemRole::label) continue;
+        const std::size_t start = static_cast<std::size_t>(item.offset);
+        const std::size_t end = start + item.length;
+        if (end >= file.text.size() || isBlank(file.text[end])) continue;
+        std::size_t wordEnd = end;
+        while (wordEnd < file.text.size() && !isBlank(file.text[wordEnd])) ++wordEnd;
+        const std::string word = file.text.substr(start, wordEnd - start);
+        const std::string read = file.text.substr(start, item.length);
+        const std::string left = file.text.substr(end, wordEnd - end);
+        std::string why = "a number must stand alone, with a blank after it";
+        if (left[0] == ',') {
+            why = "numbers use a dot for the decimal point, not a comma";
+        } else if ((left[0] == 'x' || left[0] == 'X') && read.find_first_not_of("+-0") == std::string::npos) {
+            why = "hexadecimal numbers are not read: write the number in decimal";
+        }
+        const char* what = item.role == ParameterItemRole::count       ? "count"
+                           : item.role == ParameterItemRole::age       ? "age of a pair"
+                           : item.role == ParameterItemRole::pairValue ? "value of a pair"
+                                                                       : "value";
+        list.add(FindingLevel::error, item.entry, item.offset,
+                 quotedParameterWord(word) + " is read only in part: the plug-in takes " +
+                     quotedParameterWord(read) + " as the " + what + " of " + field(item.entry) + " and " +
+                     quotedParameterWord(left) + " as the next item; " + why +
+                     ". Every later entry is read out of step, so the checker says "
+                     "nothing more about them until this is fixed");
+        return &item;
     }
+    return nullptr;
 }
 
 void ranges(const CheckedFile& file, FindingList& list)
 {
     const PemloPlugin& p = *file.plugin;
     if (file.fromFile(2) && p.leafMinCategory > p.leafMaxCategory) {
-        list.add(FindingLevel::error, 2, list.entryLine(2),
+        list.add(FindingLevel::error, 2, list.entryOffset(2),
                  "leafMinCategory " + std::to_string(p.leafMinCategory) + " is above leafMaxCategory " +
                      std::to_string(p.leafMaxCategory) +
                      ": no category is a leaf, so no element is bent, twisted or shrunk and " + leafQueries +
                      " are never answered");
     }
     if (file.fromFile(11) && p.tillerMinCategory > p.tillerMaxCategory) {
-        list.add(FindingLevel::error, 11, list.entryLine(11),
+        list.add(FindingLevel::note, 11, list.entryOffset(11),
                  "tillerMinCategory " + std::to_string(p.tillerMinCategory) + " is above tillerMaxCategory " +
-                     std::to_string(p.tillerMaxCategory) +
-                     ": no category is a tiller, so " + tillerQueries + " are never answered");
+                     std::to_string(p.tillerMaxCategory) + ": no category is a tiller, so " + tillerQueries +
+                     " are never answered (as meant when the plant has no tillers)");
     }
     const bool bothNonEmpty = file.fromFile(11) && p.leafMinCategory <= p.leafMaxCategory &&
                               p.tillerMinCategory <= p.tillerMaxCategory;
@@ -153,11 +230,11 @@ void ranges(const CheckedFile& file, FindingList& list)
         const std::int64_t low = std::max(p.leafMinCategory, p.tillerMinCategory);
         const std::int64_t high = std::min(p.leafMaxCategory, p.tillerMaxCategory);
         if (low <= high) {
-            list.add(FindingLevel::note, 11, list.entryLine(11),
+            list.add(FindingLevel::note, 11, list.entryOffset(11),
                      "categories " + std::to_string(low) + " to " + std::to_string(high) +
-                         " are both leaf and tiller categories: tiller answers win, so their " + tillerQueries +
-                         " come from the tiller tables and " + leafQueries + " go unanswered; their elements are still bent, "
-                         "twisted and shrunk as leaves");
+                         " are both leaf and tiller categories: tiller answers win, so their " +
+                         tillerQueries + " come from the tiller tables and " + leafQueries +
+                         " go unanswered; their elements are still bent, twisted and shrunk as leaves");
         }
     }
 }
@@ -168,30 +245,33 @@ void emptyTables(const CheckedFile& file, FindingList& list)
     // A table matters only where some axis can consult it.
     const bool leavesExist = !(file.fromFile(2) && p.leafMinCategory > p.leafMaxCategory);
     const bool tillersExist = file.fromFile(11) && p.tillerMinCategory <= p.tillerMaxCategory;
-    const std::string keepFrame = " (the look-up fails for them, so the position handler leaves their record as it "
-                                  "came, neither bent nor twisted)";
+    const std::string keepFrame =
+        " (the look-up fails for them, so the position handler leaves their record as it "
+        "came, neither bent nor twisted)";
     if (leavesExist && file.fromFile(5) && p.bendAngle.points.empty()) {
-        list.add(FindingLevel::error, 5, list.entryLine(5),
-                 "bendAngle is empty: leaf elements past the bending zone start keep their frame" + keepFrame);
+        list.add(
+            FindingLevel::error, 5, list.entryOffset(5),
+            "bendAngle is empty: leaf elements past the bending zone start keep their frame" + keepFrame);
     }
     if (leavesExist && file.fromFile(6) && p.bendZoneLength.points.empty()) {
-        list.add(FindingLevel::error, 6, list.entryLine(6),
-                 "bendZoneLength is empty: every leaf element keeps its frame (every bending look-up fails, so the "
+        list.add(FindingLevel::error, 6, list.entryOffset(6),
+                 "bendZoneLength is empty: every leaf element keeps its frame (every bending look-up fails, "
+                 "so the "
                  "position handler fails and leaves the record as it came)");
     }
     // With the start at or past the tip no element up to the tip reads the table.
     const bool torsionRead = !(file.fromFile(8) && p.torsionStart >= 1.0f);
     if (leavesExist && torsionRead && file.fromFile(7) && p.torsionAngle.points.empty()) {
-        list.add(FindingLevel::error, 7, list.entryLine(7),
+        list.add(FindingLevel::error, 7, list.entryOffset(7),
                  "torsionAngle is empty: leaf elements past the torsion start keep their frame" + keepFrame);
     }
     if (tillersExist && file.fromFile(12) && p.tillerAngle.points.empty()) {
-        list.add(FindingLevel::error, 12, list.entryLine(12),
+        list.add(FindingLevel::error, 12, list.entryOffset(12),
                  "tillerAngle is empty: " + query(AxisQueries::tillerInsertionAngle) +
                      " for a tiller axis fails and keeps the host's value");
     }
     if (tillersExist && file.fromFile(13) && p.tillerValue.points.empty()) {
-        list.add(FindingLevel::error, 13, list.entryLine(13),
+        list.add(FindingLevel::error, 13, list.entryOffset(13),
                  "tillerValue is empty: " + query(AxisQueries::tillerValue) +
                      " for a tiller axis fails and keeps the host's value");
     }
@@ -211,53 +291,89 @@ void abscissae(const CheckedFile& file, FindingList& list)
             std::string message;
             if (here.x == before.x) {
                 message = "pairs " + m + " and " + n + " share the age " + floatText(here.x) +
-                          ": the table steps there from " + writtenValue(entry, before.y) + " (the age itself) to " +
-                          writtenValue(entry, here.y) + " (just above it)";
+                          ": the table steps there from " + writtenValue(entry, before.y) +
+                          " (the age itself) to " + writtenValue(entry, here.y) + " (just above it)";
             } else {
                 float largest = pairs[0].x;
                 for (const couple& c : pairs) largest = std::max(largest, c.x);
-                message = "the age " + floatText(here.x) + " of pair " + n +
-                          " is below the age " + floatText(before.x) + " of pair " + m +
-                          ": the look-up interpolates toward the first stored pair whose age is at or above the "
-                          "one asked, so it never stops at pair " + n + ", and every age above " +
-                          floatText(largest) + " gets the value of the last stored pair, " +
-                          writtenValue(entry, pairs.back().y);
+                message =
+                    "the age " + floatText(here.x) + " of pair " + n + " is below the age " +
+                    floatText(before.x) + " of pair " + m +
+                    ": the look-up interpolates toward the first stored pair whose age is at or above the "
+                    "one asked, so it never stops at pair " +
+                    n + ", and every age above " + floatText(largest) +
+                    " gets the value of the last stored pair, " + writtenValue(entry, pairs.back().y);
             }
-            list.add(FindingLevel::warning, entry, list.pairLine(entry, k), message);
+            list.add(FindingLevel::warning, entry, list.pairOffset(entry, k), message);
             break;  // the first fault tells the modeller where to look
         }
     }
 }
 
+// The entry whose conventional label `label` is, or 0.
+int entryWithLabel(const std::string& label)
+{
+    for (int e = 1; e <= parameterEntryCount; ++e) {
+        if (label == parameterEntry(e).label) return e;
+    }
+    return 0;
+}
+
 void labels(const CheckedFile& file, FindingList& list)
 {
     for (const ParameterEntryTrace& trace : file.report.labels) {
-        if (!readsAsNumber(trace.label)) continue;
-        list.add(FindingLevel::warning, trace.entry, file.lineOf(trace.offset),
-                 "the label " + quotedWord(trace.label) + " of " + field(trace.entry) +
-                     " reads as a number: the entries are probably shifted (a value or a pair too many or too "
-                     "few before it)");
+        const ParameterEntry& entry = parameterEntry(trace.entry);
+        const std::string quoted = quotedParameterWord(trace.label);
+        if (trace.label.size() > longestCheckedLabel) {
+            list.add(FindingLevel::error, trace.entry, trace.offset,
+                     "the label is " + std::to_string(trace.label.size()) +
+                         " bytes long, more than the 4 KiB the checker accepts for a label: is this a "
+                         "parameter file?");
+            continue;
+        }
+        if (trace.label == entry.label) continue;
+        const int other = entryWithLabel(trace.label);
+        if (other != 0) {
+            list.add(FindingLevel::warning, trace.entry, trace.offset,
+                     "the label " + quoted + " is that of " + entryName(other) + ", but it stands where " +
+                         entryName(trace.entry) +
+                         " is read: the lines are probably swapped or shifted (the reader "
+                         "goes by position and ignores labels)");
+        } else if (readsAsNumber(trace.label)) {
+            list.add(
+                FindingLevel::warning, trace.entry, trace.offset,
+                "the label " + quoted + " of " + field(trace.entry) +
+                    " reads as a number: the entries are probably shifted (a value or a pair too many or too "
+                    "few before it)");
+        } else {
+            list.add(FindingLevel::note, trace.entry, trace.offset,
+                     "the label " + quoted + " is not the usual '" + entry.label +
+                         "': the reader ignores labels and takes this entry by its place");
+        }
     }
 }
 
 void fileEnd(const CheckedFile& file, FindingList& list)
 {
     const ParameterReadReport& report = file.report;
-    if (report.stop != ParameterReadStop::complete) return;
+    if (report.stop != ParameterReadStop::complete || !file.readable()) return;
     if (report.entriesRead == parameterEntryCount && report.endOffset >= 0) {
-        const std::size_t next = file.text.find_first_not_of(" \t\n\v\f\r", static_cast<std::size_t>(report.endOffset));
-        if (next != std::string::npos) {
-            std::size_t end = file.text.find_first_of(" \t\n\v\f\r", next);
-            if (end == std::string::npos) end = file.text.size();
-            list.add(FindingLevel::warning, 0, file.lineOf(static_cast<long long>(next)),
-                     "text after the last entry is never read, from " + quotedWord(file.text.substr(next, end - next)));
+        std::size_t next = static_cast<std::size_t>(report.endOffset);
+        while (next < file.text.size() && isBlank(file.text[next])) ++next;
+        if (next < file.text.size()) {
+            std::size_t end = next;
+            while (end < file.text.size() && !isBlank(file.text[end])) ++end;
+            list.add(FindingLevel::warning, 0, static_cast<long long>(next),
+                     "text after the last entry is never read, from " +
+                         quotedParameterWord(file.text.substr(next, std::min<std::size_t>(end - next, 41))));
         }
         return;
     }
     // A label with no value at the end of the file: the plug-in silently keeps the default.
     const int dangling = report.entriesRead + 1;
-    if (dangling >= firstOptionalParameterEntry && dangling <= parameterEntryCount && file.entries[dangling].labelRead) {
-        list.add(FindingLevel::warning, dangling, list.entryLine(dangling),
+    if (dangling >= firstOptionalParameterEntry && dangling <= parameterEntryCount &&
+        file.entries[dangling].labelRead) {
+        list.add(FindingLevel::warning, dangling, list.entryOffset(dangling),
                  "the file ends after the label of " + field(dangling) +
                      " with no value: it and the entries after it keep their defaults");
     }
@@ -269,16 +385,17 @@ void coefficients(const CheckedFile& file, FindingList& list)
     if (file.fromFile(4) && !(p.bendZoneShare >= 0.0f && p.bendZoneShare <= 1.0f)) {
         const std::string share = floatText(p.bendZoneShare);
         const std::string consequence =
-            p.bendZoneShare > 1.0f ? "the stretch beyond the zone bends backwards, by (bendZoneShare - 1) of bendAngle"
-                                   : "the zone bends backwards and the stretch beyond it by more than bendAngle";
-        list.add(FindingLevel::warning, 4, list.entryLine(4),
+            p.bendZoneShare > 1.0f
+                ? "the stretch beyond the zone bends backwards, by (bendZoneShare - 1) of bendAngle"
+                : "the zone bends backwards and the stretch beyond it by more than bendAngle";
+        list.add(FindingLevel::warning, 4, list.entryOffset(4),
                  "bendZoneShare " + share + " lies outside 0 to 1: " + consequence);
     }
     if (file.fromFile(3) && file.fromFile(6)) {
         // The law's own zone end on an axis of length 1.
         const std::vector<couple>& zone = p.bendZoneLength.points;
         std::vector<std::size_t> past;
-        for (std::size_t i = 0; i < zone.size(); ++i) {
+        for (std::size_t i = 0; i < zone.size() && past.size() < 10; ++i) {
             const float zoneEnd = (0.5f * (zone[i].y * 1.0f)) + (p.bendZoneCenter * 1.0f);
             if (zoneEnd > 1.0f) past.push_back(i);
         }
@@ -289,23 +406,29 @@ void coefficients(const CheckedFile& file, FindingList& list)
                 if (!ages.empty()) ages += ", ";
                 ages += floatText(zone[i].x) + " (zone end at " + floatText(zoneEnd) + " of the axis length)";
             }
-            list.add(FindingLevel::warning, 6, list.pairLine(6, past.front()),
-                     std::string("the bending zone reaches past the tip at ") + (past.size() > 1 ? "ages " : "age ") +
-                         ages + ": no element lies beyond the zone, so its share beyond the zone is lost, and so is "
-                                "the part of the zone past the tip");
+            list.add(FindingLevel::warning, 6, list.pairOffset(6, past.front()),
+                     std::string("the bending zone reaches past the tip at ") +
+                         (past.size() > 1 ? "ages " : "age ") + ages +
+                         ": no element lies beyond the zone, so its share beyond the zone is lost, and so is "
+                         "the part of the zone past the tip");
         }
     }
     if (file.fromFile(8) && p.torsionStart >= 1.0f) {
-        list.add(FindingLevel::warning, 8, list.entryLine(8),
-                 "torsionStart " + floatText(p.torsionStart) + " is at or past the tip: no leaf element twists");
+        list.add(
+            FindingLevel::warning, 8, list.entryOffset(8),
+            "torsionStart " + floatText(p.torsionStart) + " is at or past the tip: no leaf element twists");
     } else if (file.fromFile(9) && p.torsionPeak < p.torsionStart) {
-        const double share = (1.0 - static_cast<double>(p.torsionStart)) / (1.0 - static_cast<double>(p.torsionPeak));
+        const double share =
+            (1.0 - static_cast<double>(p.torsionStart)) / (1.0 - static_cast<double>(p.torsionPeak));
         char shareText[32];
         std::snprintf(shareText, sizeof shareText, "%.3g", share);
-        list.add(FindingLevel::warning, 9, list.entryLine(9),
-                 "torsionPeak " + floatText(p.torsionPeak) + " lies before torsionStart " + floatText(p.torsionStart) +
-                     ": every element past the start takes the falling side of the torsion law, so the rate is "
-                     "highest right at the start and the axis twists by only " + shareText + " of torsionAngle");
+        list.add(
+            FindingLevel::warning, 9, list.entryOffset(9),
+            "torsionPeak " + floatText(p.torsionPeak) + " lies before torsionStart " +
+                floatText(p.torsionStart) +
+                ": every element past the start takes the falling side of the torsion law, so the rate is "
+                "highest right at the start and the axis twists by only " +
+                shareText + " of torsionAngle");
     }
 }
 
@@ -321,20 +444,24 @@ void shrinkValues(const CheckedFile& file, FindingList& list)
         if (!file.fromFile(r.entry)) continue;
         const std::string text = field(r.entry) + " " + floatText(r.ratio);
         if (r.ratio <= 0.0f) {
-            list.add(FindingLevel::warning, r.entry, list.entryLine(r.entry),
-                     text + " is 0 or below: shrunk elements end with a " + r.size + " of 0 or a negative one");
+            list.add(
+                FindingLevel::warning, r.entry, list.entryOffset(r.entry),
+                text + " is 0 or below: shrunk elements end with a " + r.size + " of 0 or a negative one");
         } else if (r.ratio > 1.0f) {
-            list.add(FindingLevel::warning, r.entry, list.entryLine(r.entry),
+            list.add(FindingLevel::warning, r.entry, list.entryOffset(r.entry),
                      text + " is above 1: elements grow in " + r.size + " instead of shrinking");
         }
     }
     if (file.fromFile(14) && !(p.shrinkDuration > 0.0f)) {
         const bool given = file.fromFile(15);
-        const std::string what = given ? "shrinkDuration " + floatText(p.shrinkDuration) + " gives the shrinking"
-                                       : std::string("shrinkDuration is left out and takes its default 0, so the "
-                                                     "shrinking has");
-        list.add(FindingLevel::warning, given ? 15 : 14, list.entryLine(given ? 15 : 14),
-                 what + " no ramp: from internode age " + floatText(p.shrinkStart) + " the full ratio applies at once");
+        const std::string what =
+            given ? "shrinkDuration " + floatText(p.shrinkDuration) + " gives the shrinking"
+                  : std::string(
+                        "shrinkDuration is left out and takes its default 0, so the "
+                        "shrinking has");
+        list.add(FindingLevel::warning, given ? 15 : 14, list.entryOffset(given ? 15 : 14),
+                 what + " no ramp: from internode age " + floatText(p.shrinkStart) +
+                     " the full ratio applies at once");
     }
 }
 
@@ -344,12 +471,195 @@ void angleTotals(const CheckedFile& file, FindingList& list)
         if (!file.fromFile(entry)) continue;
         const std::vector<couple>& pairs = file.entries[entry].written;
         for (std::size_t k = 0; k < pairs.size(); ++k) {
-            if (!(std::fabs(pairs[k].y) > 360.0f)) continue;
-            list.add(FindingLevel::note, entry, list.pairLine(entry, k),
-                     field(entry) + " reaches " + floatText(pairs[k].y) + " degrees at age " + floatText(pairs[k].x) +
-                         ", more than a full turn");
+            if (!(std::fabs(pairs[k].y) > 360.0f) || std::fabs(pairs[k].y) > parameterEntry(entry).largest)
+                continue;
+            list.add(FindingLevel::note, entry, list.pairOffset(entry, k),
+                     field(entry) + " reaches " + floatText(pairs[k].y) + " degrees at age " +
+                         floatText(pairs[k].x) + ", more than a full turn");
             break;
         }
+    }
+}
+
+// Angle tables written as if in radians: every value within ±3.2 (half a turn
+// in radians), at least one of them not 0, where bends of a few degrees are rare.
+void radiansForDegrees(const CheckedFile& file, FindingList& list)
+{
+    for (int entry = 1; entry <= 13; ++entry) {
+        if (!isAngleTableEntry(entry) || !file.fromFile(entry)) continue;
+        const std::vector<couple>& pairs = file.entries[entry].written;
+        const bool small =
+            std::all_of(pairs.begin(), pairs.end(), [](const couple& c) { return std::fabs(c.y) <= 3.2f; });
+        const bool someBend =
+            std::any_of(pairs.begin(), pairs.end(), [](const couple& c) { return c.y != 0.0f; });
+        if (pairs.empty() || !small || !someBend) continue;
+        list.add(
+            FindingLevel::note, entry, list.entryOffset(entry),
+            "every value of " + field(entry) +
+                " lies within 3.2 of 0: they look like radians, but the file gives this table in degrees "
+                "(90 for a right angle)");
+    }
+}
+
+// Values whose size makes the plug-in's single-precision arithmetic overflow
+// or lose all meaning; returns the entries found, so the law check below does
+// not name them twice.
+std::vector<int> hugeValues(const CheckedFile& file, FindingList& list)
+{
+    std::vector<int> flagged;
+    const PemloPlugin& p = *file.plugin;
+    for (int entry = 1; entry <= parameterEntryCount; ++entry) {
+        const ParameterEntry& e = parameterEntry(entry);
+        if (!file.fromFile(entry) || e.kind == EntryKind::category) continue;
+        const std::string limit = doubleText(e.largest);
+        if (e.kind == EntryKind::number) {
+            const float value = p.*e.numberField;
+            if (!(std::fabs(value) > e.largest)) continue;
+            list.add(
+                FindingLevel::error, entry, file.entries[entry].valueOffset,
+                field(entry) + " " + floatText(value) + " is beyond " + limit +
+                    " in size: the laws or the shrink multiply it with the host's lengths, angles and sizes "
+                    "and overflow single precision or lose all meaning");
+            flagged.push_back(entry);
+            continue;
+        }
+        const std::vector<couple>& pairs = file.entries[entry].written;
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            const bool hugeAge = std::fabs(pairs[k].x) > largestAge;
+            const bool hugeValue = std::fabs(pairs[k].y) > e.largest;
+            if (!hugeAge && !hugeValue) continue;
+            list.add(FindingLevel::error, entry, list.pairOffset(entry, k),
+                     hugeAge ? "the age " + floatText(pairs[k].x) + " of pair " + std::to_string(k + 1) +
+                                   " is beyond " + doubleText(largestAge) +
+                                   " in size: the look-up's differences of ages overflow single precision"
+                             : "the value " + writtenValue(entry, pairs[k].y) + " of pair " +
+                                   std::to_string(k + 1) + " is beyond " + limit +
+                                   " in size: the laws multiply it with the host's lengths "
+                                   "and overflow single precision or lose all meaning");
+            flagged.push_back(entry);
+            break;
+        }
+    }
+    return flagged;
+}
+
+// The one of `entries` whose value at `age` lies furthest outside its sensible range.
+int likeliestCause(const PemloPlugin& p, const std::vector<int>& entries, float age)
+{
+    int worst = entries.front();
+    double worstRatio = -1.0;
+    for (int entry : entries) {
+        const ParameterEntry& e = parameterEntry(entry);
+        Pemloparameter copy;
+        double value = 0.0;
+        if (e.kind == EntryKind::number) {
+            value = p.*e.numberField;
+        } else if (!(p.*e.tableField).points.empty()) {
+            copy = p.*e.tableField;
+            value = copy.getValue(age);
+        }
+        const double bound = std::max(std::fabs(e.sensibleLow), std::fabs(e.sensibleHigh));
+        double ratio = std::fabs(value) / bound;
+        if (value != 0.0) ratio = std::max(ratio, bound / std::fabs(value) * 1e-6);  // a vanishing zone
+        if (ratio > worstRatio) {
+            worst = entry;
+            worstRatio = ratio;
+        }
+    }
+    return worst;
+}
+
+// Runs the laws and the shrink as the plug-in does, on an axis of length 1 cut
+// into many elements, at every age of the leaf tables: a non-finite angle or
+// size is an error at the entry most likely to blame.
+void nonFiniteResults(const CheckedFile& file, const std::vector<int>& flagged, FindingList& list)
+{
+    if (!file.fromFile(9)) return;
+    PemloPlugin& p = *file.plugin;
+    constexpr int elements = 500;
+    const float l = 1.0f / elements;
+    struct Law {
+        bool bending;
+        std::vector<int> inputs;
+        bool reported;
+    } laws[] = {{true, {3, 4, 5, 6}, false}, {false, {7, 8, 9}, false}};
+    for (Law& law : laws) {
+        law.reported = std::any_of(law.inputs.begin(), law.inputs.end(), [&](int e) {
+            return std::find(flagged.begin(), flagged.end(), e) != flagged.end();
+        });
+    }
+    for (float age : lawAges(p, 64)) {
+        FrozenLaws frozen(p, age);
+        for (Law& law : laws) {
+            if (law.reported) continue;
+            for (int i = 0; i <= elements; ++i) {
+                const float s = static_cast<float>(static_cast<double>(i) * static_cast<double>(l));
+                float angle = 0.0f;
+                try {
+                    angle = law.bending ? frozen.plugin().computeBending(0, s, l, 1.0f, age)
+                                        : frozen.plugin().computeTorsion(0, s, l, 1.0f, age);
+                } catch (const std::out_of_range&) {
+                    break;  // an empty table, reported on its own
+                }
+                if (std::isfinite(angle)) continue;
+                const int cause = likeliestCause(p, law.inputs, age);
+                list.add(
+                    FindingLevel::error, cause, list.entryOffset(cause),
+                    std::string(law.bending ? "the bending" : "the torsion") + " law gives " +
+                        floatText(angle) + " at axis age " + floatText(age) + ", position " + floatText(s) +
+                        " of an axis of length 1: " + field(cause) +
+                        " is too large (or a zone too short) for single precision, and the host would place "
+                        "the element nowhere");
+                law.reported = true;
+                break;
+            }
+        }
+    }
+    // The shrink, at its start, half-way and its end, on sizes from 1 to 1000.
+    if (!file.fromFile(17) || p.leafMinCategory > p.leafMaxCategory) return;
+    for (int entry : {14, 15, 16, 17}) {
+        if (std::find(flagged.begin(), flagged.end(), entry) != flagged.end()) return;
+    }
+    StandInLeaf leaf(p, 1, 1.0f);
+    const double start = p.shrinkStart;
+    const double end = static_cast<double>(p.shrinkStart + p.shrinkDuration);
+    for (double age : {start, (start + end) / 2, end}) {
+        for (double size : {1.0, 1000.0}) {
+            for (geomType kind : {GEOM_DIAMETER, GEOM_LENGTH}) {
+                const double shrunk = leaf.shrunk(p, kind, age, size);
+                if (std::isfinite(shrunk)) continue;
+                list.add(FindingLevel::error, 15, list.entryOffset(15),
+                         "the shrink gives a size of " + doubleText(shrunk) + " at internode age " +
+                             doubleText(age) + ": shrinkDuration " + floatText(p.shrinkDuration) +
+                             " is too short for single precision");
+                return;
+            }
+        }
+    }
+}
+
+// Line and column of every finding, in one pass over the file.
+void placeFindings(const CheckedFile& file, std::vector<Finding>& findings)
+{
+    std::vector<std::size_t> order(findings.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return findings[a].offset < findings[b].offset; });
+    int line = 1;
+    std::size_t lineStart = 0;
+    std::size_t at = 0;
+    for (std::size_t index : order) {
+        Finding& f = findings[index];
+        if (f.offset < 0) continue;
+        const std::size_t target = std::min(static_cast<std::size_t>(f.offset), file.text.size());
+        for (; at < target; ++at) {
+            if (file.text[at] == '\n') {
+                ++line;
+                lineStart = at + 1;
+            }
+        }
+        f.line = line;
+        f.column = static_cast<int>(target - lineStart + 1);
     }
 }
 
@@ -358,12 +668,12 @@ void angleTotals(const CheckedFile& file, FindingList& list)
 const char* levelName(FindingLevel level)
 {
     switch (level) {
-    case FindingLevel::error:
-        return "error";
-    case FindingLevel::warning:
-        return "warning";
-    case FindingLevel::note:
-        return "note";
+        case FindingLevel::error:
+            return "error";
+        case FindingLevel::warning:
+            return "warning";
+        case FindingLevel::note:
+            return "note";
     }
     return "note";
 }
@@ -371,15 +681,30 @@ const char* levelName(FindingLevel level)
 std::vector<Finding> findProblems(const CheckedFile& file)
 {
     FindingList list(file);
-    readStop(file, list);
-    ranges(file, list);
-    emptyTables(file, list);
-    abscissae(file, list);
-    labels(file, list);
-    fileEnd(file, list);
-    coefficients(file, list);
-    shrinkValues(file, list);
-    angleTotals(file, list);
+    fileProblem(file, list);
+    if (file.readable()) {
+        const ParameterItem* partial = partialNumber(file, list);
+        readStop(file, list);
+        ranges(file, list);
+        emptyTables(file, list);
+        abscissae(file, list);
+        labels(file, list);
+        fileEnd(file, list);
+        coefficients(file, list);
+        shrinkValues(file, list);
+        angleTotals(file, list);
+        radiansForDegrees(file, list);
+        nonFiniteResults(file, hugeValues(file, list), list);
+        if (partial != nullptr) {
+            // After a number read in part every later item is out of step.
+            std::vector<Finding> kept;
+            for (const Finding& f : list.found) {
+                if (f.offset <= partial->offset && f.entry <= partial->entry) kept.push_back(f);
+            }
+            list.found = kept;
+        }
+    }
+    placeFindings(file, list.found);
     std::stable_sort(list.found.begin(), list.found.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
     return list.found;

@@ -1,6 +1,9 @@
 // The checker's report as JSON, for scripts: the same values and findings as the text report.
 #include "tools/check/JsonReport.h"
 
+#include <ostream>
+#include <sstream>
+
 #include "tools/check/CheckedFile.h"
 #include "tools/check/Findings.h"
 #include "tools/check/NumberText.h"
@@ -12,68 +15,84 @@ using json = nlohmann::ordered_json;
 const char* stopName(ParameterReadStop stop)
 {
     switch (stop) {
-    case ParameterReadStop::complete:
-        return "complete";
-    case ParameterReadStop::cannotOpen:
-        return "cannotOpen";
-    case ParameterReadStop::readError:
-        return "readError";
-    case ParameterReadStop::endOfFile:
-        return "endOfFile";
-    case ParameterReadStop::notANumber:
-        return "notANumber";
-    case ParameterReadStop::outOfRange:
-        return "outOfRange";
+        case ParameterReadStop::complete:
+            return "complete";
+        case ParameterReadStop::cannotOpen:
+            return "cannotOpen";
+        case ParameterReadStop::readError:
+            return "readError";
+        case ParameterReadStop::endOfFile:
+            return "endOfFile";
+        case ParameterReadStop::notANumber:
+            return "notANumber";
+        case ParameterReadStop::outOfRange:
+            return "outOfRange";
     }
     return "complete";
 }
 
-json number(float value) { return floatAsShortDouble(value); }
-
-json table(const CheckedFile& file, int entry, const Pemloparameter& table)
+json number(float value)
 {
-    json pairs = json::array();
+    return floatAsShortDouble(value);
+}
+
+std::string dumped(const json& value)
+{
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// A table's pairs one to a line, each made and written on its own, so that a
+// table of millions of pairs never stands in memory as JSON.
+void writeTable(std::ostream& out, const CheckedFile& file, int entry, const Pemloparameter& table)
+{
     const std::vector<couple>& written = file.entries[entry].written;
+    const bool angles = parameterEntry(entry).angles;
+    out << '[';
     for (std::size_t i = 0; i < table.points.size(); ++i) {
         const couple& c = table.points[i];
-        if (isAngleTableEntry(entry)) {
-            json pair = {{"age", number(c.x)}};
+        json pair = {{"age", number(c.x)}};
+        if (angles) {
             if (i < written.size()) pair["degrees"] = number(written[i].y);
             pair["radians"] = number(c.y);
-            pairs.push_back(pair);
         } else {
-            pairs.push_back({{"age", number(c.x)}, {"value", number(c.y)}});
+            pair["value"] = number(c.y);
+        }
+        out << (i == 0 ? "\n" : ",\n") << "      " << dumped(pair);
+    }
+    out << (table.points.empty() ? "]" : "\n    ]");
+}
+
+void writeValues(std::ostream& out, const CheckedFile& file)
+{
+    const PemloPlugin& p = *file.plugin;
+    out << "{";
+    for (int entry = 1; entry <= parameterEntryCount; ++entry) {
+        const ParameterEntry& e = parameterEntry(entry);
+        out << (entry == 1 ? "\n" : ",\n") << "    " << dumped(e.field) << ": ";
+        switch (e.kind) {
+            case EntryKind::category:
+                out << dumped(p.*e.categoryField);
+                break;
+            case EntryKind::number:
+                if (e.optional) {
+                    out << dumped({{"value", number(p.*e.numberField)},
+                                   {"source", file.fromFile(entry) ? "file" : "default"}});
+                } else {
+                    out << dumped(number(p.*e.numberField));
+                }
+                break;
+            case EntryKind::table:
+                writeTable(out, file, entry, p.*e.tableField);
+                break;
         }
     }
-    return pairs;
+    out << "\n  }";
 }
 
 }  // namespace
 
-nlohmann::ordered_json reportAsJson(const CheckedFile& file, const std::vector<Finding>& findings)
+void writeJsonReport(std::ostream& out, const CheckedFile& file, const std::vector<Finding>& findings)
 {
-    const PemloPlugin& p = *file.plugin;
-    json values = {
-        {"leafMaxCategory", p.leafMaxCategory},
-        {"leafMinCategory", p.leafMinCategory},
-        {"bendZoneCenter", number(p.bendZoneCenter)},
-        {"bendZoneShare", number(p.bendZoneShare)},
-        {"bendAngle", table(file, 5, p.bendAngle)},
-        {"bendZoneLength", table(file, 6, p.bendZoneLength)},
-        {"torsionAngle", table(file, 7, p.torsionAngle)},
-        {"torsionStart", number(p.torsionStart)},
-        {"torsionPeak", number(p.torsionPeak)},
-        {"tillerMaxCategory", p.tillerMaxCategory},
-        {"tillerMinCategory", p.tillerMinCategory},
-        {"tillerAngle", table(file, 12, p.tillerAngle)},
-        {"tillerValue", table(file, 13, p.tillerValue)},
-    };
-    const float shrink[] = {p.shrinkStart, p.shrinkDuration, p.diamShrinkRatio, p.lengthShrinkRatio};
-    for (int entry = firstOptionalParameterEntry; entry <= parameterEntryCount; ++entry) {
-        values[parameterEntryField(entry)] = {{"value", number(shrink[entry - firstOptionalParameterEntry])},
-                                              {"source", file.fromFile(entry) ? "file" : "default"}};
-    }
-
     json list = json::array();
     for (const Finding& f : findings) {
         json item = {{"level", levelName(f.level)}};
@@ -81,19 +100,31 @@ nlohmann::ordered_json reportAsJson(const CheckedFile& file, const std::vector<F
         item["field"] = f.entry > 0 ? json(parameterEntryField(f.entry)) : json(nullptr);
         item["label"] = f.label.empty() ? json(nullptr) : json(f.label);
         item["line"] = f.line > 0 ? json(f.line) : json(nullptr);
+        item["column"] = f.column > 0 ? json(f.column) : json(nullptr);
         item["message"] = f.message;
         list.push_back(item);
     }
+    const json read = {{"stop", stopName(file.report.stop)},
+                       {"stopEntry", file.report.stopEntry},
+                       {"entriesRead", file.report.entriesRead}};
+    out << "{\n  \"file\": " << dumped(file.path) << ",\n  \"read\": " << dumped(read) << ",\n  \"values\": ";
+    // A file that was not read holds no values of its own.
+    if (file.readable()) {
+        writeValues(out, file);
+    } else {
+        out << "null";
+    }
+    out << ",\n  \"findings\": [";
+    for (std::size_t i = 0; i < list.size(); ++i) out << (i == 0 ? "\n    " : ",\n    ") << dumped(list[i]);
+    out << (list.empty() ? "]" : "\n  ]");
+    out << ",\n  \"errors\": " << countLevel(findings, FindingLevel::error)
+        << ",\n  \"warnings\": " << countLevel(findings, FindingLevel::warning)
+        << ",\n  \"notes\": " << countLevel(findings, FindingLevel::note) << "\n}\n";
+}
 
-    return {
-        {"file", file.path},
-        {"read", {{"stop", stopName(file.report.stop)},
-                  {"stopEntry", file.report.stopEntry},
-                  {"entriesRead", file.report.entriesRead}}},
-        {"values", values},
-        {"findings", list},
-        {"errors", countLevel(findings, FindingLevel::error)},
-        {"warnings", countLevel(findings, FindingLevel::warning)},
-        {"notes", countLevel(findings, FindingLevel::note)},
-    };
+nlohmann::ordered_json reportAsJson(const CheckedFile& file, const std::vector<Finding>& findings)
+{
+    std::ostringstream text;
+    writeJsonReport(text, file, findings);
+    return json::parse(text.str());
 }

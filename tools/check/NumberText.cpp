@@ -6,7 +6,8 @@
 
 namespace {
 
-template <class Number> std::string shortestText(Number value)
+template <class Number>
+std::string shortestText(Number value)
 {
     char buffer[64];
     const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -15,9 +16,15 @@ template <class Number> std::string shortestText(Number value)
 
 }  // namespace
 
-std::string floatText(float value) { return shortestText(value); }
+std::string floatText(float value)
+{
+    return shortestText(value);
+}
 
-std::string doubleText(double value) { return shortestText(value); }
+std::string doubleText(double value)
+{
+    return shortestText(value);
+}
 
 double floatAsShortDouble(float value)
 {

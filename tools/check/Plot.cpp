@@ -8,13 +8,12 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "host/BrancTOVR.h"
-#include "host/GeomBrancTOVR.h"
-#include "host/GeomElem.h"
-#include "host/Hierarc.h"
-#include "host/Scheduler.h"
+#include "host/Matrix4.h"
+#include "host/Vector3.h"
 #include "tools/check/CheckedFile.h"
+#include "tools/check/FrozenLaws.h"
 #include "tools/check/NumberText.h"
+#include "tools/check/StandInLeaf.h"
 #include "tools/check/SvgPanel.h"
 
 namespace {
@@ -25,18 +24,27 @@ constexpr double degreesPerRadian = 57.29577951308232;
 constexpr int elementsAlongAxis = 500;
 constexpr double pageWidth = 1290.0;
 
-const char* const ageColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
+const char* const ageColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
+                                  "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
 
-const char* ageColour(std::size_t i) { return ageColours[i % (sizeof ageColours / sizeof ageColours[0])]; }
+const char* ageColour(std::size_t i)
+{
+    return ageColours[i % (sizeof ageColours / sizeof ageColours[0])];
+}
+
+// A chart this wide shows no more breakpoints than this; a longer table is sampled.
+constexpr std::size_t mostBreakpointsShown = 400;
 
 // Evenly spread values across a range, with extra ones at and just above each
-// breakpoint so that steps and kinks show where they are.
+// breakpoint (or each of an even choice of them) so that steps and kinks show
+// where they are. Sorted, and as many for any size of table.
 std::vector<double> samples(const AxisRange& range, const std::vector<double>& breakpoints, int count)
 {
     std::vector<double> out;
     for (int i = 0; i <= count; ++i) out.push_back(range.low + (range.high - range.low) * i / count);
-    for (double b : breakpoints) {
-        const float at = static_cast<float>(b);
+    const std::size_t step = breakpoints.size() / mostBreakpointsShown + 1;
+    for (std::size_t k = 0; k < breakpoints.size(); k += step) {
+        const float at = static_cast<float>(breakpoints[k]);
         out.push_back(at);
         out.push_back(std::nextafter(at, std::numeric_limits<float>::infinity()));
     }
@@ -46,17 +54,16 @@ std::vector<double> samples(const AxisRange& range, const std::vector<double>& b
 
 struct TablePanel {
     int entry;
-    const Pemloparameter* table;
-    const char* unit;
-    bool angle;
     bool showAges;
 };
 
-std::string tableChart(const TablePanel& t, double left, double top, double width, double height,
-                       const std::vector<float>& ages)
+std::string tableChart(const CheckedFile& file, const TablePanel& t, double left, double top, double width,
+                       double height, const std::vector<float>& ages)
 {
-    const std::vector<couple>& points = t.table->points;
-    const double toShown = t.angle ? degreesPerRadian : 1.0;
+    const ParameterEntry& entry = parameterEntry(t.entry);
+    const Pemloparameter& table = (*file.plugin).*entry.tableField;
+    const std::vector<couple>& points = table.points;
+    const double toShown = entry.angles ? degreesPerRadian : 1.0;
     std::vector<double> xs;
     std::vector<double> ys;
     for (const couple& c : points) {
@@ -65,23 +72,26 @@ std::string tableChart(const TablePanel& t, double left, double top, double widt
     }
     const AxisRange xRange = rangeOf(xs, 0.12);
     Points curve;
-    Pemloparameter table = *t.table;
     if (!points.empty()) {
-        for (double age : samples(xRange, xs, 400)) {
-            const double value = table.getValue(static_cast<float>(age)) * toShown;
-            curve.emplace_back(age, value);
-            ys.push_back(value);
+        const std::vector<double> at = samples(xRange, xs, 400);
+        const std::vector<double> values = lookUpAscending(table, at);
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            curve.emplace_back(at[i], values[i] * toShown);
+            ys.push_back(values[i] * toShown);
         }
     }
     const AxisRange yRange = rangeOf(ys, 0.1);
-    SvgPanel panel(left, top, width, height, xRange, yRange, parameterEntryField(t.entry), "axis age (clock units)",
-                   t.unit);
+    SvgPanel panel(left, top, width, height, xRange, yRange, file.entryTitle(t.entry),
+                   "axis age (clock units)", entry.unit);
     std::string svg = panel.axes();
     if (points.empty()) return svg + panel.note(0.5, 0.5, "empty table", "#c00");
     if (t.showAges) {
         for (std::size_t i = 0; i < ages.size(); ++i) svg += panel.verticalLine(ages[i], ageColour(i), "3,3");
     }
     svg += panel.line(curve, "#222", 1.5);
+    if (points.size() > mostBreakpointsShown) {
+        return svg + panel.note(0.5, 0.08, std::to_string(points.size()) + " pairs: not marked one by one");
+    }
     for (std::size_t i = 0; i < xs.size(); ++i) svg += panel.marker(xs[i], points[i].y * toShown, "#222");
     return svg;
 }
@@ -89,57 +99,64 @@ std::string tableChart(const TablePanel& t, double left, double top, double widt
 // One law along an axis of length 1, as a rate per axis length, broken where the law fails.
 struct AlongAxis {
     std::vector<Points> rateParts;
-    Points midrib;
     bool failed = false;
 };
 
 AlongAxis alongAxis(PemloPlugin& plugin, float age, bool bending)
 {
     AlongAxis out;
+    FrozenLaws frozen(plugin, age);
     const float l = 1.0f / elementsAlongAxis;
     const float L = 1.0f;
     Points part;
-    double direction = 0.0;  // from the upright, positive toward the ground
-    double across = 0.0;
-    double up = 0.0;
-    out.midrib.emplace_back(across, up);
     for (int i = 0; i <= elementsAlongAxis; ++i) {
         const float s = static_cast<float>(static_cast<double>(i) * static_cast<double>(l));
-        float bend = 0.0f;
-        float twist = 0.0f;
-        bool bendFailed = false;
-        bool twistFailed = false;
         try {
-            bend = plugin.computeBending(0, s, l, L, age);
+            const float angle = bending ? frozen.plugin().computeBending(0, s, l, L, age)
+                                        : frozen.plugin().computeTorsion(0, s, l, L, age);
+            part.emplace_back(s, static_cast<double>(angle) / l * degreesPerRadian);
         } catch (const std::out_of_range&) {
-            bendFailed = true;
-        }
-        try {
-            twist = plugin.computeTorsion(0, s, l, L, age);
-        } catch (const std::out_of_range&) {
-            twistFailed = true;
-        }
-        const bool lawFailed = bending ? bendFailed : twistFailed;
-        if (lawFailed) {
             out.failed = true;
             if (!part.empty()) out.rateParts.push_back(part);
             part.clear();
-        } else {
-            part.emplace_back(s, static_cast<double>(bending ? bend : twist) / l * degreesPerRadian);
         }
-        if (i == elementsAlongAxis) break;  // the tip: no element starts there
-        // The position handler turns an element only when both laws give an angle.
-        if (!bendFailed && !twistFailed) direction += bend;
-        across += l * std::sin(direction);
-        up += l * std::cos(direction);
-        out.midrib.emplace_back(across, up);
     }
     if (!part.empty()) out.rateParts.push_back(part);
     return out;
 }
 
-std::string lawChart(PemloPlugin& plugin, const std::vector<float>& ages, bool bending, double left, double top,
-                     double width, double height, std::vector<std::string>& failures)
+}  // namespace
+
+// Each element arrives in the frame the one below it left, moved to that one's
+// tip, as the host hands it on.
+std::vector<std::pair<double, double>> midribPoints(PemloPlugin& plugin, float age, double insertion)
+{
+    FrozenLaws frozen(plugin, age);
+    const float l = 1.0f / elementsAlongAxis;
+    StandInLeaf leaf(frozen.plugin(), elementsAlongAxis, l);
+    const Felkan::Vector3 main(static_cast<float>(std::sin(insertion)), 0.0f,
+                               static_cast<float>(std::cos(insertion)));
+    Felkan::Matrix4 arrived =
+        Felkan::Matrix4::frame(main, Felkan::Vector3(0.0f, 1.0f, 0.0f), Felkan::Vector3());
+    Points rib = {{0.0, 0.0}};
+    for (int e = 0; e < elementsAlongAxis; ++e) {
+        const Felkan::Matrix4 placed = leaf.placed(frozen.plugin(), e, arrived, age);
+        const Felkan::Vector3 base = placed.getTranslation();
+        const Felkan::Vector3 direction = placed.getMainVector();
+        const Felkan::Vector3 tip(base.x + direction.x * l, base.y + direction.y * l,
+                                  base.z + direction.z * l);
+        rib.emplace_back(tip.x, tip.z);
+        arrived =
+            Felkan::Matrix4::translation(Felkan::Vector3(tip.x - base.x, tip.y - base.y, tip.z - base.z)) *
+            placed;
+    }
+    return rib;
+}
+
+namespace {
+
+std::string lawChart(PemloPlugin& plugin, const std::vector<float>& ages, bool bending, double left,
+                     double top, double width, double height, std::vector<std::string>& failures)
 {
     std::vector<AlongAxis> curves;
     std::vector<double> ys = {0.0};
@@ -152,9 +169,10 @@ std::string lawChart(PemloPlugin& plugin, const std::vector<float>& ages, bool b
         if (curves.back().failed) failedAges += (failedAges.empty() ? "" : ", ") + floatText(age);
     }
     if (!failedAges.empty()) {
-        failures.push_back(std::string(bending ? "The bending" : "The torsion") +
-                           " law fails (an empty table) at axis ages " + failedAges +
-                           ": its rate line stops where it fails, and the midrib keeps those elements unbent.");
+        failures.push_back(
+            std::string(bending ? "The bending" : "The torsion") +
+            " law fails (an empty table) at axis ages " + failedAges +
+            ": its rate line stops where it fails, and the midrib keeps those elements unbent.");
     }
     const char* title = bending ? "bending rate along the axis" : "torsion rate along the axis";
     SvgPanel panel(left, top, width, height, {0.0, 1.0}, rangeOf(ys, 0.08), title,
@@ -166,13 +184,13 @@ std::string lawChart(PemloPlugin& plugin, const std::vector<float>& ages, bool b
     return svg;
 }
 
-std::string midribChart(PemloPlugin& plugin, const std::vector<float>& ages, double left, double top, double width,
-                        double height)
+std::string midribChart(PemloPlugin& plugin, const std::vector<float>& ages, double insertion, double left,
+                        double top, double width, double height)
 {
     std::vector<Points> ribs;
     double xLow = -0.1, xHigh = 0.1, yLow = -0.05, yHigh = 1.0;
     for (float age : ages) {
-        ribs.push_back(alongAxis(plugin, age, true).midrib);
+        ribs.push_back(midribPoints(plugin, age, insertion));
         for (const auto& p : ribs.back()) {
             xLow = std::min(xLow, p.first);
             xHigh = std::max(xHigh, p.first);
@@ -207,51 +225,28 @@ std::string shrinkChart(PemloPlugin& plugin, double left, double top, double wid
     if (!(span > 0.0)) span = std::max(1.0, std::fabs(start) * 0.2);
     const AxisRange x{std::min(0.0, start - 0.5 * span), std::max(end, start) + 0.5 * span};
 
-    const std::int64_t lowest = std::max<std::int64_t>(plugin.leafMinCategory, INT_MIN);
-    const std::int64_t highest = std::min<std::int64_t>(plugin.leafMaxCategory, INT_MAX);
     const double ratios[] = {1.0, 0.0, plugin.diamShrinkRatio, plugin.lengthShrinkRatio};
     AxisRange y = rangeOf(std::vector<double>(std::begin(ratios), std::end(ratios)), 0.08);
-    SvgPanel panel(left, top, width, height, x, y, "shrink factor of leaf elements", "internode age (clock units)",
-                   "factor on the element's size");
+    SvgPanel panel(left, top, width, height, x, y, "shrink factor of leaf elements",
+                   "internode age (clock units)", "factor on the element's size");
     std::string svg = panel.axes();
-    if (lowest > highest) return svg + panel.note(0.5, 0.5, "no leaf category: nothing shrinks", "#c00");
-
-    GrowthUnitTOVR gu;
-    gu.categoryValue = static_cast<double>(lowest);
-    InternodeTOVR internode;
-    internode.date = 0.0;
-    BrancTOVR branch;
-    branch.setCurrent(&gu, &internode, 0);
-    Hierarc node(&branch);
-    GeomBrancTOVR geometry;
-    geometry.hierarc = &node;
-    GeomElem elem;
-    elem.geomBranc = &geometry;
-    Scheduler* scheduler = Scheduler::instance();
-    const double clockBefore = scheduler->getTopClock();
+    StandInLeaf leaf(plugin, 1, 1.0f);
+    if (!leaf.isLeaf()) return svg + panel.note(0.5, 0.5, "no leaf category: nothing shrinks", "#c00");
 
     Points diameter;
     Points length;
     for (double age : samples(x, {start, end}, 600)) {
-        scheduler->setTopClock(static_cast<float>(age));
-        paramElemSize record;
-        record.elem = &elem;
-        record.value = 1.0;
-        plugin.shrink(GEOM_DIAMETER, &record);
-        diameter.emplace_back(age, record.value);
-        record.value = 1.0;
-        plugin.shrink(GEOM_LENGTH, &record);
-        length.emplace_back(age, record.value);
+        diameter.emplace_back(age, leaf.shrunk(plugin, GEOM_DIAMETER, static_cast<float>(age), 1.0));
+        length.emplace_back(age, leaf.shrunk(plugin, GEOM_LENGTH, static_cast<float>(age), 1.0));
     }
-    scheduler->setTopClock(clockBefore);
 
     svg += panel.verticalLine(start, "#888", "4,3");
     svg += panel.verticalLine(end, "#888", "4,3");
     svg += panel.line(diameter, "#222", 2.0);
     svg += panel.line(length, "#b35806", 2.0, "6,4");
     svg += "<text x=\"" + doubleText(left + width + 14) + "\" y=\"" + doubleText(top + 20) +
-           "\" font-size=\"12\" fill=\"#222\">diameter (diamShrinkRatio " + floatText(plugin.diamShrinkRatio) +
-           ")</text>\n";
+           "\" font-size=\"12\" fill=\"#222\">diameter (diamShrinkRatio " +
+           floatText(plugin.diamShrinkRatio) + ")</text>\n";
     svg += "<text x=\"" + doubleText(left + width + 14) + "\" y=\"" + doubleText(top + 38) +
            "\" font-size=\"12\" fill=\"#b35806\">length, dashed (lengthShrinkRatio " +
            floatText(plugin.lengthShrinkRatio) + ")</text>\n";
@@ -263,11 +258,35 @@ std::string shrinkChart(PemloPlugin& plugin, double left, double top, double wid
 
 std::string text(double x, double y, const std::string& content, int size, const std::string& colour = "#222")
 {
-    return "<text x=\"" + doubleText(x) + "\" y=\"" + doubleText(y) + "\" font-size=\"" + std::to_string(size) +
-           "\" fill=\"" + colour + "\">" + svgEscaped(content) + "</text>\n";
+    return "<text x=\"" + doubleText(x) + "\" y=\"" + doubleText(y) + "\" font-size=\"" +
+           std::to_string(size) + "\" fill=\"" + colour + "\">" + svgEscaped(content) + "</text>\n";
 }
 
 }  // namespace
+
+// The table's look-up at ascending ages in one pass: the first entry at or above
+// an age only moves on as the age grows, and the look-up on that entry and the
+// one before it alone gives the plug-in's own result.
+std::vector<double> lookUpAscending(const Pemloparameter& table, const std::vector<double>& ascendingAges)
+{
+    const std::vector<couple>& points = table.points;
+    std::vector<double> out;
+    std::size_t i = 0;
+    for (double age : ascendingAges) {
+        const float x = static_cast<float>(age);
+        while (i < points.size() && !(points[i].x >= x)) ++i;
+        Pemloparameter piece;
+        if (i == points.size()) {
+            piece.points = {points.back()};
+        } else if (i == 0) {
+            piece.points = {points[0]};
+        } else {
+            piece.points = {points[i - 1], points[i]};
+        }
+        out.push_back(piece.getValue(x));
+    }
+    return out;
+}
 
 std::vector<float> defaultPlotAges(const PemloPlugin& plugin)
 {
@@ -283,11 +302,11 @@ std::vector<float> defaultPlotAges(const PemloPlugin& plugin)
     return {*low, static_cast<float>(a + (b - a) / 3.0), static_cast<float>(a + 2.0 * (b - a) / 3.0), *high};
 }
 
-std::string plotSvg(const CheckedFile& file, const std::vector<float>& ages)
+std::string plotSvg(const CheckedFile& file, const std::vector<float>& ages, double insertionDegrees)
 {
     PemloPlugin& plugin = *file.plugin;
     std::ostringstream body;
-    body << text(20, 28, "pemlo-check: " + file.path, 16);
+    body << text(20, 28, "pemlo-check: " + printableText(file.path), 16);
 
     // The axis ages of the law charts, with their colours.
     double legendX = 20;
@@ -301,29 +320,31 @@ std::string plotSvg(const CheckedFile& file, const std::vector<float>& ages)
     }
     body << text(legendX + 10, 52, "(dashed lines in the first three tables)", 12, "#555");
 
-    const TablePanel tables[] = {
-        {5, &plugin.bendAngle, "degrees", true, true},
-        {6, &plugin.bendZoneLength, "fraction of the axis length", false, true},
-        {7, &plugin.torsionAngle, "degrees", true, true},
-        {12, &plugin.tillerAngle, "degrees", true, false},
-        {13, &plugin.tillerValue, "value as written", false, false},
-    };
-    for (int i = 0; i < 5; ++i) body << tableChart(tables[i], 80 + i * 245.0, 100, 175, 180, ages);
+    const TablePanel tables[] = {{5, true}, {6, true}, {7, true}, {12, false}, {13, false}};
+    for (int i = 0; i < 5; ++i) body << tableChart(file, tables[i], 80 + i * 245.0, 100, 175, 180, ages);
 
     std::vector<std::string> failures;
     body << lawChart(plugin, ages, true, 75, 380, 360, 250, failures);
     body << lawChart(plugin, ages, false, 515, 380, 360, 250, failures);
-    body << midribChart(plugin, ages, 950, 380, 310, 250);
+    body << midribChart(plugin, ages, insertionDegrees / degreesPerRadian, 950, 380, 310, 250);
     body << shrinkChart(plugin, 75, 730, 560, 190);
 
     double noteY = 985;
-    body << text(20, noteY, "Rates: each element's angle divided by its length, on an axis of length 1 cut into " +
-                                std::to_string(elementsAlongAxis) + " elements.",
+    body << text(20, noteY,
+                 "Rates: each element's angle divided by its length, on an axis of length 1 cut into " +
+                     std::to_string(elementsAlongAxis) + " elements.",
                  11, "#555");
     noteY += 16;
-    body << text(20, noteY, "Midrib: drawn from an upright base, each element turned by its bending angle on top of "
-                            "the ones below it (positive toward the ground); an element whose law fails keeps its "
-                            "frame.",
+    body << text(20, noteY,
+                 "Midrib: grown as the host grows it, in the leaf's plane: the base leans " +
+                     doubleText(insertionDegrees) +
+                     " degrees from the upright (--insertion), and the plug-in turns each element by its "
+                     "bending angle toward the downward vertical;",
+                 11, "#555");
+    noteY += 14;
+    body << text(20, noteY,
+                 "a leaf that reaches hanging stays hanging, and an element whose law fails keeps the "
+                 "direction of the one below it.",
                  11, "#555");
     for (const std::string& f : failures) {
         noteY += 16;

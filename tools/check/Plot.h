@@ -3,17 +3,35 @@
 #define PEMLO_CHECK_PLOT_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct CheckedFile;
 class PemloPlugin;
+class Pemloparameter;
 
 // A few axis ages across the abscissae of the three leaf tables: the first, the
 // last and two between; 0 when the tables are empty.
 std::vector<float> defaultPlotAges(const PemloPlugin& plugin);
 
+// The table's look-up at each of `ascendingAges` (sorted, no NaN), equal to
+// getValue at each, in one pass over the table.
+std::vector<double> lookUpAscending(const Pemloparameter& table, const std::vector<double>& ascendingAges);
+
+// The midrib of a leaf of length 1 at axis age `age`, base to tip, as (across,
+// height) in its plane, grown as the host grows it: the base leans `insertion`
+// radians from the upright toward +across, and the plug-in's position handler
+// turns each element from the frame the one below it left.
+std::vector<std::pair<double, double>> midribPoints(PemloPlugin& plugin, float age, double insertion);
+
+// A typical leaf's lean from the upright at its base, in degrees.
+constexpr double defaultInsertionDegrees = 40.0;
+
 // The whole plot as one SVG document. The laws are evaluated with the plug-in's
-// own operations, on an axis of length 1 cut into many elements.
-std::string plotSvg(const CheckedFile& file, const std::vector<float>& ages);
+// own operations, on an axis of length 1 cut into many elements; the midrib is
+// grown through the plug-in's position handler from a base leaning
+// `insertionDegrees` from the upright. Time and size grow linearly with the tables.
+std::string plotSvg(const CheckedFile& file, const std::vector<float>& ages,
+                    double insertionDegrees = defaultInsertionDegrees);
 
 #endif

@@ -71,21 +71,21 @@ std::string svgEscaped(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            // Control bytes are not allowed in XML at all.
-            out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                // Control bytes are not allowed in XML at all.
+                out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
         }
     }
     return out;
@@ -106,9 +106,15 @@ SvgPanel::SvgPanel(double left_, double top_, double width_, double height_, Axi
 {
 }
 
-double SvgPanel::px(double value) const { return left + (value - x.low) / (x.high - x.low) * width; }
+double SvgPanel::px(double value) const
+{
+    return left + (value - x.low) / (x.high - x.low) * width;
+}
 
-double SvgPanel::py(double value) const { return top + height - (value - y.low) / (y.high - y.low) * height; }
+double SvgPanel::py(double value) const
+{
+    return top + height - (value - y.low) / (y.high - y.low) * height;
+}
 
 std::string SvgPanel::axes() const
 {
@@ -120,8 +126,8 @@ std::string SvgPanel::axes() const
     const double xStep = tickStep(x, std::max(3, static_cast<int>(width / 70)));
     for (double t : ticks(x, xStep)) {
         const double at = px(t);
-        svg << "<line x1=\"" << number(at) << "\" y1=\"" << number(top) << "\" x2=\"" << number(at) << "\" y2=\""
-            << number(top + height) << "\" stroke=\"#e4e4e4\"/>\n";
+        svg << "<line x1=\"" << number(at) << "\" y1=\"" << number(top) << "\" x2=\"" << number(at)
+            << "\" y2=\"" << number(top + height) << "\" stroke=\"#e4e4e4\"/>\n";
         svg << "<text x=\"" << number(at) << "\" y=\"" << number(top + height + 14)
             << "\" font-size=\"11\" text-anchor=\"middle\">" << tickText(t, xStep) << "</text>\n";
     }
@@ -134,18 +140,19 @@ std::string SvgPanel::axes() const
             << "\" font-size=\"11\" text-anchor=\"end\">" << tickText(t, yStep) << "</text>\n";
     }
     if (y.low < 0.0 && y.high > 0.0) {
-        svg << "<line x1=\"" << number(left) << "\" y1=\"" << number(py(0.0)) << "\" x2=\"" << number(left + width)
-            << "\" y2=\"" << number(py(0.0)) << "\" stroke=\"#999\"/>\n";
+        svg << "<line x1=\"" << number(left) << "\" y1=\"" << number(py(0.0)) << "\" x2=\""
+            << number(left + width) << "\" y2=\"" << number(py(0.0)) << "\" stroke=\"#999\"/>\n";
     }
     svg << "<text x=\"" << number(left + width / 2) << "\" y=\"" << number(top - 8)
-        << "\" font-size=\"13\" font-weight=\"bold\" text-anchor=\"middle\">" << svgEscaped(title) << "</text>\n";
+        << "\" font-size=\"13\" font-weight=\"bold\" text-anchor=\"middle\">" << svgEscaped(title)
+        << "</text>\n";
     svg << "<text x=\"" << number(left + width / 2) << "\" y=\"" << number(top + height + 30)
         << "\" font-size=\"11\" text-anchor=\"middle\">" << svgEscaped(xLabel) << "</text>\n";
     const double yLabelX = left - 44;
     const double yLabelY = top + height / 2;
     svg << "<text x=\"" << number(yLabelX) << "\" y=\"" << number(yLabelY) << "\" font-size=\"11\" "
-        << "text-anchor=\"middle\" transform=\"rotate(-90 " << number(yLabelX) << " " << number(yLabelY) << ")\">"
-        << svgEscaped(yLabel) << "</text>\n";
+        << "text-anchor=\"middle\" transform=\"rotate(-90 " << number(yLabelX) << " " << number(yLabelY)
+        << ")\">" << svgEscaped(yLabel) << "</text>\n";
     return svg.str();
 }
 
@@ -153,8 +160,8 @@ std::string SvgPanel::line(const std::vector<std::pair<double, double>>& points,
                            double strokeWidth, const std::string& dash) const
 {
     std::ostringstream svg;
-    svg << "<polyline clip-path=\"url(#" << clipId << ")\" fill=\"none\" stroke=\"" << colour << "\" stroke-width=\""
-        << number(strokeWidth) << "\"";
+    svg << "<polyline clip-path=\"url(#" << clipId << ")\" fill=\"none\" stroke=\"" << colour
+        << "\" stroke-width=\"" << number(strokeWidth) << "\"";
     if (!dash.empty()) svg << " stroke-dasharray=\"" << dash << "\"";
     svg << " points=\"";
     for (const auto& p : points) {
@@ -171,8 +178,9 @@ std::string SvgPanel::line(const std::vector<std::pair<double, double>>& points,
 std::string SvgPanel::marker(double mx, double my, const std::string& colour) const
 {
     std::ostringstream svg;
-    svg << "<circle clip-path=\"url(#" << clipId << ")\" cx=\"" << number(px(mx)) << "\" cy=\"" << number(py(my))
-        << "\" r=\"3.5\" fill=\"#fff\" stroke=\"" << colour << "\" stroke-width=\"1.5\"/>\n";
+    svg << "<circle clip-path=\"url(#" << clipId << ")\" cx=\"" << number(px(mx)) << "\" cy=\""
+        << number(py(my)) << "\" r=\"3.5\" fill=\"#fff\" stroke=\"" << colour
+        << "\" stroke-width=\"1.5\"/>\n";
     return svg.str();
 }
 
@@ -186,10 +194,12 @@ std::string SvgPanel::verticalLine(double vx, const std::string& colour, const s
     return svg.str();
 }
 
-std::string SvgPanel::note(double across, double down, const std::string& text, const std::string& colour) const
+std::string SvgPanel::note(double across, double down, const std::string& text,
+                           const std::string& colour) const
 {
     std::ostringstream svg;
     svg << "<text x=\"" << number(left + across * width) << "\" y=\"" << number(top + down * height)
-        << "\" font-size=\"11\" fill=\"" << colour << "\" text-anchor=\"middle\">" << svgEscaped(text) << "</text>\n";
+        << "\" font-size=\"11\" fill=\"" << colour << "\" text-anchor=\"middle\">" << svgEscaped(text)
+        << "</text>\n";
     return svg.str();
 }

@@ -21,8 +21,8 @@ std::string svgEscaped(const std::string& text);
 class SvgPanel {
 public:
     // The plotting area's box in SVG units, its data ranges, and its texts.
-    SvgPanel(double left, double top, double width, double height, AxisRange x, AxisRange y, std::string title,
-             std::string xLabel, std::string yLabel);
+    SvgPanel(double left, double top, double width, double height, AxisRange x, AxisRange y,
+             std::string title, std::string xLabel, std::string yLabel);
 
     double px(double x) const;
     double py(double y) const;
@@ -35,7 +35,8 @@ public:
     std::string marker(double x, double y, const std::string& colour) const;
     std::string verticalLine(double x, const std::string& colour, const std::string& dash) const;
     // Text at a fraction of the area (0..1 across, 0..1 down).
-    std::string note(double across, double down, const std::string& text, const std::string& colour = "#555") const;
+    std::string note(double across, double down, const std::string& text,
+                     const std::string& colour = "#555") const;
 
 private:
     double left;

@@ -9,23 +9,35 @@
 #include "tools/check/CheckedFile.h"
 #include "tools/check/Findings.h"
 #include "tools/check/NumberText.h"
-#include "tools/check/QuotedWord.h"
 
 namespace {
 
-constexpr int nameWidth = 20;
+constexpr int nameWidth = 46;
 constexpr int numberWidth = 14;
+
+// An entry's name in its column, with at least one blank after it.
+void name(std::ostream& out, const std::string& text)
+{
+    out << "  " << std::left << std::setw(nameWidth - 1) << text << ' ';
+}
 
 std::string notRead(const CheckedFile& file, int entry)
 {
     return file.fromFile(entry) ? std::string() : "   (not read: reading stopped before it)";
 }
 
-void range(std::ostream& out, const CheckedFile& file, const char* name, std::int64_t low, std::int64_t high,
-           int maxEntry, int minEntry)
+void range(std::ostream& out, const CheckedFile& file, const char* title, int maxEntry, int minEntry)
 {
-    out << "  " << std::left << std::setw(nameWidth) << name << low << " to " << high;
-    if (low > high) out << "   (empty: no category)";
+    const PemloPlugin& p = *file.plugin;
+    const std::int64_t high = p.*parameterEntry(maxEntry).categoryField;
+    const std::int64_t low = p.*parameterEntry(minEntry).categoryField;
+    name(out, title);
+    if (low > high) {
+        out << "none";
+        if (file.fromFile(minEntry)) out << " (" << low << " is above " << high << ")";
+    } else {
+        out << low << " to " << high;
+    }
     if (!file.fromFile(maxEntry)) {
         out << notRead(file, maxEntry);
     } else if (!file.fromFile(minEntry)) {
@@ -34,18 +46,32 @@ void range(std::ostream& out, const CheckedFile& file, const char* name, std::in
     out << '\n';
 }
 
-void scalar(std::ostream& out, const CheckedFile& file, int entry, float value)
+void scalar(std::ostream& out, const CheckedFile& file, int entry)
 {
-    out << "  " << std::left << std::setw(nameWidth) << parameterEntryField(entry) << floatText(value)
-        << notRead(file, entry) << '\n';
+    const ParameterEntry& e = parameterEntry(entry);
+    const std::string value = floatText((*file.plugin).*e.numberField);
+    name(out, file.entryTitle(entry));
+    if (e.optional) {
+        out << std::setw(numberWidth) << value << (file.fromFile(entry) ? "from the file" : "default")
+            << '\n';
+    } else {
+        out << value << notRead(file, entry) << '\n';
+    }
 }
 
-void table(std::ostream& out, const CheckedFile& file, int entry, const Pemloparameter& table, const char* columns)
+std::string columns(int entry)
 {
-    const std::vector<couple>& points = table.points;
-    out << "  " << std::left << std::setw(nameWidth) << parameterEntryField(entry) << points.size()
-        << (points.size() == 1 ? " pair: " : " pairs: ") << columns;
-    if (!file.fromFile(entry)) out << (points.empty() ? notRead(file, entry) : "   (cut short: the file ends or fails inside it)");
+    const ParameterEntry& e = parameterEntry(entry);
+    return e.angles ? std::string("age, degrees, radians") : std::string("age, ") + e.unit;
+}
+
+void table(std::ostream& out, const CheckedFile& file, int entry)
+{
+    const std::vector<couple>& points = ((*file.plugin).*parameterEntry(entry).tableField).points;
+    name(out, file.entryTitle(entry));
+    out << points.size() << (points.size() == 1 ? " pair: " : " pairs: ") << columns(entry);
+    if (!file.fromFile(entry))
+        out << (points.empty() ? notRead(file, entry) : "   (cut short: the file ends or fails inside it)");
     out << '\n';
     const std::vector<couple>& written = file.entries[entry].written;
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -57,51 +83,53 @@ void table(std::ostream& out, const CheckedFile& file, int entry, const Pemlopar
     }
 }
 
-void optional(std::ostream& out, const CheckedFile& file, int entry, float value)
-{
-    out << "  " << std::left << std::setw(nameWidth) << parameterEntryField(entry) << std::setw(numberWidth)
-        << floatText(value) << (file.fromFile(entry) ? "from the file" : "default") << '\n';
-}
-
 }  // namespace
 
 void printValues(std::ostream& out, const CheckedFile& file)
 {
-    const PemloPlugin& p = *file.plugin;
-    out << "What the plug-in holds from " << file.path << ":\n";
-    range(out, file, "leaf categories", p.leafMinCategory, p.leafMaxCategory, 1, 2);
-    scalar(out, file, 3, p.bendZoneCenter);
-    scalar(out, file, 4, p.bendZoneShare);
-    table(out, file, 5, p.bendAngle, "age, degrees, radians");
-    table(out, file, 6, p.bendZoneLength, "age, fraction of the axis length");
-    table(out, file, 7, p.torsionAngle, "age, degrees, radians");
-    scalar(out, file, 8, p.torsionStart);
-    scalar(out, file, 9, p.torsionPeak);
-    range(out, file, "tiller categories", p.tillerMinCategory, p.tillerMaxCategory, 10, 11);
-    table(out, file, 12, p.tillerAngle, "age, degrees, radians");
-    table(out, file, 13, p.tillerValue, "age, value");
-    optional(out, file, 14, p.shrinkStart);
-    optional(out, file, 15, p.shrinkDuration);
-    optional(out, file, 16, p.diamShrinkRatio);
-    optional(out, file, 17, p.lengthShrinkRatio);
+    out << "What the plug-in holds from " << printableText(file.path) << ":\n";
+    for (int entry = 1; entry <= parameterEntryCount; ++entry) {
+        switch (parameterEntry(entry).kind) {
+            case EntryKind::category:
+                // A range is one line, from its maximum's entry.
+                if (entry == 1) range(out, file, "leaf categories (leaf_min to leaf_max)", 1, 2);
+                if (entry == 10) range(out, file, "tiller categories (tiller_min to tiller_max)", 10, 11);
+                break;
+            case EntryKind::number:
+                scalar(out, file, entry);
+                break;
+            case EntryKind::table:
+                table(out, file, entry);
+                break;
+        }
+    }
 }
 
 void printFindings(std::ostream& out, const CheckedFile& file, const std::vector<Finding>& findings)
 {
+    const std::string path = printableText(file.path);
     for (const Finding& f : findings) {
-        out << file.path;
+        out << path;
         if (f.line > 0) out << ':' << f.line;
+        if (f.column > 0) out << ':' << f.column;
         out << ": " << levelName(f.level) << ": ";
-        if (f.entry > 0) {
-            out << "entry " << f.entry << " (" << parameterEntryField(f.entry);
-            if (!f.label.empty()) out << ", label " << quotedWord(f.label);
-            out << "): ";
-        }
+        if (f.entry > 0) out << "entry " << f.entry << ", " << file.entryTitle(f.entry) << ": ";
         out << f.message << '\n';
     }
     const int errors = countLevel(findings, FindingLevel::error);
     const int warnings = countLevel(findings, FindingLevel::warning);
     const int notes = countLevel(findings, FindingLevel::note);
-    out << errors << (errors == 1 ? " error, " : " errors, ") << warnings << (warnings == 1 ? " warning, " : " warnings, ")
-        << notes << (notes == 1 ? " note" : " notes") << '\n';
+    out << errors << (errors == 1 ? " error, " : " errors, ") << warnings
+        << (warnings == 1 ? " warning, " : " warnings, ") << notes << (notes == 1 ? " note" : " notes")
+        << '\n';
+}
+
+void printReport(std::ostream& out, const CheckedFile& file, const std::vector<Finding>& findings)
+{
+    // A file that was not read gives no values of its own: the error alone.
+    if (file.readable()) {
+        printValues(out, file);
+        out << '\n';
+    }
+    printFindings(out, file, findings);
 }

@@ -1,16 +1,17 @@
 // pemlo-check: says what a parameter file gives the plug-in and what in it is suspicious.
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "tools/check/Check.h"
 #include "tools/check/CheckedFile.h"
 #include "tools/check/Findings.h"
 #include "tools/check/JsonReport.h"
 #include "tools/check/Plot.h"
+#include "tools/check/PlotFile.h"
 #include "tools/check/TextReport.h"
 
 namespace {
@@ -23,20 +24,35 @@ constexpr int exitUsage = 2;
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Reads a Pemlo parameter file with the plug-in's own code, prints the values the plug-in will "
-                 "hold and what in the file is suspicious.\nExit status: 0 without errors, 1 with errors, 2 for "
-                 "bad usage (or a plot that cannot be written).",
-                 "pemlo-check"};
+    // Reports of large tables are long: C's stdio need not be kept in step.
+    std::ios::sync_with_stdio(false);
+    // Reports of large tables are long: no need to keep C's stdio in step.
+    std::ios::sync_with_stdio(false);
+    CLI::App app{
+        "Reads a Pemlo parameter file with the plug-in's own code, prints the values the plug-in will "
+        "hold and what in the file is suspicious.\nThe file's entries, units and ranges are described in "
+        "docs/parameter-file.md; --template prints a file to start from.\nExit status: 0 without errors, 1 "
+        "with errors, 2 for bad usage (or a plot that cannot be written).",
+        "pemlo-check"};
     std::string path;
     std::string plotPath;
     std::vector<float> ages;
+    double insertion = defaultInsertionDegrees;
     bool json = false;
-    app.add_option("FILE", path, "the parameter file")->required();
-    app.add_option("--plot", plotPath, "write an SVG plot of the tables, laws, midrib and shrink factor to this file");
+    bool templateOnly = false;
+    app.add_option("FILE", path, "the parameter file");
+    app.add_flag("--template", templateOnly,
+                 "print a complete, valid parameter file with every entry under its usual label, and exit");
+    app.add_option("--plot", plotPath,
+                   "write an SVG plot of the tables, laws, midrib and shrink factor to this file");
     // One value per --age, so that the file may follow it.
-    app.add_option("--age", ages, "an axis age for the law and midrib charts (repeatable; default: a few across "
-                                  "the tables)")
+    app.add_option("--age", ages,
+                   "an axis age for the law and midrib charts (repeatable; default: a few across "
+                   "the tables)")
         ->allow_extra_args(false);
+    app.add_option("--insertion", insertion,
+                   "the midrib's lean from the upright at its base, in degrees (default " +
+                       std::to_string(static_cast<int>(defaultInsertionDegrees)) + ")");
     app.add_flag("--json", json, "print the report as JSON instead of text");
     try {
         app.parse(argc, argv);
@@ -44,34 +60,43 @@ int main(int argc, char** argv)
         const int code = app.exit(e);
         return code == 0 ? exitClean : exitUsage;
     }
+    if (templateOnly) {
+        std::cout << parameterFileTemplate();
+        return exitClean;
+    }
+    if (path.empty()) {
+        std::cerr << "pemlo-check: FILE is required\nRun with --help for more information.\n";
+        return exitUsage;
+    }
     for (float age : ages) {
         if (!std::isfinite(age)) {
             std::cerr << "pemlo-check: --age needs a finite number\n";
             return exitUsage;
         }
     }
+    if (!std::isfinite(insertion)) {
+        std::cerr << "pemlo-check: --insertion needs a finite number of degrees\n";
+        return exitUsage;
+    }
 
     const CheckedFile file = checkFile(path);
     const std::vector<Finding> findings = findProblems(file);
 
-    if (!plotPath.empty()) {
-        std::ofstream plot(plotPath, std::ios::out | std::ios::trunc);
+    if (!plotPath.empty() && !file.readable()) {
+        std::cerr << "pemlo-check: no plot: the file was not read\n";
+    } else if (!plotPath.empty()) {
         if (ages.empty()) ages = defaultPlotAges(*file.plugin);
-        plot << plotSvg(file, ages);
-        plot.close();
-        if (!plot) {
-            std::cerr << "pemlo-check: cannot write the plot to '" << plotPath << "'\n";
+        const std::string problem = writePlotFile(plotPath, path, plotSvg(file, ages, insertion));
+        if (!problem.empty()) {
+            std::cerr << "pemlo-check: " << problem << '\n';
             return exitUsage;
         }
     }
 
     if (json) {
-        std::cout << reportAsJson(file, findings).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
-                  << '\n';
+        writeJsonReport(std::cout, file, findings);
     } else {
-        printValues(std::cout, file);
-        std::cout << '\n';
-        printFindings(std::cout, file, findings);
+        printReport(std::cout, file, findings);
     }
     return countLevel(findings, FindingLevel::error) > 0 ? exitErrors : exitClean;
 }

@@ -1,17 +1,41 @@
-// The CSV table of every element at every time.
-#include <cmath>
+// The CSV table of every element at every time, streamed row by row.
 #include <iomanip>
 #include <locale>
 #include <ostream>
 #include <sstream>
 
+#include "tools/grow/TextOut.h"
+#include "tools/grow/FrameTurn.h"
 #include "tools/grow/Writers.h"
 
 namespace grow {
 
 namespace {
-constexpr double degreesPerRadian = 180.0 / 3.14159265358979323846;
-}
+
+class ElementTable : public OutputWriter {
+public:
+    explicit ElementTable(std::ostream& out_) : out(out_)
+    {
+        out << "time,plant,axis,parent,kind,kind_name,rank,element,category,axis_age,internode_age,length,diameter,"
+               "x,y,z,main_x,main_y,main_z,bending_deg,torsion_deg\n";
+    }
+
+    void element(const ElementRow& e) override
+    {
+        out << e.time << ',' << e.plant << ',' << e.axis << ',' << e.parent << ',' << int(kindCode(e.kind)) << ',' << axisKindName(e.kind) << ','
+            << e.rank << ',' << e.element << ',' << e.axisRow->category << ',' << e.axisRow->age << ','
+            << e.internodeAge << ',' << e.length << ',' << e.diameter << ',' << e.position.x << ','
+            << e.position.y << ',' << e.position.z << ',' << e.main.x << ',' << e.main.y << ',' << e.main.z << ','
+            << e.bending * degreesPerRadian << ',' << e.torsion * degreesPerRadian << '\n';
+    }
+
+    void finish() override { out.flush(); }
+
+private:
+    TextOut out;
+};
+
+}  // namespace
 
 std::string timeLabel(double time)
 {
@@ -21,25 +45,9 @@ std::string timeLabel(double time)
     return text.str();
 }
 
-void writeElementTable(std::ostream& out, const std::vector<Snapshot>& snapshots)
+std::unique_ptr<OutputWriter> makeElementTable(const RunContext&, std::ostream& out)
 {
-    out.imbue(std::locale::classic());
-    out << std::setprecision(9);
-    out << "time,plant,axis,kind,category,index,axis_age,internode_age,length,diameter,"
-           "x,y,z,main_x,main_y,main_z,bending_deg,torsion_deg\n";
-    for (const Snapshot& s : snapshots) {
-        for (const AxisRecord& a : s.axes) {
-            for (int i = 0; i < a.elements; ++i) {
-                const ElementRecord& e = s.elements[a.firstElement + i];
-                out << s.time << ',' << a.plant << ',' << a.axis << ',' << axisKindName(a.kind) << ',' << a.category
-                    << ',' << e.index << ',' << a.age << ',' << e.internodeAge << ',' << e.length << ','
-                    << e.diameter << ',' << e.frame.position.x << ',' << e.frame.position.y << ','
-                    << e.frame.position.z << ',' << e.frame.main.x << ',' << e.frame.main.y << ','
-                    << e.frame.main.z << ',' << e.bending * degreesPerRadian << ','
-                    << e.torsion * degreesPerRadian << '\n';
-            }
-        }
-    }
+    return std::make_unique<ElementTable>(out);
 }
 
 }  // namespace grow

@@ -6,6 +6,9 @@
 
 namespace grow {
 
+// The outputs give angles in degrees.
+constexpr double degreesPerRadian = 180.0 / 3.14159265358979323846;
+
 // Radians. bending: the turn of the main direction, positive toward (0, 0, -1);
 // torsion: the turn about the new main direction that is left once the bend is
 // taken off, right-handed. Exact for a bend about an axis square to the main

@@ -146,7 +146,7 @@ PassCount placeStand(const std::vector<AxisPlan>& plan, const std::vector<PlantS
             state.age = static_cast<float>(clock - axisPlan.budDate);
             const float hostValues[axisQueryCount] = {0.0f, 1.0f, static_cast<float>(axisPlan.insertionAngle), 1.0f};
             for (int q = 0; q < axisQueryCount; ++q) {
-                paramAxeRef query{{}, axisQueryIds[q], hostValues[q], &branch};
+                paramAxeRef query{{}, AxisQueries::all[q].id, hostValues[q], &branch};
                 send<messageAxeRef>(query, owner);
                 state.answers[q] = query.value;
                 state.answered[q] = !(query.value == hostValues[q]) || std::signbit(query.value) != std::signbit(hostValues[q]);

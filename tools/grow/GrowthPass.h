@@ -2,9 +2,11 @@
 #ifndef PEMLO_GROW_GROWTH_PASS_H
 #define PEMLO_GROW_GROWTH_PASS_H
 
+#include <cstdint>
 #include <vector>
 
 #include "host/Matrix4.h"
+#include "plugin/AxisQueries.h"
 #include "tools/grow/PlantPlan.h"
 
 namespace grow {
@@ -20,10 +22,18 @@ struct PlantSite {
 // from its neighbours so that a stand does not look cloned.
 std::vector<PlantSite> gridSites(int plants, double spacing);
 
-// The axis parameters the host asks about, in the order it asks.
-constexpr int axisQueryCount = 4;
-constexpr int axisQueryIds[axisQueryCount] = {75, 77, 78, 79};
-constexpr int insertionAngleQuery = 2;  // index of 78 in axisQueryIds
+// The axis parameters the host asks about, in the order it asks: AxisQueries::all.
+constexpr int axisQueryCount = AxisQueries::count;
+
+constexpr int queryIndex(std::int32_t id)
+{
+    for (int q = 0; q < axisQueryCount; ++q) {
+        if (AxisQueries::all[q].id == id) return q;
+    }
+    return -1;
+}
+// The query whose answer is the angle between the axis and its carrier.
+constexpr int insertionAngleQuery = queryIndex(AxisQueries::tillerInsertionAngle);
 
 // What the pass knows of an axis once its queries are answered.
 struct AxisState {
@@ -64,7 +74,7 @@ struct PassCount {
 
 // Grows every plant of the stand to the scheduler's current clock and places its
 // elements, notifying on the channels under `owner` as the host does:
-// - for every axis, carrier before carried: the queries 75, 77, 78 and 79, each
+// - for every axis, carrier before carried: the four queries of AxisQueries::all, each
 //   sent with the host's own value, which stands when nobody answers; 78 is the
 //   angle between the axis and its carrier;
 // - for every element, base to tip, with the branch's current growth unit,

@@ -14,90 +14,68 @@ constexpr double pi = 3.14159265358979323846;
 // One cross-section of an axis: where it is, how wide, which way it faces.
 struct Edge {
     Vector3 centre;
-    Vector3 across;  // unit, the width direction
-    Vector3 face;    // unit, the third direction
+    Vector3 across;  // the width direction
+    Vector3 face;    // the third direction
     double width;
 };
 
-void pushVector(std::vector<float>& v, double x, double y, double z)
+MeshVertex vertex(double x, double y, double z, double nx, double ny, double nz)
 {
-    v.push_back(static_cast<float>(x));
-    v.push_back(static_cast<float>(y));
-    v.push_back(static_cast<float>(z));
-}
-
-void pushUnit(std::vector<float>& v, double x, double y, double z)
-{
-    const double n = std::sqrt(x * x + y * y + z * z);
-    if (n > 0.0) {
-        pushVector(v, x / n, y / n, z / n);
+    const double n = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (!(n > 0.0)) {
+        nx = 0.0;
+        ny = 0.0;
+        nz = 1.0;
     } else {
-        pushVector(v, 0.0, 0.0, 1.0);
+        nx /= n;
+        ny /= n;
+        nz /= n;
+    }
+    return {{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)},
+            {static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)}};
+}
+
+MeshVertex ribbonVertex(const Edge& e, double side)
+{
+    return vertex(e.centre.x + side * e.across.x, e.centre.y + side * e.across.y, e.centre.z + side * e.across.z,
+                  e.face.x, e.face.y, e.face.z);
+}
+
+void addRing(MeshVertex* out, const Edge& e)
+{
+    for (int s = 0; s < tubeSides; ++s) {
+        const double angle = 2.0 * pi * s / tubeSides;
+        const double c = std::cos(angle);
+        const double d = std::sin(angle);
+        const double rx = c * e.across.x + d * e.face.x;
+        const double ry = c * e.across.y + d * e.face.y;
+        const double rz = c * e.across.z + d * e.face.z;
+        const double r = 0.5 * e.width;
+        out[s] = vertex(e.centre.x + r * rx, e.centre.y + r * ry, e.centre.z + r * rz, rx, ry, rz);
     }
 }
 
-// The last edge of a leaf has no width: one vertex closes the ribbon in a point.
-void addRibbon(Mesh& mesh, const std::vector<Edge>& edges)
-{
-    const std::uint32_t first = static_cast<std::uint32_t>(mesh.vertexCount());
-    const std::uint32_t quads = static_cast<std::uint32_t>(edges.size()) - 1;
-    for (std::uint32_t k = 0; k < quads; ++k) {
-        const Edge& e = edges[k];
-        const double h = 0.5 * e.width;
-        for (double side : {-h, h}) {
-            pushVector(mesh.positions, e.centre.x + side * e.across.x, e.centre.y + side * e.across.y,
-                       e.centre.z + side * e.across.z);
-            pushUnit(mesh.normals, e.face.x, e.face.y, e.face.z);
-        }
-    }
-    const Edge& tip = edges.back();
-    pushVector(mesh.positions, tip.centre.x, tip.centre.y, tip.centre.z);
-    pushUnit(mesh.normals, tip.face.x, tip.face.y, tip.face.z);
-    for (std::uint32_t k = 0; k + 1 < quads; ++k) {
-        const std::uint32_t a = first + 2 * k;
-        mesh.triangles.insert(mesh.triangles.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
-    }
-    const std::uint32_t a = first + 2 * (quads - 1);
-    mesh.triangles.insert(mesh.triangles.end(), {a, a + 1, a + 2});
-}
-
-void addTube(Mesh& mesh, const std::vector<Edge>& edges)
-{
-    const std::uint32_t first = static_cast<std::uint32_t>(mesh.vertexCount());
-    for (const Edge& e : edges) {
-        for (int s = 0; s < tubeSides; ++s) {
-            const double angle = 2.0 * pi * s / tubeSides;
-            const double c = std::cos(angle);
-            const double d = std::sin(angle);
-            const double rx = c * e.across.x + d * e.face.x;
-            const double ry = c * e.across.y + d * e.face.y;
-            const double rz = c * e.across.z + d * e.face.z;
-            const double r = 0.5 * e.width;
-            pushVector(mesh.positions, e.centre.x + r * rx, e.centre.y + r * ry, e.centre.z + r * rz);
-            pushUnit(mesh.normals, rx, ry, rz);
-        }
-    }
-    const std::uint32_t sides = tubeSides;
-    for (std::uint32_t k = 0; k + 1 < edges.size(); ++k) {
+// The tube section's triangles, the same for every element.
+struct TubeTriangles {
+    std::uint32_t index[3 * 2 * tubeSides];
+    TubeTriangles()
+    {
+        const std::uint32_t sides = tubeSides;
         for (std::uint32_t s = 0; s < sides; ++s) {
-            const std::uint32_t a = first + k * sides + s;
-            const std::uint32_t b = first + k * sides + (s + 1) % sides;
-            mesh.triangles.insert(mesh.triangles.end(), {a, b, b + sides, a, b + sides, a + sides});
+            const std::uint32_t a = s;
+            const std::uint32_t b = (s + 1) % sides;
+            const std::uint32_t t[6] = {a, b, b + sides, a, b + sides, a + sides};
+            for (int k = 0; k < 6; ++k) index[6 * s + k] = t[k];
         }
     }
-}
+};
+
+const std::uint32_t quadTriangles[6] = {0, 1, 3, 0, 3, 2};
+const std::uint32_t tipTriangle[3] = {0, 1, 2};
 
 }  // namespace
 
-int kindIndex(AxisKind kind)
-{
-    switch (kind) {
-    case AxisKind::mainStem: return 0;
-    case AxisKind::tiller: return 1;
-    case AxisKind::leaf: return 2;
-    }
-    return 2;
-}
+int kindIndex(AxisKind kind) { return kindCode(kind); }
 
 AxisKind kindAt(int index)
 {
@@ -107,36 +85,67 @@ AxisKind kindAt(int index)
 std::size_t meshVertices(AxisKind kind, int elements)
 {
     const std::size_t n = static_cast<std::size_t>(elements);
-    return kind == AxisKind::leaf ? 2 * n + 1 : tubeSides * (n + 1);
+    if (n == 0) return 0;
+    return kind == AxisKind::leaf ? 4 * n - 1 : 2 * tubeSides * n;
 }
 
 std::size_t meshTriangles(AxisKind kind, int elements)
 {
     const std::size_t n = static_cast<std::size_t>(elements);
+    if (n == 0) return 0;
     return kind == AxisKind::leaf ? 2 * n - 1 : 2 * tubeSides * n;
 }
 
-std::vector<Mesh> buildMeshes(const Snapshot& snapshot)
+void AxisMesher::endAxis(const AxisRow& axis, MeshPieces& out)
 {
-    std::vector<Mesh> meshes(axisKindCount);
-    std::vector<Edge> edges;
-    for (const AxisRecord& axis : snapshot.axes) {
-        edges.clear();
-        for (int i = 0; i < axis.elements; ++i) {
-            const ElementRecord& e = snapshot.elements[axis.firstElement + i];
-            edges.push_back({e.frame.position, e.frame.normal, e.frame.third, e.diameter});
-        }
-        const ElementRecord& last = snapshot.elements[axis.firstElement + axis.elements - 1];
-        const bool leaf = axis.kind == AxisKind::leaf;
-        edges.push_back({last.tip, last.frame.normal, last.frame.third, last.diameter});
-        Mesh& mesh = meshes[kindIndex(axis.kind)];
-        if (leaf) {
-            addRibbon(mesh, edges);
+    static const TubeTriangles tube;
+    const std::size_t n = rows.size();
+    if (n == 0) return;
+    auto edgeAt = [&](std::size_t k) {
+        if (k < n) return Edge{rows[k].position, rows[k].normal, rows[k].third, rows[k].diameter};
+        return Edge{rows[n - 1].tip, rows[n - 1].normal, rows[n - 1].third, rows[n - 1].diameter};
+    };
+    const bool shared = sharing == VertexSharing::perAxis;
+    MeshVertex v[2 * tubeSides];
+    std::uint32_t t[3 * 2 * tubeSides];
+    for (std::size_t k = 0; k < n; ++k) {
+        const bool last = k + 1 == n;
+        const Edge here = edgeAt(k);
+        const Edge next = edgeAt(k + 1);
+        // Shared vertices: an element brings its base cross-section (and the
+        // last one the tip's too); its triangles count from the axis's first vertex.
+        if (axis.kind == AxisKind::leaf) {
+            const double h = 0.5 * here.width;
+            v[0] = ribbonVertex(here, -h);
+            v[1] = ribbonVertex(here, h);
+            const std::uint32_t base = shared ? static_cast<std::uint32_t>(2 * k) : 0;
+            if (!last) {
+                const double g = 0.5 * next.width;
+                v[2] = ribbonVertex(next, -g);
+                v[3] = ribbonVertex(next, g);
+                for (int c = 0; c < 6; ++c) t[c] = base + quadTriangles[c];
+                out.piece(rows[k], v, shared ? 2 : 4, t, 2);
+            } else {
+                v[2] = ribbonVertex(next, 0.0);
+                for (int c = 0; c < 3; ++c) t[c] = base + tipTriangle[c];
+                out.piece(rows[k], v, 3, t, 1);
+            }
         } else {
-            addTube(mesh, edges);
+            addRing(v, here);
+            addRing(v + tubeSides, next);
+            const std::uint32_t base = shared ? static_cast<std::uint32_t>(tubeSides * k) : 0;
+            for (int c = 0; c < 3 * 2 * tubeSides; ++c) t[c] = base + tube.index[c];
+            out.piece(rows[k], v, shared && !last ? tubeSides : 2 * tubeSides, t, 2 * tubeSides);
         }
     }
-    return meshes;
+    rows.clear();
+}
+
+std::size_t sharedMeshVertices(AxisKind kind, int elements)
+{
+    const std::size_t n = static_cast<std::size_t>(elements);
+    if (n == 0) return 0;
+    return kind == AxisKind::leaf ? 2 * n + 1 : tubeSides * (n + 1);
 }
 
 }  // namespace grow

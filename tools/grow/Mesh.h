@@ -1,12 +1,13 @@
-// Triangle meshes of a grown plant: leaves as ribbons, stems and tillers as tubes.
+// Triangle meshes of a grown plant, built axis by axis as the pass streams: leaves as ribbons, stems and tillers as tubes.
 #ifndef PEMLO_GROW_MESH_H
 #define PEMLO_GROW_MESH_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "tools/grow/ElementSink.h"
 #include "tools/grow/PlantPlan.h"
-#include "tools/grow/Snapshot.h"
 
 namespace grow {
 
@@ -14,30 +15,55 @@ constexpr int axisKindCount = 3;
 int kindIndex(AxisKind kind);
 AxisKind kindAt(int index);
 
-// Vertices with unit normals, and triangles as index triples.
-struct Mesh {
-    std::vector<float> positions;  // x, y, z per vertex
-    std::vector<float> normals;    // x, y, z per vertex, unit length
-    std::vector<std::uint32_t> triangles;
-
-    std::size_t vertexCount() const { return positions.size() / 3; }
-    std::size_t triangleCount() const { return triangles.size() / 3; }
+struct MeshVertex {
+    float position[3];
+    float normal[3];  // unit length
 };
 
 // Sides of the tube drawn round a stem or tiller.
 constexpr int tubeSides = 6;
 
 // An axis of n elements has n + 1 cross-sections: its elements' bases and its
-// tip. A ribbon has two vertices at each base and one at the tip, two triangles
-// per element but one for the last; a tube has `tubeSides` vertices at each
-// cross-section and two triangles per side and element.
+// tip. Each element owns the vertices of its own piece, so that every vertex
+// and every triangle belongs to exactly one element: a leaf element is a quad
+// from its base edge to the next (4 vertices, 2 triangles), the last one a
+// triangle to the tip (3 vertices, 1 triangle); a stem element is a tube
+// section between two rings (2 x tubeSides vertices, 2 x tubeSides triangles).
 std::size_t meshVertices(AxisKind kind, int elements);
 std::size_t meshTriangles(AxisKind kind, int elements);
 
-// One mesh per kind of axis. A leaf ribbon lies along each element's main and
-// normal directions, as wide as its diameter and narrowing to a point at the
-// tip, its face the element's third direction.
-std::vector<Mesh> buildMeshes(const Snapshot& snapshot);
+// Where each element's vertices are not needed apart (the OBJ and PLY files
+// name the element per face), an axis shares the vertices of each
+// cross-section: 2 per leaf base and 1 at its tip, tubeSides per stem
+// cross-section. The triangles are the same.
+enum class VertexSharing { perElement, perAxis };
+std::size_t sharedMeshVertices(AxisKind kind, int elements);
+
+// Receives each element's piece of mesh, three indices to a triangle: per
+// element, `triangles` index `vertices`; per axis, `vertices` are the ones the
+// element adds and `triangles` index every vertex of the axis so far, from 0.
+class MeshPieces {
+public:
+    virtual ~MeshPieces() = default;
+    virtual void piece(const ElementRow& element, const MeshVertex* vertices, int vertexCount,
+                       const std::uint32_t* triangles, int triangleCount) = 0;
+};
+
+// Collects the elements of one axis and, at its end, hands each element's
+// piece of mesh on in element order. A leaf ribbon lies along each element's
+// main and normal directions, as wide as its diameter and narrowing to a
+// point at the tip, its face the element's third direction.
+class AxisMesher {
+public:
+    explicit AxisMesher(VertexSharing sharing_ = VertexSharing::perElement) : sharing(sharing_) {}
+    void axis() { rows.clear(); }
+    void element(const ElementRow& element) { rows.push_back(element); }
+    void endAxis(const AxisRow& axis, MeshPieces& out);
+
+private:
+    VertexSharing sharing;
+    std::vector<ElementRow> rows;
+};
 
 }  // namespace grow
 

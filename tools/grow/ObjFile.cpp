@@ -1,12 +1,90 @@
-// The Wavefront OBJ file and its material library.
-#include <iomanip>
-#include <locale>
+// The Wavefront OBJ file and its material library, streamed axis by axis.
 #include <ostream>
 
 #include "tools/grow/Mesh.h"
+#include "tools/grow/TextOut.h"
 #include "tools/grow/Writers.h"
 
 namespace grow {
+
+namespace {
+
+void writeMaterials(std::ostream& out)
+{
+    TextOut text(out);
+    text << "# Materials of pemlo-grow's plant, one per kind of axis\n";
+    for (int k = 0; k < axisKindCount; ++k) {
+        const KindColour& c = kindColour(kindAt(k));
+        text << "newmtl " << c.name << "\nKd " << c.rgb[0] << ' ' << c.rgb[1] << ' ' << c.rgb[2] << "\nKa 0 0 0\nd 1\n\n";
+    }
+}
+
+class ObjWriter : public OutputWriter, private MeshPieces {
+public:
+    ObjWriter(const RunContext& context_, std::ostream& obj, std::ostream& materials_)
+        : context(context_), mesher(VertexSharing::perAxis), out(obj), materials(materials_)
+    {
+        out << "# pemlo-grow: the stand at each time, z up, the times side by side along x " << context.timeSpacing
+            << " apart\n# one group per axis and time; its faces in element order: 2 per leaf element (1 for the "
+               "last), "
+            << 2 * tubeSides << " per stem or tiller element\nmtllib plant.mtl\n";
+    }
+
+    void beginTime(double, int timeIndex) override { offset = static_cast<double>(timeIndex) * context.timeSpacing; }
+    void axis(const AxisRow&) override { mesher.axis(); }
+    void element(const ElementRow& e) override { mesher.element(e); }
+    void endAxis(const AxisRow& a) override { mesher.endAxis(a, *this); }
+
+    void finish() override
+    {
+        out.flush();
+        writeMaterials(materials);
+    }
+
+private:
+    void piece(const ElementRow& e, const MeshVertex* vertices, int vertexCount, const std::uint32_t* triangles,
+               int triangleCount) override
+    {
+        if (e.element == 0) {
+            out << "g t=" << timeLabel(e.time) << "/plant=" << e.plant << "/axis=" << e.axis << "/parent=";
+            if (e.parent < 0) {
+                out << "none";
+            } else {
+                out << e.parent;
+            }
+            out << "/kind=" << int(kindCode(e.kind)) << "/rank=" << e.rank << "\nusemtl " << kindColour(e.kind).name
+                << '\n';
+            axisFirst = next;
+        }
+        for (int v = 0; v < vertexCount; ++v) {
+            const float* p = vertices[v].position;
+            out << "v " << static_cast<float>(p[0] + offset) << ' ' << p[1] << ' ' << p[2] << '\n';
+        }
+        for (int v = 0; v < vertexCount; ++v) {
+            const float* n = vertices[v].normal;
+            out << "vn " << n[0] << ' ' << n[1] << ' ' << n[2] << '\n';
+        }
+        for (int t = 0; t < triangleCount; ++t) {
+            out << 'f';
+            for (int c = 0; c < 3; ++c) {
+                const unsigned long long i = axisFirst + triangles[3 * t + c];
+                out << ' ' << i << "//" << i;
+            }
+            out << '\n';
+        }
+        next += static_cast<unsigned long long>(vertexCount);
+    }
+
+    RunContext context;
+    AxisMesher mesher;
+    TextOut out;
+    std::ostream& materials;
+    double offset = 0.0;
+    unsigned long long next = 1;  // OBJ counts vertices from 1, across the whole file
+    unsigned long long axisFirst = 1;
+};
+
+}  // namespace
 
 const KindColour& kindColour(AxisKind kind)
 {
@@ -18,47 +96,9 @@ const KindColour& kindColour(AxisKind kind)
     return colours[kindIndex(kind)];
 }
 
-void writeObjMaterials(std::ostream& out)
+std::unique_ptr<OutputWriter> makeObj(const RunContext& context, std::ostream& obj, std::ostream& materials)
 {
-    out.imbue(std::locale::classic());
-    out << "# Materials of pemlo-grow's plant, one per kind of axis\n";
-    for (int k = 0; k < axisKindCount; ++k) {
-        const KindColour& c = kindColour(kindAt(k));
-        out << "newmtl " << c.name << "\nKd " << c.rgb[0] << ' ' << c.rgb[1] << ' ' << c.rgb[2] << "\nKa 0 0 0\nd 1\n\n";
-    }
-}
-
-void writeObj(std::ostream& out, const std::vector<Snapshot>& snapshots, const std::string& materialFile)
-{
-    out.imbue(std::locale::classic());
-    out << std::setprecision(9);
-    out << "# pemlo-grow: the plant at each time, z up\nmtllib " << materialFile << "\n";
-    std::size_t base = 1;  // OBJ counts vertices from 1, across the whole file
-    for (const Snapshot& s : snapshots) {
-        out << "g time_" << timeLabel(s.time) << "\n";
-        const std::vector<Mesh> meshes = buildMeshes(s);
-        for (int k = 0; k < axisKindCount; ++k) {
-            const Mesh& m = meshes[k];
-            if (m.triangleCount() == 0) continue;
-            out << "usemtl " << kindColour(kindAt(k)).name << "\n";
-            for (std::size_t v = 0; v < m.vertexCount(); ++v) {
-                out << "v " << m.positions[3 * v] << ' ' << m.positions[3 * v + 1] << ' ' << m.positions[3 * v + 2]
-                    << "\n";
-            }
-            for (std::size_t v = 0; v < m.vertexCount(); ++v) {
-                out << "vn " << m.normals[3 * v] << ' ' << m.normals[3 * v + 1] << ' ' << m.normals[3 * v + 2] << "\n";
-            }
-            for (std::size_t t = 0; t < m.triangleCount(); ++t) {
-                out << 'f';
-                for (int c = 0; c < 3; ++c) {
-                    const std::size_t i = base + m.triangles[3 * t + c];
-                    out << ' ' << i << "//" << i;
-                }
-                out << "\n";
-            }
-            base += m.vertexCount();
-        }
-    }
+    return std::make_unique<ObjWriter>(context, obj, materials);
 }
 
 }  // namespace grow

@@ -1,9 +1,9 @@
-// Output files that appear whole or not at all: each written to a temporary name, all renamed at the end.
+// Output files that appear whole or not at all: each written to a temporary file of its own, all renamed at the end.
 #ifndef PEMLO_GROW_OUTPUT_SET_H
 #define PEMLO_GROW_OUTPUT_SET_H
 
-#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +15,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The temporary files are made with mkostemp (O_CREAT | O_EXCL, so never
+// through a planted name or symlink) in the target folder, so that renaming
+// them is atomic. While a set is open, SIGINT and SIGTERM remove its
+// temporary files (and the folder it made) before the program ends by the signal.
 class OutputSet {
 public:
     // Creates `folder` (and its parents) when missing.
@@ -25,26 +29,28 @@ public:
     OutputSet(const OutputSet&) = delete;
     OutputSet& operator=(const OutputSet&) = delete;
 
-    // Writes the file `name` under a temporary name; throws OutputError when the
-    // file cannot be written.
-    void write(const std::string& name, const std::function<void(std::ostream&)>& writer);
+    // A new temporary file for the file `name`, open for writing until commit.
+    std::ostream& open(const std::string& name);
 
-    // Gives every file written its own name.
+    // Checks that every file was written and that no target is in the way (a
+    // folder), then gives every file its name. A file that had a name before
+    // is swapped with its new content, so that when a later rename fails every
+    // earlier one is undone; the error then says which files are new and
+    // which kept their old content.
     void commit();
 
-    // The final paths, in the order written.
+    const std::string& folderPath() const { return folder; }
+
+    // The final paths, in the order opened.
     std::vector<std::string> paths() const;
 
 private:
-    struct Pending {
-        std::string temporary;
-        std::string final;
-    };
+    struct Pending;
 
     std::string folder;
     bool madeFolder = false;
     bool committed = false;
-    std::vector<Pending> pending;
+    std::vector<std::unique_ptr<Pending>> pending;
 };
 
 }  // namespace grow

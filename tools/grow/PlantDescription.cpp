@@ -123,7 +123,8 @@ PlantDescription readPlantFile(const std::string& path)
     Json root;
     try {
         root = Json::parse(in);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // A number too large for a double (1e400) is an out_of_range error, not a parse_error.
         fail(origin, std::string("is not valid JSON: ") + e.what());
     }
     if (!root.is_object()) fail(origin, "must hold one JSON object, got " + std::string(root.type_name()));

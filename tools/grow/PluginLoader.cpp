@@ -115,6 +115,11 @@ PemloPlugin* LoadedPlugin::start(const std::string& parameterFile, void* owner)
         const std::string text = captured.finish();
         std::cerr << text;
         throw PluginError("the plug-in's StartPlugin failed: " + std::string(e.what()));
+    } catch (...) {
+        // Standard error is still redirected here: give it back before saying why.
+        const std::string text = captured.finish();
+        std::cerr << text;
+        throw PluginError("the plug-in's StartPlugin failed with an exception that is not a standard one");
     }
     const std::string text = captured.finish();
 
@@ -132,7 +137,7 @@ PemloPlugin* LoadedPlugin::start(const std::string& parameterFile, void* owner)
     std::cerr << other;
     if (!report.empty()) {
         delete made;
-        throw PluginError("the plug-in could not use its parameter file:\n  " + report);
+        throw ParameterFileError("the plug-in could not use its parameter file:\n  " + report);
     }
     if (made == nullptr) throw PluginError("the plug-in's StartPlugin returned no object");
     object = made;

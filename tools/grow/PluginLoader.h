@@ -16,6 +16,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The plug-in loaded but reported that it could not use its parameter file.
+class ParameterFileError : public PluginError {
+public:
+    using PluginError::PluginError;
+};
+
 // The first of `candidates` that exists. Throws PluginError naming every path
 // tried when none does.
 std::string findPlugin(const std::vector<std::string>& candidates);
@@ -35,7 +41,7 @@ public:
     // Calls StartPlugin once with the parameter file's path and the host's owner.
     // What the plug-in writes on standard error meanwhile is caught: a line of
     // its own ("PemloPlugin: ...") means it could not use the file, and is
-    // thrown as a PluginError; anything else is passed on.
+    // thrown as a ParameterFileError; anything else is passed on.
     PemloPlugin* start(const std::string& parameterFile, void* owner);
 
     const std::string& path() const { return libraryPath; }

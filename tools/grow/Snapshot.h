@@ -1,56 +1,39 @@
-// The grown plant at one clock time, as the outputs read it.
+// A grown stand at one clock time held in memory whole: for tests and small scripts, not for the streaming outputs.
 #ifndef PEMLO_GROW_SNAPSHOT_H
 #define PEMLO_GROW_SNAPSHOT_H
 
 #include <cstddef>
 #include <vector>
 
-#include "host/Vector3.h"
+#include "tools/grow/ElementSink.h"
 #include "tools/grow/GrowthPass.h"
 
 namespace grow {
 
-// An element's frame as placed: its base and its three directions.
-struct ElementFrame {
-    Felkan::Vector3 position;
-    Felkan::Vector3 main;
-    Felkan::Vector3 normal;
-    Felkan::Vector3 third;  // main x normal, the face of a leaf blade
+struct AxisRecord : AxisRow {
+    std::size_t firstElement;  // its elements in Snapshot::elements
 };
 
-struct ElementRecord {
-    int plant;
-    int axis;                 // index in the plan
-    int index;
-    float internodeAge;
-    double length;            // as the element took them
-    double diameter;
-    double hostLength;        // as the host sent them
-    double hostDiameter;
-    ElementFrame frame;
-    Felkan::Vector3 tip;
-    double bending;           // radians, recovered from the frames before and after
-    double torsion;
-};
-
-struct AxisRecord {
-    int plant;
-    int axis;                 // index in the plan
-    AxisKind kind;
-    int category;
-    float age;
-    int elements;
-    float answers[axisQueryCount];
-    bool answered[axisQueryCount];
-    Felkan::Vector3 startMain;   // the frame the host gave the first element, before any subscriber
-    Felkan::Vector3 startNormal;
-    std::size_t firstElement; // its elements in Snapshot::elements
-};
+// The rows as the pass sent them; axisRow is left null, the axis being
+// Snapshot::axes at the same index as the element's run of rows.
+using ElementRecord = ElementRow;
 
 struct Snapshot {
     double time = 0.0;
     std::vector<AxisRecord> axes;
     std::vector<ElementRecord> elements;
+};
+
+// Records a run: a new snapshot at each beginTime, its axes and elements after.
+class SnapshotRecorder : public ElementSink {
+public:
+    explicit SnapshotRecorder(std::vector<Snapshot>& snapshots_) : snapshots(snapshots_) {}
+    void beginTime(double time, int timeIndex) override;
+    void axis(const AxisRow& axis) override;
+    void element(const ElementRow& element) override;
+
+private:
+    std::vector<Snapshot>& snapshots;
 };
 
 // Sets the scheduler's clock to `time` and records the pass over the stand.

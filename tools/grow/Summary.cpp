@@ -1,4 +1,4 @@
-// Writing the summary of a run.
+// Collecting and writing the summary of a run.
 #include "tools/grow/Summary.h"
 
 #include <algorithm>
@@ -8,16 +8,18 @@
 #include <stdexcept>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "plugin/Pemlo.h"
 #include "tools/grow/FrameTurn.h"
-#include "tools/grow/Mesh.h"
 #include "tools/grow/Writers.h"
 
 namespace grow {
 
 namespace {
 
-constexpr double degreesPerRadian = 180.0 / 3.14159265358979323846;
+using Json = nlohmann::json;
+
 
 std::string formatted(const char* format, double a, double b = 0.0)
 {
@@ -26,30 +28,61 @@ std::string formatted(const char* format, double a, double b = 0.0)
     return text;
 }
 
-// A table's value at `age` in degrees, as the summary shows it.
-std::string tableText(PemloPlugin* plugin, const Pemloparameter PemloPlugin::*table, double age)
+// A table's value at `age` in degrees; false when there is no plug-in or the table is empty.
+bool tableDegrees(const PemloPlugin* plugin, const Pemloparameter PemloPlugin::*table, double age, double& degrees)
+{
+    if (plugin == nullptr || (plugin->*table).points.empty()) return false;
+    degrees = tableAt((plugin->*table).points, age) * degreesPerRadian;
+    return true;
+}
+
+std::string tableText(const PemloPlugin* plugin, const Pemloparameter PemloPlugin::*table, double age)
 {
     if (plugin == nullptr) return "      -";
-    try {
-        return formatted("%7.1f", tableAt((plugin->*table).points, age) * degreesPerRadian);
-    } catch (const std::out_of_range&) {
-        return "  empty";
-    }
+    double degrees = 0.0;
+    if (!tableDegrees(plugin, table, age, degrees)) return "  empty";
+    return formatted("%7.1f", degrees);
+}
+
+std::string kindKey(int k)
+{
+    std::string name = axisKindName(kindAt(k));
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
+
+double answerScale(int q) { return q == insertionAngleQuery ? degreesPerRadian : 1.0; }
+
+bool belowGround(const ElementRow& e) { return e.position.z < 0.0f || e.tip.z < 0.0f; }
+
+std::string rangeText(std::int64_t lo, std::int64_t hi)
+{
+    if (lo > hi) return "none";
+    return std::to_string(lo) + " to " + std::to_string(hi);
 }
 
 }  // namespace
 
-LeafTurn leafTurn(const Snapshot& snapshot, const AxisRecord& leaf)
+LeafTurn leafTurn(const Felkan::Vector3& startMain, const Felkan::Vector3& startNormal, const Felkan::Vector3& lastMain,
+                  const Felkan::Vector3& lastNormal, double elementTorsion)
 {
     LeafTurn turn;
-    for (int i = 0; i < leaf.elements; ++i) turn.elementTorsion += snapshot.elements[leaf.firstElement + i].torsion;
-    const ElementRecord& last = snapshot.elements[leaf.firstElement + leaf.elements - 1];
-    const FrameTurn whole = recoverTurn(leaf.startMain, leaf.startNormal, last.frame.main, last.frame.normal);
+    turn.elementTorsion = elementTorsion;
+    const FrameTurn whole = recoverTurn(startMain, startNormal, lastMain, lastNormal);
     turn.bending = whole.bending;
     // The frames tell the twist up to whole turns; the elements tell how many.
     const double fullTurn = 2.0 * 3.14159265358979323846;
-    turn.torsion = whole.torsion + fullTurn * std::round((turn.elementTorsion - whole.torsion) / fullTurn);
+    turn.torsion = whole.torsion + fullTurn * std::round((elementTorsion - whole.torsion) / fullTurn);
     return turn;
+}
+
+LeafTurn leafTurn(const Snapshot& snapshot, const AxisRecord& leaf)
+{
+    double elementTorsion = 0.0;
+    for (int i = 0; i < leaf.elements; ++i) elementTorsion += snapshot.elements[leaf.firstElement + i].torsion;
+    const ElementRecord& first = snapshot.elements[leaf.firstElement];
+    const ElementRecord& last = snapshot.elements[leaf.firstElement + leaf.elements - 1];
+    return leafTurn(first.hostMain, first.hostNormal, last.main, last.normal, elementTorsion);
 }
 
 double tableAt(const std::vector<couple>& points, double age)
@@ -64,65 +97,231 @@ double tableAt(const std::vector<couple>& points, double age)
     return a.y + (age - a.x) * (double(b.y) - a.y) / (double(b.x) - a.x);
 }
 
-void writeSummary(std::ostream& out, const std::vector<Snapshot>& snapshots, const std::vector<AxisPlan>& plan,
-                  PemloPlugin* plugin)
+SummaryCollector::SummaryCollector(const Stand& stand) : onePlant(stand.sites.size() == 1) {}
+
+void SummaryCollector::beginTime(double time, int)
 {
-    const bool onePlant = std::all_of(snapshots.begin(), snapshots.end(), [](const Snapshot& s) {
-        return std::all_of(s.axes.begin(), s.axes.end(), [](const AxisRecord& a) { return a.plant == 0; });
-    });
-    for (const Snapshot& s : snapshots) {
-        long long axes[axisKindCount] = {0, 0, 0};
-        long long elements[axisKindCount] = {0, 0, 0};
-        for (const AxisRecord& a : s.axes) {
-            axes[kindIndex(a.kind)] += 1;
-            elements[kindIndex(a.kind)] += a.elements;
+    summaries.emplace_back();
+    summaries.back().time = time;
+}
+
+void SummaryCollector::axis(const AxisRow& a)
+{
+    TimeSummary& s = summaries.back();
+    const int k = kindIndex(a.kind);
+    s.axes[k] += 1;
+    s.elements[k] += a.elements;
+    for (int q = 0; q < axisQueryCount; ++q) {
+        if (!a.answered[q]) continue;
+        QueryAnswers& answers = s.answers[k][q];
+        answers.lo = answers.any ? std::min(answers.lo, a.answers[q]) : a.answers[q];
+        answers.hi = answers.any ? std::max(answers.hi, a.answers[q]) : a.answers[q];
+        answers.any = true;
+    }
+    elementTorsion = 0.0;
+    axisBelowGround = false;
+}
+
+void SummaryCollector::element(const ElementRow& e)
+{
+    if (e.element == 0) {
+        startMain = e.hostMain;
+        startNormal = e.hostNormal;
+    }
+    lastMain = e.main;
+    lastNormal = e.normal;
+    elementTorsion += e.torsion;
+    if (belowGround(e)) {
+        summaries.back().elementsBelowGround += 1;
+        axisBelowGround = true;
+    }
+}
+
+void SummaryCollector::endAxis(const AxisRow& a)
+{
+    if (a.kind != AxisKind::leaf) return;
+    TimeSummary& s = summaries.back();
+    if (axisBelowGround) s.leavesBelowGround += 1;
+    if (!onePlant) return;
+    s.leaves.push_back(
+        {a.plant, a.axis, a.age, a.elements, leafTurn(startMain, startNormal, lastMain, lastNormal, elementTorsion),
+         axisBelowGround});
+}
+
+std::vector<std::string> categoryWarnings(const RunContext& context)
+{
+    std::vector<std::string> warnings;
+    const PemloPlugin* plugin = context.plugin;
+    if (plugin != nullptr) {
+        std::string categories;
+        const int kinds[] = {mainStemCode, tillerCode, leafCode};
+        for (int k : kinds) {
+            std::vector<int> seen;
+            for (const AxisPlan& a : context.stand->plan) {
+                if (kindIndex(a.kind) == k && std::find(seen.begin(), seen.end(), a.category) == seen.end()) {
+                    seen.push_back(a.category);
+                }
+            }
+            if (seen.empty()) continue;
+            categories += std::string(categories.empty() ? "" : ", ") + axisKindName(kindAt(k)) + " ";
+            for (std::size_t i = 0; i < seen.size(); ++i) categories += (i ? "/" : "") + std::to_string(seen[i]);
         }
+        auto inRange = [&](std::int64_t lo, std::int64_t hi) {
+            return std::any_of(context.stand->plan.begin(), context.stand->plan.end(),
+                               [&](const AxisPlan& a) { return a.category >= lo && a.category <= hi; });
+        };
+        if (!inRange(plugin->leafMinCategory, plugin->leafMaxCategory)) {
+            warnings.push_back("no axis of the plant falls in the parameter file's leaf range (" +
+                               rangeText(plugin->leafMinCategory, plugin->leafMaxCategory) +
+                               "): the plug-in bends, twists and shrinks nothing; the plant's categories are " +
+                               categories);
+        }
+        if (!inRange(plugin->tillerMinCategory, plugin->tillerMaxCategory)) {
+            warnings.push_back("no axis of the plant falls in the parameter file's tiller range (" +
+                               rangeText(plugin->tillerMinCategory, plugin->tillerMaxCategory) +
+                               "): the plug-in answers no tiller query; the plant's categories are " + categories);
+        }
+    }
+    return warnings;
+}
+
+std::vector<std::string> groundWarnings(const std::vector<TimeSummary>& times)
+{
+    std::vector<std::string> warnings;
+    for (const TimeSummary& s : times) {
+        if (s.leavesBelowGround == 0) continue;
+        warnings.push_back("at time " + timeLabel(s.time) + ", " + std::to_string(s.leavesBelowGround) +
+                           (s.leavesBelowGround == 1 ? " leaf reaches" : " leaves reach") + " below the ground (z < 0)");
+    }
+    return warnings;
+}
+
+void writeSummary(std::ostream& out, const RunContext& context, const std::vector<TimeSummary>& times)
+{
+    const PemloPlugin* plugin = context.plugin;
+    for (const TimeSummary& s : times) {
         out << "time " << timeLabel(s.time) << ":";
         for (int k = 0; k < axisKindCount; ++k) {
-            out << (k ? "," : "") << ' ' << axisKindName(kindAt(k)) << ' ' << axes[k] << (axes[k] == 1 ? " axis " : " axes ")
-                << elements[k] << (elements[k] == 1 ? " element" : " elements");
+            out << (k ? "," : "") << ' ' << axisKindName(kindAt(k)) << ' ' << s.axes[k]
+                << (s.axes[k] == 1 ? " axis " : " axes ") << s.elements[k] << (s.elements[k] == 1 ? " element" : " elements");
         }
         out << "\n";
+        if (s.elementsBelowGround > 0) {
+            out << "  below the ground (z < 0): " << s.elementsBelowGround << " elements, " << s.leavesBelowGround
+                << " leaves\n";
+        }
 
         // What the subscribers answered to the axis queries, per kind.
         for (int k = 0; k < axisKindCount; ++k) {
-            std::string answers;
+            bool heading = false;
             for (int q = 0; q < axisQueryCount; ++q) {
-                bool any = false;
-                float lo = 0.0f;
-                float hi = 0.0f;
-                for (const AxisRecord& a : s.axes) {
-                    if (kindIndex(a.kind) != k || !a.answered[q]) continue;
-                    lo = any ? std::min(lo, a.answers[q]) : a.answers[q];
-                    hi = any ? std::max(hi, a.answers[q]) : a.answers[q];
-                    any = true;
-                }
-                if (!any) continue;
+                const QueryAnswers& a = s.answers[k][q];
+                if (!a.any) continue;
+                if (!heading) out << "  answered for " << axisKindName(kindAt(k)) << " axes:\n";
+                heading = true;
                 const bool angle = q == insertionAngleQuery;
-                const double scale = angle ? degreesPerRadian : 1.0;
-                answers += "  " + std::to_string(axisQueryIds[q]) + " = " + formatted("%.7g", lo * scale) +
-                           (lo == hi ? "" : formatted(" to %.7g", hi * scale)) + (angle ? " deg" : "");
+                out << "    " << AxisQueries::all[q].id << ", " << AxisQueries::all[q].name << ": "
+                    << formatted("%.7g", a.lo * answerScale(q))
+                    << (a.lo == a.hi ? "" : formatted(" to %.7g", a.hi * answerScale(q))) << (angle ? " deg" : "") << "\n";
             }
-            if (!answers.empty()) out << "  answered for " << axisKindName(kindAt(k)) << " axes:" << answers << "\n";
         }
 
-        if (!onePlant) continue;
         bool heading = false;
-        for (const AxisRecord& a : s.axes) {
-            if (a.kind != AxisKind::leaf) continue;
+        for (const LeafLine& leaf : s.leaves) {
             if (!heading) {
                 out << "  leaf                   age  elements   bend deg  table   twist deg  table\n";
                 heading = true;
             }
-            const LeafTurn turn = leafTurn(s, a);
-            char line[160];
-            std::snprintf(line, sizeof line, "  %-20s %5.1f %9d   %8.1f %s   %9.1f %s\n", describeAxis(plan, a.axis).c_str(),
-                          double(a.age), a.elements, turn.bending * degreesPerRadian,
-                          tableText(plugin, &PemloPlugin::bendAngle, a.age).c_str(), turn.torsion * degreesPerRadian,
-                          tableText(plugin, &PemloPlugin::torsionAngle, a.age).c_str());
+            char line[200];
+            std::snprintf(line, sizeof line, "  %-20s %5.1f %9d   %8.1f %s   %9.1f %s%s\n",
+                          describeAxis(context.stand->plan, leaf.axis).c_str(), double(leaf.age), leaf.elements,
+                          leaf.turn.bending * degreesPerRadian,
+                          tableText(plugin, &PemloPlugin::bendAngle, leaf.age).c_str(),
+                          leaf.turn.torsion * degreesPerRadian,
+                          tableText(plugin, &PemloPlugin::torsionAngle, leaf.age).c_str(),
+                          leaf.belowGround ? "  below ground" : "");
             out << line;
         }
     }
+    if (plugin != nullptr && (plugin->bendAngle.points.empty() || plugin->torsionAngle.points.empty())) {
+        out << "the parameter file's " << (plugin->bendAngle.points.empty() ? "bend_angle" : "torsion_angle")
+            << " table is empty: run 'pemlo-check " << context.parameterFile << "' to see why\n";
+    }
 }
+
+std::string summaryJson(const RunContext& context, const std::vector<TimeSummary>& times)
+{
+    const PemloPlugin* plugin = context.plugin;
+    Json j;
+    j["parameter_file"] = plugin == nullptr ? Json(nullptr) : Json(context.parameterFile);
+    j["plants"] = context.stand->sites.size();
+    Json queries = Json::array();
+    for (int q = 0; q < axisQueryCount; ++q) queries.push_back(
+            {{"id", AxisQueries::all[q].id}, {"name", AxisQueries::all[q].name}, {"asks", AxisQueries::all[q].asks}});
+    j["queries"] = queries;
+    if (plugin != nullptr) {
+        auto range = [](std::int64_t lo, std::int64_t hi) { return lo > hi ? Json(nullptr) : Json({lo, hi}); };
+        j["leaf_range"] = range(plugin->leafMinCategory, plugin->leafMaxCategory);
+        j["tiller_range"] = range(plugin->tillerMinCategory, plugin->tillerMaxCategory);
+    }
+    std::vector<std::string> warnings = categoryWarnings(context);
+    for (const std::string& w : groundWarnings(times)) warnings.push_back(w);
+    j["warnings"] = warnings;
+    Json list = Json::array();
+    for (const TimeSummary& s : times) {
+        Json t;
+        t["time"] = s.time;
+        for (int k = 0; k < axisKindCount; ++k) {
+            t["axes"][kindKey(k)] = s.axes[k];
+            t["elements"][kindKey(k)] = s.elements[k];
+            Json answers = Json::array();
+            for (int q = 0; q < axisQueryCount; ++q) {
+                const QueryAnswers& a = s.answers[k][q];
+                if (!a.any) continue;
+                answers.push_back({{"query", AxisQueries::all[q].id},
+                                   {"name", AxisQueries::all[q].name},
+                                   {"unit", q == insertionAngleQuery ? "deg" : ""},
+                                   {"min", a.lo * answerScale(q)},
+                                   {"max", a.hi * answerScale(q)}});
+            }
+            t["answers"][kindKey(k)] = answers;
+        }
+        t["elements_below_ground"] = s.elementsBelowGround;
+        t["leaves_below_ground"] = s.leavesBelowGround;
+        Json leaves = Json::array();
+        for (const LeafLine& leaf : s.leaves) {
+            Json l = {{"plant", leaf.plant},
+                      {"axis", leaf.axis},
+                      {"name", describeAxis(context.stand->plan, leaf.axis)},
+                      {"age", leaf.age},
+                      {"elements", leaf.elements},
+                      {"bend_deg", leaf.turn.bending * degreesPerRadian},
+                      {"twist_deg", leaf.turn.torsion * degreesPerRadian},
+                      {"below_ground", leaf.belowGround}};
+            double degrees = 0.0;
+            l["table_bend_deg"] =
+                tableDegrees(plugin, &PemloPlugin::bendAngle, leaf.age, degrees) ? Json(degrees) : Json(nullptr);
+            l["table_twist_deg"] =
+                tableDegrees(plugin, &PemloPlugin::torsionAngle, leaf.age, degrees) ? Json(degrees) : Json(nullptr);
+            leaves.push_back(l);
+        }
+        t["leaves"] = leaves;
+        list.push_back(t);
+    }
+    j["times"] = list;
+    return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+void writeSummaryJson(std::ostream& out, const RunContext& context, const std::vector<TimeSummary>& times)
+{
+    out << summaryJson(context, times);
+}
+
+SummaryWriter::SummaryWriter(const RunContext& context_, std::ostream& out_)
+    : context(context_), out(out_), collector(*context_.stand)
+{
+}
+
+void SummaryWriter::finish() { writeSummaryJson(out, context, collector.times()); }
 
 }  // namespace grow

@@ -1,10 +1,13 @@
-// The run's account on standard output: axes and elements per kind, each leaf's bend and twist against the tables.
+// The run's account: axes and elements per kind, the axis queries' answers, each leaf's bend and twist against the tables, elements below ground; as text and as JSON.
 #ifndef PEMLO_GROW_SUMMARY_H
 #define PEMLO_GROW_SUMMARY_H
 
 #include <iosfwd>
+#include <string>
 #include <vector>
 
+#include "tools/grow/Mesh.h"
+#include "tools/grow/OutputFormats.h"
 #include "tools/grow/Snapshot.h"
 
 class PemloPlugin;
@@ -21,16 +24,91 @@ struct LeafTurn {
     double torsion = 0.0;
     double elementTorsion = 0.0;  // the sum of the elements' twists
 };
+LeafTurn leafTurn(const Felkan::Vector3& startMain, const Felkan::Vector3& startNormal, const Felkan::Vector3& lastMain,
+                  const Felkan::Vector3& lastNormal, double elementTorsion);
 LeafTurn leafTurn(const Snapshot& snapshot, const AxisRecord& leaf);
 
 // This tool's reading of one of the plug-in's tables: linear between
 // breakpoints, end values held. Throws std::out_of_range for an empty table.
 double tableAt(const std::vector<couple>& points, double age);
 
-// `plugin` may be null (a run without the plug-in): then no table is shown.
-// Leaves are listed one by one for a single plant; a stand gets totals only.
-void writeSummary(std::ostream& out, const std::vector<Snapshot>& snapshots, const std::vector<AxisPlan>& plan,
-                  PemloPlugin* plugin);
+// The lowest and highest answer a subscriber gave to one query on one kind of axis.
+struct QueryAnswers {
+    bool any = false;
+    float lo = 0.0f;
+    float hi = 0.0f;
+};
+
+struct LeafLine {
+    int plant;
+    int axis;
+    float age;
+    int elements;
+    LeafTurn turn;
+    bool belowGround;
+};
+
+struct TimeSummary {
+    double time = 0.0;
+    long long axes[axisKindCount] = {0, 0, 0};
+    long long elements[axisKindCount] = {0, 0, 0};
+    QueryAnswers answers[axisKindCount][axisQueryCount];
+    long long elementsBelowGround = 0;  // an element whose base or tip has z < 0
+    long long leavesBelowGround = 0;    // a leaf with such an element
+    std::vector<LeafLine> leaves;       // every leaf of a single plant; left empty for a stand
+};
+
+// Collects the summary as the run streams; keeps one line per leaf only when
+// the stand is a single plant.
+class SummaryCollector : public ElementSink {
+public:
+    explicit SummaryCollector(const Stand& stand);
+    void beginTime(double time, int timeIndex) override;
+    void axis(const AxisRow& axis) override;
+    void element(const ElementRow& element) override;
+    void endAxis(const AxisRow& axis) override;
+
+    const std::vector<TimeSummary>& times() const { return summaries; }
+
+private:
+    bool onePlant;
+    std::vector<TimeSummary> summaries;
+    Felkan::Vector3 startMain;
+    Felkan::Vector3 startNormal;
+    Felkan::Vector3 lastMain;
+    Felkan::Vector3 lastNormal;
+    double elementTorsion = 0.0;
+    bool axisBelowGround = false;
+};
+
+// No axis of the plant in the plug-in's leaf or tiller range: known before the run.
+std::vector<std::string> categoryWarnings(const RunContext& context);
+// Leaves reaching below the ground.
+std::vector<std::string> groundWarnings(const std::vector<TimeSummary>& times);
+
+// The text summary for standard output. Leaves are listed one by one for a
+// single plant; a stand gets totals only.
+void writeSummary(std::ostream& out, const RunContext& context, const std::vector<TimeSummary>& times);
+
+// The same figures as one JSON object, for scripts collecting many runs.
+void writeSummaryJson(std::ostream& out, const RunContext& context, const std::vector<TimeSummary>& times);
+std::string summaryJson(const RunContext& context, const std::vector<TimeSummary>& times);
+
+// The summary.json format: collects the run and writes the JSON at its end.
+class SummaryWriter : public OutputWriter {
+public:
+    SummaryWriter(const RunContext& context, std::ostream& out);
+    void beginTime(double time, int timeIndex) override { collector.beginTime(time, timeIndex); }
+    void axis(const AxisRow& axis) override { collector.axis(axis); }
+    void element(const ElementRow& element) override { collector.element(element); }
+    void endAxis(const AxisRow& axis) override { collector.endAxis(axis); }
+    void finish() override;
+
+private:
+    RunContext context;
+    std::ostream& out;
+    SummaryCollector collector;
+};
 
 }  // namespace grow
 

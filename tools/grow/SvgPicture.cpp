@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tools/grow/Mesh.h"
+#include "tools/grow/GrownRun.h"
 #include "tools/grow/Writers.h"
 
 using Felkan::Vector3;
@@ -102,34 +103,34 @@ std::vector<Shape> shapesOf(const Snapshot& s, const View& view, double scale, c
             const ElementRecord& e = s.elements[a.firstElement + i];
             svg.str("");
             if (a.kind != AxisKind::leaf) {
-                const P2 p0 = at(e.frame.position);
+                const P2 p0 = at(e.position);
                 const P2 p1 = at(e.tip);
                 svg << "<line x1=\"" << p0.x << "\" y1=\"" << p0.y << "\" x2=\"" << p1.x << "\" y2=\"" << p1.y
                     << "\" stroke=\"" << colour(kind.rgb, 1.0) << "\" stroke-width=\""
                     << std::max(1.2, e.diameter * scale) << "\" stroke-linecap=\"round\"/>";
-                shapes.push_back({view.depth(e.frame.position), svg.str()});
+                shapes.push_back({view.depth(e.position), svg.str()});
                 continue;
             }
             // The quad from this element's base edge to the next one's, or to the point of the tip.
             const bool last = i + 1 == a.elements;
             const double h0 = 0.5 * e.diameter;
-            const Vector3& n0 = e.frame.normal;
-            Vector3 q[4] = {e.frame.position + n0 * float(-h0), e.frame.position + n0 * float(h0), e.tip, e.tip};
+            const Vector3& n0 = e.normal;
+            Vector3 q[4] = {e.position + n0 * float(-h0), e.position + n0 * float(h0), e.tip, e.tip};
             if (!last) {
                 const ElementRecord& f = s.elements[a.firstElement + i + 1];
                 const double h1 = 0.5 * f.diameter;
-                q[2] = f.frame.position + f.frame.normal * float(h1);
-                q[3] = f.frame.position + f.frame.normal * float(-h1);
+                q[2] = f.position + f.normal * float(h1);
+                q[3] = f.position + f.normal * float(-h1);
             }
-            const bool upper = view.facing(e.frame.third) >= 0.0;
-            const std::string fill = colour(upper ? kind.rgb : leafUnderside, lightOn(e.frame.third));
+            const bool upper = view.facing(e.third) >= 0.0;
+            const std::string fill = colour(upper ? kind.rgb : leafUnderside, lightOn(e.third));
             svg << "<polygon points=\"";
             for (int k = 0; k < 4; ++k) {
                 const P2 p = at(q[k]);
                 svg << (k ? " " : "") << p.x << ',' << p.y;
             }
             svg << "\" fill=\"" << fill << "\" stroke=\"" << fill << "\" stroke-width=\"0.35\" stroke-linejoin=\"round\"/>";
-            shapes.push_back({view.depth(e.frame.position + e.frame.main * float(0.5 * e.length)), svg.str()});
+            shapes.push_back({view.depth(e.position + e.main * float(0.5 * e.length)), svg.str()});
         }
     }
     // Far shapes first, so that near ones cover them.
@@ -137,24 +138,47 @@ std::vector<Shape> shapesOf(const Snapshot& s, const View& view, double scale, c
     return shapes;
 }
 
+// The length of the valid UTF-8 sequence at text[i], or 0.
+std::size_t utf8Length(const std::string& text, std::size_t i)
+{
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return 0;
+    }
+    return n;
+}
+
+// Text as XML character data: markup escaped, control characters and bytes
+// that are not UTF-8 (a file name may hold any) shown as U+FFFD.
 std::string escaped(const std::string& text)
 {
     std::string out;
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8Length(text, i);
+        const char c = text[i];
+        if (n == 0 || (n == 1 && static_cast<unsigned char>(c) < 0x20)) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
-        default: out += c;
+        default: out.append(text, i, n);
         }
+        i += n;
     }
     return out;
 }
 
 }  // namespace
 
-void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, const std::string& title)
+void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, const std::string& title,
+                     const std::string& note)
 {
     const View side{true};
     const View top{false};
@@ -162,14 +186,19 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
     Box topBox;
     for (const Snapshot& s : snapshots) {
         for (const ElementRecord& e : s.elements) {
-            for (const Vector3& p : {e.frame.position, e.tip}) {
+            for (const Vector3& p : {e.position, e.tip}) {
                 sideBox.add(side.project(p));
                 topBox.add(top.project(p));
             }
         }
     }
-    sideBox.add({0.0, 0.0});
-    topBox.add({0.0, 0.0});
+    // The side view always shows the ground line; an empty picture still has a box.
+    if (sideBox.x0 > sideBox.x1) {
+        sideBox.add({0.0, 0.0});
+        topBox.add({0.0, 0.0});
+    }
+    sideBox.y0 = std::min(sideBox.y0, 0.0);
+    sideBox.y1 = std::max(sideBox.y1, 0.0);
     // Room for the widest leaf on every side.
     for (Box* b : {&sideBox, &topBox}) {
         b->x0 -= 1.5;
@@ -193,7 +222,13 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
     const int columns = snapshots.size() > 1 ? 2 : 1;
     const int rows = static_cast<int>((snapshots.size() + columns - 1) / columns);
     const double margin = 20.0;
-    const double titleH = 70.0;
+    std::vector<std::string> noteLines;
+    for (std::size_t at = 0; at < note.size();) {
+        const std::size_t end = std::min(note.find('\n', at), note.size());
+        noteLines.push_back(note.substr(at, end - at));
+        at = end + 1;
+    }
+    const double titleH = 70.0 + 18.0 * static_cast<double>(noteLines.size());
     // Wide enough for the legend and the scale bar.
     const double width = std::max(760.0, margin + columns * (panelW + margin));
     const double height = titleH + rows * (panelH + margin) + margin;
@@ -228,6 +263,10 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
         << "<line x1=\"" << barUnits * scale << "\" y1=\"-4\" x2=\"" << barUnits * scale
         << "\" y2=\"4\" stroke=\"#444\"/><text x=\"" << barUnits * scale + 8 << "\" y=\"5\" font-size=\"13\" fill=\"#444\">"
         << timeLabel(barUnits) << " length units</text></g>\n";
+    for (std::size_t i = 0; i < noteLines.size(); ++i) {
+        out << "<text x=\"" << margin << "\" y=\"" << 84.0 + 18.0 * static_cast<double>(i)
+            << "\" font-size=\"13\" fill=\"#8a4b12\">" << escaped(noteLines[i]) << "</text>\n";
+    }
 
     for (std::size_t i = 0; i < snapshots.size(); ++i) {
         const Snapshot& s = snapshots[i];
@@ -269,6 +308,84 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
         out << "</g>\n";
     }
     out << "</svg>\n";
+}
+
+namespace {
+
+// Keeps the rows of the plants the picture draws and draws them at the end.
+class SvgWriter : public OutputWriter {
+public:
+    SvgWriter(const RunContext& context_, std::ostream& out_) : context(context_), out(out_)
+    {
+        const Stand& stand = *context.stand;
+        const std::size_t plants = stand.sites.size();
+        drawn.assign(plants, false);
+        long long perPlant = 1;
+        for (double t : context.times) {
+            perPlant = std::max(perPlant, elementsAtTime(Stand{stand.plan, {PlantSite{0.0f, 0.0f, 0.0}}}, t));
+        }
+        const std::size_t fit = static_cast<std::size_t>(std::max<long long>(1, svgElementsPerTime / perPlant));
+        if (fit >= plants) {
+            drawn.assign(plants, true);
+            return;
+        }
+        // The plants nearest the centre of the stand, nearest first.
+        double cx = 0.0;
+        double cy = 0.0;
+        for (const PlantSite& s : stand.sites) {
+            cx += s.x;
+            cy += s.y;
+        }
+        cx /= static_cast<double>(plants);
+        cy /= static_cast<double>(plants);
+        std::vector<std::size_t> order(plants);
+        for (std::size_t i = 0; i < plants; ++i) order[i] = i;
+        auto distance = [&](std::size_t i) {
+            const double dx = stand.sites[i].x - cx;
+            const double dy = stand.sites[i].y - cy;
+            return dx * dx + dy * dy;
+        };
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return distance(a) < distance(b); });
+        for (std::size_t i = 0; i < fit; ++i) drawn[order[i]] = true;
+        note = "Showing the " + std::to_string(fit) + (fit == 1 ? " plant" : " plants") +
+               " nearest the centre of this stand of " + std::to_string(plants) + " plants, to draw at most " +
+               std::to_string(svgElementsPerTime) + " elements a time;\nthe 3D files and the table hold every plant.";
+    }
+
+    void beginTime(double time, int timeIndex) override { recorder.beginTime(time, timeIndex); }
+
+    void axis(const AxisRow& a) override
+    {
+        keep = drawn[static_cast<std::size_t>(a.plant)];
+        if (keep) recorder.axis(a);
+    }
+
+    void element(const ElementRow& e) override
+    {
+        if (keep) recorder.element(e);
+    }
+
+    void finish() override
+    {
+        writeSvgPicture(out, snapshots, context.title, note);
+        out.flush();
+    }
+
+private:
+    RunContext context;
+    std::ostream& out;
+    std::vector<bool> drawn;
+    std::string note;
+    bool keep = false;
+    std::vector<Snapshot> snapshots;
+    SnapshotRecorder recorder{snapshots};
+};
+
+}  // namespace
+
+std::unique_ptr<OutputWriter> makeSvg(const RunContext& context, std::ostream& out)
+{
+    return std::make_unique<SvgWriter>(context, out);
 }
 
 }  // namespace grow

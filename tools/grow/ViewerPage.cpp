@@ -2,17 +2,21 @@
 #include "tools/grow/ViewerPage.h"
 
 #include <ostream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "tools/grow/Base64Out.h"
+#include "tools/grow/GltfWriter.h"
 #include "tools/grow/Mesh.h"
+#include "tools/grow/Summary.h"
 #include "tools/grow/Writers.h"
 
 namespace grow {
 
 namespace {
 
-// What the page shows besides the plant: its title, the parameter file and the colour of each kind of axis.
+// What the page shows besides the stand: its title, the parameter file and the colour of each kind of axis.
 // The page's script takes the title from here, so no text of the run stands in the markup.
 std::string pageJson(const ViewerPageContent& content)
 {
@@ -27,44 +31,77 @@ std::string pageJson(const ViewerPageContent& content)
     return page.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+class ViewerPageWriter : public OutputWriter {
+public:
+    ViewerPageWriter(const RunContext& context, std::ostream& out_)
+        : out(out_),
+          glb(context, glbBytes, GltfWriter::Container::binary),
+          summary(context, summaryText),
+          title(context.title),
+          parameterFile(context.parameterFile)
+    {
+    }
+
+    void beginTime(double time, int timeIndex) override
+    {
+        glb.beginTime(time, timeIndex);
+        summary.beginTime(time, timeIndex);
+    }
+    void axis(const AxisRow& axis) override
+    {
+        glb.axis(axis);
+        summary.axis(axis);
+    }
+    void element(const ElementRow& element) override
+    {
+        glb.element(element);
+        summary.element(element);
+    }
+    void endAxis(const AxisRow& axis) override
+    {
+        glb.endAxis(axis);
+        summary.endAxis(axis);
+    }
+    void endTime(double time) override
+    {
+        glb.endTime(time);
+        summary.endTime(time);
+    }
+
+    // At the end of the run (endRun): the GLB and the summary, then the page that holds them.
+    void finish() override
+    {
+        glb.finish();
+        summary.finish();
+        writeViewerPage(out, {title, parameterFile, glbBytes.str(), summaryText.str()});
+    }
+
+private:
+    std::ostream& out;
+    std::ostringstream glbBytes;
+    std::ostringstream summaryText;
+    GltfWriter glb;
+    SummaryWriter summary;
+    std::string title;
+    std::string parameterFile;
+};
+
 }  // namespace
 
-std::string viewerPageLeftOut(const std::vector<Snapshot>& snapshots)
+std::string viewerPageLeftOut(const Stand& stand, const std::vector<double>& times)
 {
-    const Snapshot* largest = nullptr;
-    for (const Snapshot& s : snapshots) {
-        if (!largest || s.elements.size() > largest->elements.size()) largest = &s;
+    long long most = 0;
+    double at = 0.0;
+    for (double t : times) {
+        const long long n = elementsAtTime(stand, t);
+        if (n > most) {
+            most = n;
+            at = t;
+        }
     }
-    if (!largest || largest->elements.size() <= viewerElementLimit) return "";
-    return "the stand has " + std::to_string(largest->elements.size()) + " elements at time " +
-           timeLabel(largest->time) + ", more than the " + std::to_string(viewerElementLimit) +
-           " a browser without a graphics card turns smoothly";
-}
-
-std::string base64(std::string_view bytes)
-{
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                           static_cast<unsigned char>(bytes[i + 2]);
-        out += digits[v >> 18];
-        out += digits[(v >> 12) & 63];
-        out += digits[(v >> 6) & 63];
-        out += digits[v & 63];
-    }
-    const std::size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out += digits[v >> 18];
-        out += digits[(v >> 12) & 63];
-        out += rest == 2 ? digits[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
+    if (most <= viewerElementLimit) return "";
+    return "the stand has up to " + std::to_string(most) + " elements at time " + timeLabel(at) + ", more than the " +
+           std::to_string(viewerElementLimit) + " a browser without a graphics card turns smoothly";
 }
 
 std::string scriptElementText(std::string_view text)
@@ -87,8 +124,16 @@ void writeViewerPage(std::ostream& out, const ViewerPageContent& content, std::s
         << "<script type=\"application/json\" id=\"pemlo-page\">" << scriptElementText(pageJson(content)) << "</script>\n"
         << "<script type=\"application/json\" id=\"pemlo-summary\">" << scriptElementText(content.summaryJson)
         << "</script>\n"
-        << "<script type=\"application/octet-stream\" id=\"pemlo-glb\">" << base64(content.glb) << "</script>\n"
-        << "<script>\n" << scriptElementText(script) << "\n</script>\n</body>\n</html>\n";
+        << "<script type=\"application/octet-stream\" id=\"pemlo-glb\">";
+    Base64Out glb(out);
+    glb.write(content.glb.data(), content.glb.size());
+    glb.finish();
+    out << "</script>\n<script>\n" << scriptElementText(script) << "\n</script>\n</body>\n</html>\n";
+}
+
+std::unique_ptr<OutputWriter> makeViewerPage(const RunContext& context, std::ostream& out)
+{
+    return std::make_unique<ViewerPageWriter>(context, out);
 }
 
 }  // namespace grow

@@ -1,13 +1,15 @@
-// pemlo-grow: loads the plug-in as the host does, grows a demo plant and shows what the parameter file does to its leaves.
+// pemlo-grow: loads the plug-in as the host does, grows a demo plant or stand and shows what the parameter file does to its leaves.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,16 +17,16 @@
 #include <CLI/CLI.hpp>
 
 #include "host/Scheduler.h"
-#include "tools/grow/GrowthPass.h"
+#include "tools/grow/GrownRun.h"
+#include "tools/grow/OutputFormats.h"
 #include "tools/grow/OutputSet.h"
+#include "tools/grow/ParallelFan.h"
 #include "tools/grow/PlantDescription.h"
 #include "tools/grow/PlantPlan.h"
 #include "tools/grow/PluginLoader.h"
-#include "tools/grow/Snapshot.h"
+#include "tools/grow/RunEstimate.h"
 #include "tools/grow/Summary.h"
-#include "tools/grow/SvgPicture.h"
 #include "tools/grow/ViewerPage.h"
-#include "tools/grow/Writers.h"
 
 namespace fs = std::filesystem;
 
@@ -46,41 +48,61 @@ std::string programFolder()
 }
 
 // Counts what a pass places, for the timing runs.
-class CountingSink : public grow::PlacementSink {
+class CountingSink : public grow::ElementSink {
 public:
-    void axis(const grow::AxisState&) override {}
-    void element(const grow::ElementState& e) override { lengths += e.length; }
+    void element(const grow::ElementRow& e) override
+    {
+        lengths += e.length;
+        ++elements;
+    }
+    void axis(const grow::AxisRow&) override { ++axes; }
     double lengths = 0.0;  // read back, so that nothing of the pass is optimised away
+    long long elements = 0;
+    long long axes = 0;
 };
 
-const char* const description =
-    "Grows a demo plant with the Pemlo plug-in and shows what a parameter file does to its leaves.\n"
-    "\n"
-    "The program loads libPemlo.so.0 as the simulator does, hands it the parameter file, grows a\n"
-    "cereal-like plant (a main stem with one leaf per phytomer and a few tillers with their own\n"
-    "leaves) to each --time, and places every element while the plug-in bends, twists and shrinks\n"
-    "the leaves. It writes into --out:\n"
-    "  plant.svg      side and top view at each time (open it in a browser)\n"
-    "  plant.gltf     the 3D plant, one node per time, element data in the nodes' extras\n"
-    "  plant.obj      the same as Wavefront OBJ, one group per time (with plant.mtl)\n"
-    "  elements.csv   one row per element and time: sizes, position, direction, bend, twist\n"
-    "  plant.html     the plant in 3D in any browser, offline: turn it, move through time, click a leaf\n"
-    "and prints a summary: axes and elements per kind, and each leaf's total bend and twist\n"
-    "next to the plug-in's tables at the leaf's age.\n"
-    "\n"
-    "Examples:\n"
-    "  pemlo-grow                                  the shipped example file, default times\n"
-    "  pemlo-grow --params my.param --time 30 --time 60\n"
-    "  pemlo-grow --print-plant > plant.json       the built-in plant, as a file to edit\n"
-    "  pemlo-grow --plant plant.json --out pictures\n";
-
-}  // namespace
-
-int main(int argc, char** argv)
+std::string formatList()
 {
-    CLI::App app(description, "pemlo-grow");
-    app.get_formatter()->column_width(34);
+    std::string text;
+    for (const grow::OutputFormat& f : grow::outputFormats()) text += std::string(text.empty() ? "" : ",") + f.name;
+    return text;
+}
 
+std::string description()
+{
+    std::string text =
+        "Grows a demo plant with the Pemlo plug-in and shows what a parameter file does to its leaves.\n"
+        "\n"
+        "The program loads libPemlo.so.0 as the simulator does, hands it the parameter file, grows a\n"
+        "cereal-like plant (a main stem with one leaf per phytomer and a few tillers with their own\n"
+        "leaves), or a stand of them, to each --time, and places every element while the plug-in bends,\n"
+        "twists and shrinks the leaves. The outputs stream as the elements are placed; --formats chooses\n"
+        "them (default: svg,gltf,obj,csv, with glb in place of gltf above " +
+        std::to_string(grow::binaryGltfAbove) + " element rows, and html for a single plant). Into --out:\n";
+    for (const grow::OutputFormat& f : grow::outputFormats()) {
+        std::string files;
+        for (const char* name : f.files) files += std::string(files.empty() ? "" : " + ") + name;
+        char line[200];
+        std::snprintf(line, sizeof line, "  %-8s %-24s %s\n", f.name, files.c_str(), f.description);
+        text += line;
+    }
+    text +=
+        "Every output names each element's plant, axis, parent axis, kind, leaf rank, index and time.\n"
+        "The files appear together or not at all. It prints a summary: axes and elements per kind, the\n"
+        "axis queries' answers, each leaf's total bend and twist next to the plug-in's tables at the\n"
+        "leaf's age, and elements below the ground. The parameter file is described in\n"
+        "docs/parameter-file.md; 'pemlo-check FILE' checks one.\n"
+        "\n"
+        "Examples:\n"
+        "  pemlo-grow                                  the shipped example file, default times\n"
+        "  pemlo-grow --params my.param --time 30 --time 60 --summary my.json\n"
+        "  pemlo-grow --plants 400 --time 90 --formats glb,ply\n"
+        "  pemlo-grow --print-plant > plant.json       the built-in plant, as a file to edit\n"
+        "  pemlo-grow --plant plant.json --out pictures\n";
+    return text;
+}
+
+struct Options {
     std::string params = PEMLO_GROW_DEFAULT_PARAMS;
     std::string pluginPath;
     bool noPlugin = false;
@@ -94,18 +116,28 @@ int main(int argc, char** argv)
     int tillers = 0;
     double plastochron = 0.0;
     int leafElements = 0;
+    std::vector<std::string> formats;
+    std::string summaryFile;
+    long long maxElementRows = grow::defaultMaxElementRows;
+};
+
+int run(int argc, char** argv)
+{
+    CLI::App app(description(), "pemlo-grow");
+    app.get_formatter()->column_width(34);
+    Options o;
 
     CLI::Option* paramsOption =
-        app.add_option("--params", params, "Parameter file handed to the plug-in")->capture_default_str()->type_name("FILE");
-    CLI::Option* pluginOption = app.add_option("--plugin", pluginPath,
+        app.add_option("--params", o.params, "Parameter file handed to the plug-in")->capture_default_str()->type_name("FILE");
+    CLI::Option* pluginOption = app.add_option("--plugin", o.pluginPath,
                                                "Plug-in library [default: libPemlo.so.0 beside this program]")
                                     ->type_name("PATH");
-    app.add_flag("--no-plugin", noPlugin, "Grow without the plug-in: straight, unshrunk leaves, host values only")
+    app.add_flag("--no-plugin", o.noPlugin, "Grow without the plug-in: straight, unshrunk leaves, host values only")
         ->excludes(paramsOption)
         ->excludes(pluginOption);
-    app.add_option("--plant", plantFile, "Plant description (JSON) over the built-in plant; see --print-plant")
+    app.add_option("--plant", o.plantFile, "Plant description (JSON) over the built-in plant; see --print-plant")
         ->type_name("FILE");
-    app.add_option("--time", times, "Clock time to grow to; repeat for a series [default: 10 20 35 50 70 90]")
+    app.add_option("--time", o.times, "Clock time to grow to; repeat for a series [default: 10 20 35 50 70 90]")
         ->type_name("T")
         ->check(CLI::Validator(
             [](std::string& text) {
@@ -115,22 +147,36 @@ int main(int argc, char** argv)
             },
             "TIME>=0"))
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    CLI::Option* outOption =
-        app.add_option("--out", outDir, "Folder for the output files, made when missing")->capture_default_str()->type_name("DIR");
-    app.add_option("--plants", plants, "Grow a stand of N plants on a square grid")
+    CLI::Option* outOption = app.add_option("--out", o.outDir, "Folder for the output files, made when missing")
+                                 ->capture_default_str()
+                                 ->type_name("DIR");
+    CLI::Option* formatsOption =
+        app.add_option("--formats", o.formats, "Outputs to write, comma separated, from: " + formatList())
+            ->delimiter(',')
+            ->type_name("LIST");
+    CLI::Option* summaryOption =
+        app.add_option("--summary", o.summaryFile, "Also write the summary as JSON to FILE")->type_name("FILE.json");
+    app.add_option("--plants", o.plants, "Grow a stand of N plants on a square grid")
         ->capture_default_str()
         ->check(CLI::Range(1, 1000000))
         ->type_name("N");
-    app.add_flag("--no-output", noOutput, "Write nothing: time the geometry pass and print elements per second")
-        ->excludes(outOption);
-    app.add_flag("--print-plant", printPlant, "Print the plant description as JSON and stop");
-    CLI::Option* phytomersOption = app.add_option("--phytomers", phytomers, "Phytomers of the main stem")
+    app.add_option("--max-elements", o.maxElementRows,
+                   "Refuse runs of more element rows (elements times times) than this")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber)
+        ->type_name("N");
+    app.add_flag("--no-output", o.noOutput, "Write nothing: time the geometry pass and print elements per second")
+        ->excludes(outOption)
+        ->excludes(formatsOption)
+        ->excludes(summaryOption);
+    app.add_flag("--print-plant", o.printPlant, "Print the plant description as JSON and stop");
+    CLI::Option* phytomersOption = app.add_option("--phytomers", o.phytomers, "Phytomers of the main stem")
                                        ->check(CLI::Range(1, 1000))->type_name("N")->group("Plant");
     CLI::Option* tillersOption =
-        app.add_option("--tillers", tillers, "Number of tillers")->check(CLI::Range(0, 100))->type_name("N")->group("Plant");
-    CLI::Option* plastochronOption = app.add_option("--plastochron", plastochron, "Time between two phytomers")
+        app.add_option("--tillers", o.tillers, "Number of tillers")->check(CLI::Range(0, 100))->type_name("N")->group("Plant");
+    CLI::Option* plastochronOption = app.add_option("--plastochron", o.plastochron, "Time between two phytomers")
                                          ->check(CLI::PositiveNumber)->type_name("T")->group("Plant");
-    CLI::Option* leafElementsOption = app.add_option("--leaf-elements", leafElements, "Elements a grown leaf is cut into")
+    CLI::Option* leafElementsOption = app.add_option("--leaf-elements", o.leafElements, "Elements a grown leaf is cut into")
                                           ->check(CLI::Range(1, 1000))->type_name("N")->group("Plant");
 
     try {
@@ -140,94 +186,203 @@ int main(int argc, char** argv)
         std::cerr << "pemlo-grow: " << e.what() << "\nRun 'pemlo-grow --help' to see the options.\n";
         return exitUsage;
     }
+    for (const std::string& f : o.formats) {
+        if (grow::findFormat(f) == nullptr) {
+            std::cerr << "pemlo-grow: --formats: unknown format '" << f << "'; the formats are " << formatList()
+                      << "\nRun 'pemlo-grow --help' to see the options.\n";
+            return exitUsage;
+        }
+    }
 
     grow::PlantDescription plant;
     try {
-        if (!plantFile.empty()) plant = grow::readPlantFile(plantFile);
-        if (*phytomersOption) plant.mainStemPhytomers = phytomers;
-        if (*tillersOption) plant.tillerCount = tillers;
-        if (*plastochronOption) plant.plastochron = plastochron;
-        if (*leafElementsOption) plant.leafElements = leafElements;
-        grow::checkPlantDescription(plant, plantFile.empty() ? std::string("the plant as the flags set it")
-                                                             : "plant file '" + plantFile + "' with the flags");
+        if (!o.plantFile.empty()) plant = grow::readPlantFile(o.plantFile);
+        if (*phytomersOption) plant.mainStemPhytomers = o.phytomers;
+        if (*tillersOption) plant.tillerCount = o.tillers;
+        if (*plastochronOption) plant.plastochron = o.plastochron;
+        if (*leafElementsOption) plant.leafElements = o.leafElements;
+        grow::checkPlantDescription(plant, o.plantFile.empty() ? std::string("the plant as the flags set it")
+                                                               : "plant file '" + o.plantFile + "' with the flags");
     } catch (const grow::PlantFileError& e) {
         std::cerr << "pemlo-grow: " << e.what() << "\n";
-        return plantFile.empty() ? exitUsage : exitFailed;
+        return o.plantFile.empty() ? exitUsage : exitFailed;
     }
-    if (printPlant) {
+    if (o.printPlant) {
         std::cout << grow::plantFileText(plant);
         return 0;
     }
+    for (double t : o.times) {
+        // Ages are single precision, as the plug-in reads them: past its range they are infinite.
+        if (t > FLT_MAX) {
+            std::cerr << "pemlo-grow: --time " << t << ": the ages would not fit single precision; a time is at most "
+                      << FLT_MAX << "\n";
+            return exitFailed;
+        }
+    }
+    std::vector<double>& times = o.times;
     if (times.empty()) times = {10.0, 20.0, 35.0, 50.0, 70.0, 90.0};
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
 
+    const grow::Stand stand = grow::makeStand(plant, o.plants);
+    const long long rows = grow::elementsInRun(stand, times);
+    std::vector<std::string> formats = o.formats.empty() ? grow::defaultFormats(rows) : o.formats;
+    formats.erase(std::unique(formats.begin(), formats.end()), formats.end());
+    // The viewer page: on by default for a single plant, left out of a stand too large to turn smoothly.
+    if (o.formats.empty() && o.plants == 1) formats.push_back("html");
+    const auto page = std::find(formats.begin(), formats.end(), "html");
+    const std::string pageLeftOut = page == formats.end() || o.noOutput ? "" : grow::viewerPageLeftOut(stand, times);
+    if (!pageLeftOut.empty()) {
+        std::cerr << "pemlo-grow: warning: plant.html left out: " << pageLeftOut << "\n";
+        formats.erase(page);
+    }
+    if (!o.noOutput) {
+        const grow::RunEstimate estimate = grow::estimateRun(stand, times, formats);
+        std::string formatText;
+        for (const std::string& f : formats) formatText += (formatText.empty() ? "" : ",") + f;
+        const std::string what = std::to_string(o.plants) + (o.plants == 1 ? " plant" : " plants") + " at " +
+                                 std::to_string(times.size()) + (times.size() == 1 ? " time" : " times") +
+                                 " would place about " + std::to_string(estimate.elementRows) +
+                                 " element rows and write about " + grow::byteText(estimate.bytes) + " (" +
+                                 formatText + ")";
+        if (estimate.elementRows > o.maxElementRows) {
+            std::cerr << "pemlo-grow: refused: " << what << ", more than the " << o.maxElementRows
+                      << " element rows --max-elements allows; grow fewer plants or times, or raise --max-elements\n";
+            return exitFailed;
+        }
+        // A binary glTF counts its length in 32 bits.
+        const double glbBytes =
+            grow::findFormat("glb")->bytesPerElement * static_cast<double>(estimate.elementRows);
+        if (std::find(formats.begin(), formats.end(), "glb") != formats.end() && glbBytes > 4.0e9) {
+            std::cerr << "pemlo-grow: refused: " << what << "; its plant.glb alone, about "
+                      << grow::byteText(glbBytes)
+                      << ", would pass the format's 4 GiB; grow fewer plants or times, or leave glb out of --formats\n";
+            return exitFailed;
+        }
+        const double free = grow::freeBytes(o.outDir);
+        if (free >= 0.0 && estimate.bytes > free) {
+            std::cerr << "pemlo-grow: refused: " << what << ", more than the " << grow::byteText(free) << " free for '"
+                      << o.outDir << "'\n";
+            return exitFailed;
+        }
+    }
+
     std::unique_ptr<grow::LoadedPlugin> loaded;
     PemloPlugin* plugin = nullptr;
-    if (!noPlugin) {
+    if (!o.noPlugin) {
         try {
             const std::string path = pluginOption->count() > 0
-                                         ? pluginPath
+                                         ? o.pluginPath
                                          : grow::findPlugin({programFolder() + "/libPemlo.so.0", PEMLO_GROW_BUILT_PLUGIN});
             loaded = std::make_unique<grow::LoadedPlugin>(path);
-            plugin = loaded->start(params, &hostOwner);
+            plugin = loaded->start(o.params, &hostOwner);
+        } catch (const grow::ParameterFileError& e) {
+            std::cerr << "pemlo-grow: " << e.what() << "\nRun 'pemlo-check " << o.params
+                      << "' to see what is wrong with the file.\n";
+            return exitFailed;
         } catch (const grow::PluginError& e) {
             std::cerr << "pemlo-grow: " << e.what() << "\n";
             return exitFailed;
         }
     }
 
-    const std::vector<grow::AxisPlan> plan = grow::planPlant(plant);
-    const std::vector<grow::PlantSite> sites = grow::gridSites(plants, plant.plantSpacing);
-
-    if (noOutput) {
+    if (o.noOutput) {
         CountingSink sink;
-        grow::PassCount total;
-        double seconds = 0.0;
-        for (double t : times) {
-            Scheduler::instance()->setTopClock(t);
-            const auto start = std::chrono::steady_clock::now();
-            const grow::PassCount count = grow::placeStand(plan, sites, &hostOwner, sink);
-            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            total.axes += count.axes;
-            total.elements += count.elements;
-        }
+        const auto start = std::chrono::steady_clock::now();
+        grow::growRun(stand, times, &hostOwner, sink);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("geometry pass: %lld elements on %lld axes of %d plant%s at %zu time%s in %.3f s: %.0f elements/second\n",
-                    total.elements, total.axes, plants, plants == 1 ? "" : "s", times.size(), times.size() == 1 ? "" : "s",
-                    seconds, seconds > 0.0 ? total.elements / seconds : 0.0);
+                    sink.elements, sink.axes, o.plants, o.plants == 1 ? "" : "s", times.size(),
+                    times.size() == 1 ? "" : "s", seconds, seconds > 0.0 ? sink.elements / seconds : 0.0);
         return sink.lengths >= 0.0 ? 0 : exitFailed;
     }
 
-    std::vector<grow::Snapshot> snapshots;
-    for (double t : times) snapshots.push_back(grow::growSnapshot(plan, sites, t, &hostOwner));
+    grow::RunContext context;
+    context.stand = &stand;
+    context.times = times;
+    context.timeSpacing = grow::timeSpacing(stand);
+    context.parameterFile = o.noPlugin ? "" : o.params;
+    context.plugin = plugin;
+    context.scratchFolder = o.outDir;
+    const std::string plants = o.plants == 1 ? "Demo plant" : "Demo stand of " + std::to_string(o.plants) + " plants";
+    context.title = o.noPlugin ? plants + " without the plug-in" : plants + " with " + fs::path(o.params).filename().string();
 
-    const std::string title = noPlugin ? "Demo plant without the plug-in"
-                                       : "Demo plant with " + fs::path(params).filename().string();
+    for (const std::string& w : grow::categoryWarnings(context)) std::cerr << "pemlo-grow: warning: " << w << "\n";
+
+    grow::SummaryCollector summary(stand);
     std::vector<std::string> written;
-    const std::string pageLeftOut = grow::viewerPageLeftOut(snapshots);
     try {
-        grow::OutputSet files(outDir);
-        files.write("plant.svg", [&](std::ostream& out) { grow::writeSvgPicture(out, snapshots, title); });
-        files.write("plant.gltf", [&](std::ostream& out) { grow::writeGltf(out, snapshots, noPlugin ? "" : params); });
-        files.write("plant.obj", [&](std::ostream& out) { grow::writeObj(out, snapshots, "plant.mtl"); });
-        files.write("plant.mtl", [&](std::ostream& out) { grow::writeObjMaterials(out); });
-        files.write("elements.csv", [&](std::ostream& out) { grow::writeElementTable(out, snapshots); });
-        if (pageLeftOut.empty()) {
-            files.write("plant.html", [&](std::ostream& out) {
-                std::ostringstream gltf;
-                grow::writeGltf(gltf, snapshots, noPlugin ? "" : params);
-                grow::writeViewerPage(out, {title, noPlugin ? "" : params, gltf.str(), ""});
-            });
+        grow::OutputSet files(o.outDir);
+        context.scratchFolder = files.folderPath();
+        std::vector<std::unique_ptr<grow::OutputWriter>> writers;
+        std::vector<grow::ElementSink*> sinks{&summary};
+        for (const std::string& name : formats) {
+            const grow::OutputFormat& format = *grow::findFormat(name);
+            std::vector<std::ostream*> streams;
+            for (const char* file : format.files) streams.push_back(&files.open(file));
+            writers.push_back(format.make(context, streams));
+            sinks.push_back(writers.back().get());
+        }
+        // Each writer streams and then finishes its files on a thread of its own.
+        grow::ParallelFan fan(sinks);
+        grow::growRun(stand, times, &hostOwner, fan);
+
+        // A summary file in the output folder is committed with the others; elsewhere, right after them.
+        std::unique_ptr<grow::OutputSet> summaryFile;
+        if (!o.summaryFile.empty()) {
+            const fs::path path(o.summaryFile);
+            const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
+            std::error_code error;
+            grow::OutputSet* set = &files;
+            if (!fs::equivalent(folder, files.folderPath(), error)) {
+                summaryFile = std::make_unique<grow::OutputSet>(folder);
+                set = summaryFile.get();
+            }
+            grow::writeSummaryJson(set->open(path.filename().string()), context, summary.times());
         }
         files.commit();
         written = files.paths();
+        if (summaryFile) {
+            try {
+                summaryFile->commit();
+            } catch (const grow::OutputError& e) {
+                throw grow::OutputError(std::string(e.what()) + " (the files in '" + o.outDir + "' are written)");
+            }
+            written.push_back(summaryFile->paths()[0]);
+        }
+    } catch (const grow::GeometryError& e) {
+        std::cerr << "pemlo-grow: " << e.what() << "\nNo file was written.";
+        if (!o.noPlugin) {
+            std::cerr << " The parameter file's laws overflow or give no number here: run 'pemlo-check " << o.params
+                      << "'.";
+        }
+        std::cerr << "\n";
+        return exitFailed;
     } catch (const grow::OutputError& e) {
-        std::cerr << "pemlo-grow: " << e.what() << "; nothing was written\n";
+        std::cerr << "pemlo-grow: " << e.what() << "\n";
         return exitFailed;
     }
 
-    grow::writeSummary(std::cout, snapshots, plan, plugin);
-    std::cout << "picture: " << written[0] << "\n3D: " << written[1] << ", " << written[2] << "\ntable: " << written[4]
-              << "\nviewer: " << (pageLeftOut.empty() ? written[5] : "left out: " + pageLeftOut) << "\n";
+    grow::writeSummary(std::cout, context, summary.times());
+    for (const std::string& w : grow::groundWarnings(summary.times())) std::cerr << "pemlo-grow: warning: " << w << "\n";
+    std::cout << "written:";
+    for (const std::string& w : written) std::cout << ' ' << w;
+    std::cout << "\n";
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "pemlo-grow: the machine ran out of memory; grow fewer plants or times\n";
+    } catch (const std::exception& e) {
+        std::cerr << "pemlo-grow: " << e.what() << "\n";
+    } catch (...) {
+        std::cerr << "pemlo-grow: failed with an exception that is not a standard one\n";
+    }
+    return exitFailed;
 }

@@ -1,0 +1,46 @@
+// The seventeen entries of the parameter file, each described once: label, field, kind, unit and range
+// (docs/parameter-file.md says what each means).
+#ifndef PEMLO_PARAMETER_ENTRIES_H
+#define PEMLO_PARAMETER_ENTRIES_H
+
+#include <cstdint>
+
+#include "plugin/Pemlo.h"
+
+// What follows an entry's label in the file.
+enum class EntryKind {
+    category,  // one decimal integer, kept as a signed 64-bit integer
+    number,    // one decimal number, kept as the nearest single-precision float
+    table,     // a count, then that many (age, value) pairs of numbers
+};
+
+struct ParameterEntry {
+    int number;         // its place in the file, 1 to 17
+    const char* label;  // the conventional label, as in examples/pemlo.param; the reader ignores labels
+    const char* field;  // the PemloPlugin field it fills
+    EntryKind kind;
+    bool angles;         // a table whose values the file gives in degrees and the plug-in keeps in radians
+    bool optional;       // may be left out at the end of the file, taking `defaultValue`
+    float defaultValue;  // what the plug-in holds when an optional entry is left out
+    const char* unit;    // of the value, or of a table's values (a table's ages are axis ages in clock units)
+    double sensibleLow;  // the range a modeller normally writes; outside it the checker may say why
+    double sensibleHigh;
+    double largest;       // magnitude beyond which the plug-in's arithmetic overflows or means nothing
+    const char* example;  // the items after the label in a starting file, lines apart by '\n'
+
+    // The field itself: exactly one of these is set, by `kind`.
+    std::int64_t PemloPlugin::*categoryField;
+    float PemloPlugin::*numberField;
+    Pemloparameter PemloPlugin::*tableField;
+};
+
+constexpr int parameterEntryCount = 17;
+constexpr int firstOptionalParameterEntry = 14;
+
+// Entry 1 to 17, in file order; throws std::out_of_range for any other number.
+const ParameterEntry& parameterEntry(int number);
+
+// The largest magnitude of an age (a table's x) that the look-up can interpolate without overflow.
+constexpr double largestAge = 1e30;
+
+#endif

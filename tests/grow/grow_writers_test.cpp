@@ -1,0 +1,188 @@
+// The pieces the writers are made of, on data made by hand: base64, scratch files, GLB ids, the output set.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/grow/GrowRun.h"
+#include "tests/grow/HandMadeAxis.h"
+#include "tools/grow/Base64Out.h"
+#include "tools/grow/GltfWriter.h"
+#include "tools/grow/OutputSet.h"
+#include "tools/grow/ScratchFile.h"
+
+namespace {
+
+using namespace growtest;
+
+TEST(Base64Out, MatchesTheStandardVectorsHoweverTheBytesArrive)
+{
+    struct Case {
+        std::string bytes;
+        const char* text;
+    } cases[] = {{"", ""},           {"f", "Zg=="},           {"fo", "Zm8="},         {"foo", "Zm9v"},
+                 {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\xff\x00\xfe", 3), "/wD+"}};
+    for (const Case& c : cases) {
+        const std::string& bytes = c.bytes;
+        for (std::size_t split = 0; split <= bytes.size(); ++split) {
+            std::ostringstream out;
+            grow::Base64Out base64(out);
+            base64.write(bytes.data(), split);
+            base64.write(bytes.data() + split, bytes.size() - split);
+            base64.finish();
+            EXPECT_EQ(out.str(), c.text) << c.text << " split at " << split;
+        }
+    }
+}
+
+TEST(ScratchFile, GivesBackWhatWasAppendedInAnySizes)
+{
+    const fs::path dir = freshFolder("scratch");
+    grow::ScratchFile scratch(dir.string());
+    std::string expected;
+    for (std::size_t n : {std::size_t(3), std::size_t(1) << 20, std::size_t(5), (std::size_t(1) << 21) + 7}) {
+        const std::string piece(n, static_cast<char>('a' + n % 26));
+        scratch.append(piece.data(), piece.size());
+        expected += piece;
+    }
+    EXPECT_EQ(scratch.size(), expected.size());
+    std::ostringstream out;
+    scratch.copyTo(out);
+    EXPECT_TRUE(out.str() == expected);
+    EXPECT_TRUE(fs::is_empty(dir)) << "the scratch file has no name";
+    fs::remove_all(dir);
+}
+
+TEST(GltfWriter, IdsAreUnsignedShortsUnlessTheStandIsTooLargeThenExactFloats)
+{
+    struct Case {
+        const char* name;
+        int plants;
+        int plant;          // of the element sent
+        int componentType;  // of the id attributes
+        double parentOfMainStem;
+    } cases[] = {{"small stand", 2, 1, 5123, 65535.0}, {"70000 plants", 70000, 69999, 5126, -1.0}};
+    for (const Case& c : cases) {
+        grow::Stand stand;
+        stand.plan.resize(2);
+        for (grow::AxisPlan& a : stand.plan) a.elementCount = 2;
+        stand.sites.assign(static_cast<std::size_t>(c.plants), grow::PlantSite{0.0f, 0.0f, 0.0});
+        grow::RunContext context;
+        context.stand = &stand;
+        context.times = {7.0};
+        std::ostringstream out;
+        grow::GltfWriter writer(context, out, grow::GltfWriter::Container::binary);
+        writer.beginTime(7.0, 0);
+        HandMadeAxis(c.plant, 0, -1, 2, 7.0).sendTo(writer);
+        HandMadeAxis(c.plant, 1, 0, 2, 7.0).sendTo(writer);
+        writer.endTime(7.0);
+        writer.finish();
+
+        const Glb glb = glbOf(out.str());
+        const nlohmann::json& at = glb.json["meshes"][0]["primitives"][0]["attributes"];
+        for (const char* id : {"_PLANT", "_AXIS", "_PARENT", "_KIND", "_RANK", "_ELEMENT"}) {
+            EXPECT_EQ(glb.json["accessors"][at[id].get<int>()]["componentType"], c.componentType) << c.name << " " << id;
+        }
+        // The main stem's 24 tube vertices, then the leaf's 4 + 3.
+        const std::size_t count = glb.json["accessors"][at["_PLANT"].get<int>()]["count"];
+        ASSERT_EQ(count, 2 * 2 * grow::tubeSides + 7u) << c.name;
+        EXPECT_EQ(attributeAt(glb, at["_PLANT"], 0), c.plant) << c.name;
+        EXPECT_EQ(attributeAt(glb, at["_PARENT"], 0), c.parentOfMainStem) << c.name;
+        EXPECT_EQ(attributeAt(glb, at["_PARENT"], count - 1), 0.0) << c.name;
+        EXPECT_EQ(attributeAt(glb, at["_KIND"], count - 1), 2.0) << c.name;
+        EXPECT_EQ(attributeAt(glb, at["_ELEMENT"], count - 1), 1.0) << c.name;
+        EXPECT_EQ(attributeAt(glb, at["_ELEMENT"], 2 * grow::tubeSides), 1.0) << c.name;
+        EXPECT_EQ(attributeAt(glb, at["_TIME"], 0), 7.0) << c.name;
+        EXPECT_EQ(glb.json["nodes"][0]["name"], "t=7") << c.name;
+    }
+}
+
+TEST(OutputSet, CommitsEveryFileOrLeavesEveryOldOne)
+{
+    const fs::path dir = freshFolder("output-set");
+    std::ofstream(dir / "a.txt") << "old a";
+    // A name of the temporary kind planted beforehand is neither used nor touched.
+    std::ofstream(dir / ".b.txt.tmp-XXXXXX") << "planted";
+    {
+        grow::OutputSet files(dir.string());
+        files.open("a.txt") << "new a";
+        files.open("b.txt") << "new b";
+        files.commit();
+    }
+    EXPECT_EQ(readFile(dir / "a.txt"), "new a");
+    EXPECT_EQ(readFile(dir / "b.txt"), "new b");
+    EXPECT_EQ(readFile(dir / ".b.txt.tmp-XXXXXX"), "planted");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+    EXPECT_EQ(fs::status(dir / "b.txt").permissions() & fs::perms::owner_read, fs::perms::owner_read);
+
+    // A folder in the way of the second: nothing is renamed, nothing is left.
+    fs::remove(dir / "b.txt");
+    fs::create_directory(dir / "b.txt");
+    {
+        grow::OutputSet files(dir.string());
+        files.open("a.txt") << "newer a";
+        files.open("b.txt") << "newer b";
+        EXPECT_THROW(files.commit(), grow::OutputError);
+    }
+    EXPECT_EQ(readFile(dir / "a.txt"), "new a");
+    EXPECT_TRUE(fs::is_directory(dir / "b.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+    fs::remove_all(dir);
+}
+
+// Sets or clears the immutable flag; false where the file system or the user may not.
+bool setImmutable(const fs::path& file, bool on)
+{
+    const int fd = open(file.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+}
+
+TEST(OutputSet, ARenameThatFailsUndoesTheOnesDoneAndSaysWhichFilesAreWhich)
+{
+    const fs::path dir = freshFolder("output-set-undo");
+    std::ofstream(dir / "a.txt") << "old a";
+    std::ofstream(dir / "c.txt") << "old c";
+    // Nothing may replace an immutable file, so the last rename fails.
+    if (!setImmutable(dir / "c.txt", true)) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "cannot make a file immutable here";
+    }
+    std::string message;
+    {
+        grow::OutputSet files(dir.string());
+        files.open("a.txt") << "new a";
+        files.open("b.txt") << "new b";
+        files.open("c.txt") << "new c";
+        try {
+            files.commit();
+        } catch (const grow::OutputError& e) {
+            message = e.what();
+        }
+    }
+    setImmutable(dir / "c.txt", false);
+    EXPECT_NE(message.find("c.txt"), std::string::npos) << message;
+    EXPECT_NE(message.find("new: none"), std::string::npos) << message;
+    EXPECT_EQ(readFile(dir / "a.txt"), "old a");
+    EXPECT_FALSE(fs::exists(dir / "b.txt"));
+    EXPECT_EQ(readFile(dir / "c.txt"), "old c");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary file is left";
+    fs::remove_all(dir);
+}
+
+}  // namespace

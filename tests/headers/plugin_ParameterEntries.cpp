@@ -1,0 +1,1 @@
+#include "plugin/ParameterEntries.h"  // compiles on its own

@@ -1,0 +1,277 @@
+// Writing the glTF scene from the streamed element pieces; the JSON is written last, once every count is known.
+#include "tools/grow/GltfWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/grow/OutputSet.h"
+#include "tools/grow/FrameTurn.h"
+#include "tools/grow/Writers.h"
+
+namespace grow {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int arrayBuffer = 34962;
+constexpr int elementArrayBuffer = 34963;
+constexpr int unsignedByte = 5121;
+constexpr int unsignedShort = 5123;
+constexpr int unsignedInt = 5125;
+constexpr int floatType = 5126;
+constexpr unsigned noParentShort = 65535;
+
+// The vertex record: floats first, then the colour, then the ids.
+constexpr std::size_t positionAt = 0;
+constexpr std::size_t normalAt = 12;
+constexpr std::size_t colourAt = 24;
+constexpr std::size_t floatsAt = 28;  // _LENGTH _DIAMETER _BEND _TWIST _AGE _TIME
+// _PLANT _AXIS _PARENT _KIND _RANK _ELEMENT, each on a 4-byte boundary as vertex attributes must be.
+constexpr std::size_t idsAt = 52;
+const char* const floatNames[] = {"_LENGTH", "_DIAMETER", "_BEND", "_TWIST", "_AGE", "_TIME"};
+const char* const idNames[] = {"_PLANT", "_AXIS", "_PARENT", "_KIND", "_RANK", "_ELEMENT"};
+
+const char* const bufferPlaceholder = "pemlo-grow:buffer-data";
+
+int largestId(const Stand& stand)
+{
+    int largest = std::max<int>(0, static_cast<int>(stand.sites.size()) - 1);
+    largest = std::max<int>(largest, static_cast<int>(stand.plan.size()) - 1);
+    for (const AxisPlan& a : stand.plan) largest = std::max(largest, std::max(a.elementCount - 1, a.phytomer + 1));
+    return largest;
+}
+
+template <class T> void put(std::vector<unsigned char>& record, std::size_t at, T value)
+{
+    std::memcpy(record.data() + at, &value, sizeof value);
+}
+
+}  // namespace
+
+GltfWriter::GltfWriter(const RunContext& context_, std::ostream& out_, Container container_)
+    : context(context_),
+      out(out_),
+      container(container_),
+      floatIds(largestId(*context_.stand) > 65534),
+      stride(idsAt + 6 * 4),
+      vertexData(context_.scratchFolder),
+      indexData(context_.scratchFolder),
+      record(stride, 0)
+{
+}
+
+void GltfWriter::beginTime(double time, int)
+{
+    TimeMesh m;
+    m.time = time;
+    m.firstVertex = meshes.empty() ? 0 : meshes.back().firstVertex + meshes.back().vertices;
+    m.firstIndex = meshes.empty() ? 0 : meshes.back().firstIndex + meshes.back().indices;
+    m.lo.fill(std::numeric_limits<double>::infinity());
+    m.hi.fill(-std::numeric_limits<double>::infinity());
+    meshes.push_back(m);
+}
+
+void GltfWriter::finish()
+{
+    if (container == Container::binary) {
+        writeBinary();
+    } else {
+        writeText();
+    }
+    out.flush();
+}
+
+void GltfWriter::piece(const ElementRow& e, const MeshVertex* vertices, int vertexCount, const std::uint32_t* triangles,
+                       int triangleCount)
+{
+    TimeMesh& m = meshes.back();
+    const KindColour& colour = kindColour(e.kind);
+    const float floats[6] = {static_cast<float>(e.length),
+                             static_cast<float>(e.diameter),
+                             static_cast<float>(e.bending * degreesPerRadian),
+                             static_cast<float>(e.torsion * degreesPerRadian),
+                             e.axisRow->age,
+                             static_cast<float>(e.time)};
+    const int ids[6] = {e.plant, e.axis, e.parent, kindCode(e.kind), e.rank, e.element};
+    for (int c = 0; c < 3; ++c) record[colourAt + c] = static_cast<unsigned char>(std::lround(colour.rgb[c] * 255.0f));
+    record[colourAt + 3] = 255;
+    for (int k = 0; k < 6; ++k) put(record, floatsAt + 4 * k, floats[k]);
+    for (int k = 0; k < 6; ++k) {
+        if (floatIds) {
+            put(record, idsAt + 4 * k, static_cast<float>(ids[k]));
+        } else {
+            put(record, idsAt + 4 * k, static_cast<std::uint16_t>(ids[k] < 0 ? noParentShort : unsigned(ids[k])));
+        }
+    }
+    for (int v = 0; v < vertexCount; ++v) {
+        std::memcpy(record.data() + positionAt, vertices[v].position, 12);
+        std::memcpy(record.data() + normalAt, vertices[v].normal, 12);
+        for (int c = 0; c < 3; ++c) {
+            m.lo[c] = std::min<double>(m.lo[c], vertices[v].position[c]);
+            m.hi[c] = std::max<double>(m.hi[c], vertices[v].position[c]);
+        }
+        vertexData.append(record.data(), stride);
+    }
+    std::uint32_t indices[3 * 2 * tubeSides];
+    const std::uint32_t base = static_cast<std::uint32_t>(m.vertices);
+    for (int i = 0; i < 3 * triangleCount; ++i) indices[i] = base + triangles[i];
+    indexData.append(indices, sizeof(std::uint32_t) * 3 * triangleCount);
+    m.vertices += static_cast<std::uint64_t>(vertexCount);
+    m.indices += static_cast<std::uint64_t>(3 * triangleCount);
+}
+
+std::string GltfWriter::json(const std::string& bufferUri) const
+{
+    Json j;
+    j["asset"] = {{"version", "2.0"}, {"generator", "pemlo-grow"}};
+    j["materials"] = Json::array({{{"name", "plant"},
+                                   {"doubleSided", true},  // a leaf blade is seen from both faces
+                                   {"pbrMetallicRoughness",
+                                    {{"baseColorFactor", {1.0, 1.0, 1.0, 1.0}},
+                                     {"metallicFactor", 0.0},
+                                     {"roughnessFactor", 0.8}}}}});
+    Json accessors = Json::array();
+    Json views = Json::array();
+    Json gltfMeshes = Json::array();
+    Json nodes = Json::array();
+    Json children = Json::array();
+    const std::uint64_t vertexBytes = vertexData.size();
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        const TimeMesh& m = meshes[i];
+        Json node = {{"name", "t=" + timeLabel(m.time)},
+                     {"translation", {static_cast<double>(i) * context.timeSpacing, 0.0, 0.0}},
+                     {"extras", {{"time", m.time}}}};
+        if (m.vertices > 0) {
+            const int vertexView = static_cast<int>(views.size());
+            views.push_back({{"buffer", 0},
+                             {"byteOffset", m.firstVertex * stride},
+                             {"byteLength", m.vertices * stride},
+                             {"byteStride", stride},
+                             {"target", arrayBuffer}});
+            const int indexView = static_cast<int>(views.size());
+            views.push_back({{"buffer", 0},
+                             {"byteOffset", vertexBytes + 4 * m.firstIndex},
+                             {"byteLength", 4 * m.indices},
+                             {"target", elementArrayBuffer}});
+            Json attributes;
+            auto attribute = [&](const char* name, std::size_t at, int type, const char* shape, bool normalized) {
+                Json a = {{"bufferView", vertexView}, {"byteOffset", at}, {"componentType", type},
+                          {"count", m.vertices}, {"type", shape}};
+                if (normalized) a["normalized"] = true;
+                attributes[name] = static_cast<int>(accessors.size());
+                accessors.push_back(a);
+                return attributes[name].get<int>();
+            };
+            const int position = attribute("POSITION", positionAt, floatType, "VEC3", false);
+            accessors[position]["min"] = m.lo;
+            accessors[position]["max"] = m.hi;
+            attribute("NORMAL", normalAt, floatType, "VEC3", false);
+            attribute("COLOR_0", colourAt, unsignedByte, "VEC4", true);
+            for (int k = 0; k < 6; ++k) attribute(floatNames[k], floatsAt + 4 * k, floatType, "SCALAR", false);
+            for (int k = 0; k < 6; ++k) {
+                attribute(idNames[k], idsAt + 4 * k, floatIds ? floatType : unsignedShort, "SCALAR",
+                          false);
+            }
+            const int indices = static_cast<int>(accessors.size());
+            accessors.push_back(
+                {{"bufferView", indexView}, {"componentType", unsignedInt}, {"count", m.indices}, {"type", "SCALAR"}});
+            node["mesh"] = static_cast<int>(gltfMeshes.size());
+            gltfMeshes.push_back({{"name", node["name"]},
+                                  {"primitives", Json::array({{{"attributes", attributes},
+                                                               {"indices", indices},
+                                                               {"material", 0},
+                                                               {"mode", 4}}})}});
+        }
+        children.push_back(static_cast<int>(nodes.size()));
+        nodes.push_back(node);
+    }
+    // Z up to glTF's Y up: a quarter turn about x.
+    nodes.push_back({{"name", "pemlo-grow"},
+                     {"rotation", {-std::sqrt(0.5), 0.0, 0.0, std::sqrt(0.5)}},
+                     {"children", children},
+                     {"extras", {{"parameter_file", context.parameterFile}}}});
+    j["nodes"] = nodes;
+    j["scenes"] = Json::array({{{"name", "pemlo-grow"}, {"nodes", {static_cast<int>(nodes.size()) - 1}}}});
+    j["scene"] = 0;
+    if (!accessors.empty()) {
+        j["accessors"] = accessors;
+        j["bufferViews"] = views;
+        j["meshes"] = gltfMeshes;
+        Json buffer = {{"byteLength", vertexBytes + indexData.size()}};
+        if (!bufferUri.empty()) buffer["uri"] = bufferUri;
+        j["buffers"] = Json::array({buffer});
+    }
+    // A name that is not UTF-8 is written with replacement characters rather than refused.
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void GltfWriter::writeText()
+{
+    const std::string text = json(bufferPlaceholder);
+    const std::size_t at = text.find(bufferPlaceholder);
+    if (at == std::string::npos) {
+        out << text;
+        return;
+    }
+    out << text.substr(0, at) << "data:application/octet-stream;base64,";
+    Base64Out base64(out);
+    vertexData.copyTo(base64);
+    indexData.copyTo(base64);
+    base64.finish();
+    out << text.substr(at + std::strlen(bufferPlaceholder));
+}
+
+void GltfWriter::writeBinary()
+{
+    std::string text = json("");
+    while (text.size() % 4 != 0) text.push_back(' ');
+    const std::uint64_t binary = vertexData.size() + indexData.size();
+    const std::uint64_t total = 12 + 8 + text.size() + (binary > 0 ? 8 + binary : 0);
+    if (total > 0xFFFFFFFFu) {
+        throw OutputError("the binary glTF would take " + std::to_string(total) +
+                          " bytes, more than the format's 4 GiB: grow fewer plants or times");
+    }
+    auto word = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    word(0x46546C67u);  // "glTF"
+    word(2);
+    word(static_cast<std::uint32_t>(total));
+    word(static_cast<std::uint32_t>(text.size()));
+    word(0x4E4F534Au);  // "JSON"
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (binary == 0) return;
+    word(static_cast<std::uint32_t>(binary));  // both parts are whole 4-byte words already
+    word(0x004E4942u);  // "BIN\0"
+    vertexData.copyTo(out);
+    indexData.copyTo(out);
+}
+
+std::string glbBytes(const RunContext& context, void* owner)
+{
+    std::ostringstream out;
+    GltfWriter writer(context, out, GltfWriter::Container::binary);
+    growRun(*context.stand, context.times, owner, writer);
+    return out.str();
+}
+
+}  // namespace grow
+
+namespace grow {
+
+std::unique_ptr<OutputWriter> makeGltfText(const RunContext& context, std::ostream& out)
+{
+    return std::make_unique<GltfWriter>(context, out, GltfWriter::Container::text);
+}
+
+std::unique_ptr<OutputWriter> makeGlb(const RunContext& context, std::ostream& out)
+{
+    return std::make_unique<GltfWriter>(context, out, GltfWriter::Container::binary);
+}
+
+}  // namespace grow

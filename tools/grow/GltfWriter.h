@@ -1,0 +1,85 @@
+// glTF 2.0 of a run, as text (buffer in base64) or binary (GLB), streamed: each element's vertices carry its identity.
+#ifndef PEMLO_GROW_GLTF_WRITER_H
+#define PEMLO_GROW_GLTF_WRITER_H
+
+#include <array>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/grow/Mesh.h"
+#include "tools/grow/OutputFormats.h"
+#include "tools/grow/ScratchFile.h"
+
+namespace grow {
+
+// The scene: a root node (Z up turned to glTF's Y up, extras
+// {"parameter_file": ...}) with one child per time, named "t=<time>", extras
+// {"time": <time>}, laid side by side along x `timeSpacing` apart, each with
+// one mesh of one primitive holding every element of the stand at that time.
+//
+// Every vertex of an element carries that element's values:
+//   POSITION, NORMAL, COLOR_0 (the kind's colour),
+//   _PLANT, _AXIS, _PARENT, _KIND, _RANK, _ELEMENT: UNSIGNED_SHORT, the
+//     parent of a main stem 65535; a run whose largest id does not fit (above
+//     65534) writes all six as FLOAT instead, which holds such whole numbers
+//     exactly, the parent of a main stem -1 (each id takes 4 bytes of the
+//     vertex either way: vertex attributes start on 4-byte boundaries);
+//   _LENGTH, _DIAMETER, _BEND and _TWIST (degrees), _AGE (the axis's age),
+//   _TIME: FLOAT.
+// Vertices of different elements are never shared, so each triangle belongs
+// to one element. The vertex data and the indices are kept in scratch files
+// in `context.scratchFolder` (the system's temporary folder when empty)
+// until finish().
+class GltfWriter : public OutputWriter, private MeshPieces {
+public:
+    enum class Container { text, binary };
+    GltfWriter(const RunContext& context, std::ostream& out, Container container);
+
+    void beginTime(double time, int timeIndex) override;
+    void axis(const AxisRow&) override { mesher.axis(); }
+    void element(const ElementRow& e) override { mesher.element(e); }
+    void endAxis(const AxisRow& a) override { mesher.endAxis(a, *this); }
+    // After the run: writes the whole file.
+    void finish() override;
+
+    bool idsAsFloat() const { return floatIds; }
+
+private:
+    void piece(const ElementRow& element, const MeshVertex* vertices, int vertexCount, const std::uint32_t* triangles,
+               int triangleCount) override;
+
+    struct TimeMesh {
+        double time;
+        std::uint64_t firstVertex = 0;
+        std::uint64_t vertices = 0;
+        std::uint64_t firstIndex = 0;
+        std::uint64_t indices = 0;
+        std::array<double, 3> lo{};
+        std::array<double, 3> hi{};
+    };
+
+    std::string json(const std::string& bufferUri) const;
+    void writeText();
+    void writeBinary();
+
+    RunContext context;
+    std::ostream& out;
+    Container container;
+    AxisMesher mesher;
+    bool floatIds;
+    std::size_t stride;
+    ScratchFile vertexData;
+    ScratchFile indexData;
+    std::vector<TimeMesh> meshes;
+    std::vector<unsigned char> record;
+};
+
+// The GLB of a whole run, grown here: for callers that want the bytes (an
+// html page, a script), not a file.
+std::string glbBytes(const RunContext& context, void* owner);
+
+}  // namespace grow
+
+#endif
