@@ -35,8 +35,8 @@ class ViewerPageWriter : public OutputWriter {
 public:
     ViewerPageWriter(const RunContext& context, std::ostream& out_)
         : out(out_),
-          glb(context, glbBytes, GltfWriter::Container::binary),
-          summary(context, summaryText),
+          glb(context, glbData, GltfWriter::Container::binary),
+          summary(context, summaryData),
           title(context.title),
           parameterFile(context.parameterFile)
     {
@@ -73,13 +73,13 @@ public:
     {
         glb.finish();
         summary.finish();
-        writeViewerPage(out, {title, parameterFile, glbBytes.str(), summaryText.str()});
+        writeViewerPage(out, {title, parameterFile, glbData.str(), summaryData.str()});
     }
 
 private:
     std::ostream& out;
-    std::ostringstream glbBytes;
-    std::ostringstream summaryText;
+    std::ostringstream glbData;
+    std::ostringstream summaryData;
     GltfWriter glb;
     SummaryWriter summary;
     std::string title;
