@@ -78,8 +78,10 @@ void BM_GrowDefaultOutputs(benchmark::State& state)
     const Run pass = runGrow({"--plants", plants, "--time", "90", "--no-output"}, folder);
     double passSeconds = 0.0;
     long long elements = 0;
-    std::sscanf(pass.out.c_str() + pass.out.find("geometry pass: "), "geometry pass: %lld elements on %*lld axes of %*d plants at %*d time in %lf s",
-                &elements, &passSeconds);
+    const std::size_t passLine = pass.out.find("geometry pass: ");
+    if (passLine != std::string::npos)
+        std::sscanf(pass.out.c_str() + passLine, "geometry pass: %lld elements on %*s axes of %*s plants at %*s time in %lf s",
+                    &elements, &passSeconds);
 
     double peak = 0.0;
     double files = 0.0;

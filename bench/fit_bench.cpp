@@ -1,0 +1,92 @@
+// The calibration's cost: one evaluation of the objective and whole fits, on one core and on several.
+//
+// The leaves come from the folder named by PEMLO_FIT_BENCH_DATA (leaves.csv and
+// midribs.csv as the measured wheat files name their columns), by default the
+// 121 leaves shipped for the tests. Point it at the whole measured set to time
+// the 571-leaf fit:
+//   PEMLO_FIT_BENCH_DATA=/path/to/wheat-midribs build/bench/bench/pemlo_fit_bench
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tools/fit/Calibration.h"
+
+namespace {
+
+std::string dataFolder()
+{
+    const char* folder = std::getenv("PEMLO_FIT_BENCH_DATA");
+    return folder != nullptr ? folder : PEMLO_FIT_BENCH_DEFAULT_DATA;
+}
+
+const std::vector<fit::MeasuredLeaf>& benchLeaves()
+{
+    static const std::vector<fit::MeasuredLeaf> leaves = [] {
+        fit::MidribSource source;
+        source.midribs = dataFolder() + "/midribs.csv";
+        source.leaves = dataFolder() + "/leaves.csv";
+        source.columns.leaf = "inerv";
+        source.columns.x = "xr";
+        source.columns.y = "yr";
+        source.columns.plant = {"Source", "plant"};
+        return fit::readMidribs(source);
+    }();
+    return leaves;
+}
+
+std::string baseParameters()
+{
+    std::ifstream in(PEMLO_FIT_BENCH_BASE);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One evaluation of the objective over every leaf: the law for each leaf's
+// 30 elements, its drawing and its best insertion angle.
+void BM_ObjectiveOverAllLeaves(benchmark::State& state)
+{
+    const std::vector<fit::PreparedLeaf> leaves = fit::prepareLeaves(benchLeaves());
+    fit::LawModel model(baseParameters());
+    fit::LawValues law;
+    law.bendZoneCenter = 0.4f;
+    law.bendZoneShare = 0.8f;
+    law.knots = fit::knotsFromAges(benchLeaves(), 5);
+    law.angleDegrees = {5.0f, 10.0f, 20.0f, 60.0f, 100.0f};
+    law.zoneLength = {0.6f, 0.5f, 0.4f, 0.2f, 0.1f};
+    model.set(law);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fit::meanSquaredError(model, leaves, 30, fit::Drawing::host));
+    }
+    state.counters["leaves"] = static_cast<double>(leaves.size());
+    state.counters["leaf/s"] = benchmark::Counter(static_cast<double>(leaves.size() * state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ObjectiveOverAllLeaves)->Unit(benchmark::kMicrosecond);
+
+// The tool's default fit of every leaf (no hold-out): 8 starts on `threads` threads.
+void BM_DefaultFit(benchmark::State& state)
+{
+    fit::CalibrationOptions options;
+    options.law.baseParameters = baseParameters();
+    options.law.threads = static_cast<int>(state.range(0));
+    double objective = 0.0;
+    int reached = 0;
+    for (auto _ : state) {
+        const fit::Calibration c = fit::calibrate(benchLeaves(), options);
+        objective = c.fit.objective;
+        reached = c.fit.startsReachingBest;
+    }
+    state.counters["leaves"] = static_cast<double>(benchLeaves().size());
+    state.counters["objective"] = objective;
+    state.counters["starts_at_best"] = reached;
+}
+BENCHMARK(BM_DefaultFit)->Arg(1)->Arg(8)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

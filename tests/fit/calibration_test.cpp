@@ -1,0 +1,153 @@
+// Calibration as a whole: known laws fitted back, knots, held-out plants, reproducible searches.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "tests/fit/FitTestSupport.h"
+#include "tools/fit/Calibration.h"
+#include "tools/fit/ErrorSummary.h"
+
+namespace {
+
+fit::CalibrationOptions roundTripOptions()
+{
+    fit::CalibrationOptions options;
+    options.law.baseParameters = exampleParameters();
+    options.law.knots = knownLaw().knots;
+    options.law.smooth = 0.0;
+    options.law.starts = 12;
+    options.law.globalEvaluations = 10000;
+    options.law.localEvaluations = 500;
+    options.law.seed = 1;
+    return options;
+}
+
+double medianFittedError(const fit::Calibration& c, bool test)
+{
+    return fit::summariseSet(c, test, [](const fit::LeafOutcome& l) { return l.fitted.errorPercent; }).median;
+}
+
+TEST(Calibration, MidribsDrawnByAKnownLawAreFittedBackToItsValues)
+{
+    struct Case {
+        const char* name;
+        double noise;           // point scatter, share of the leaf length
+        double valueTolerance;  // on bendZoneCenter and the zone lengths, fractions of the leaf
+        double shareTolerance;
+        double angleTolerance;  // degrees
+        double errorBelow;      // median leaf error, % of the length
+    };
+    // The zone's ends only count where they pass an element's base, so the
+    // values are found to about one element (1/30 of the leaf) and the share
+    // and angles to what that allows.
+    const Case cases[] = {
+        {"noise-free", 0.0, 0.05, 0.08, 3.0, 0.1},
+        {"scatter of 0.2 % of the length", 0.002, 0.05, 0.08, 4.0, 0.7},
+    };
+    const fit::LawValues truth = knownLaw();
+    for (const Case& c : cases) {
+        const fit::Calibration result = fit::calibrate(leavesFromLaw(truth, 24, c.noise), roundTripOptions());
+        const fit::LawValues& got = result.law;
+        EXPECT_NEAR(got.bendZoneCenter, truth.bendZoneCenter, c.valueTolerance) << c.name;
+        EXPECT_NEAR(got.bendZoneShare, truth.bendZoneShare, c.shareTolerance) << c.name;
+        ASSERT_EQ(got.knots, truth.knots) << c.name;
+        for (std::size_t k = 0; k < truth.knots.size(); ++k) {
+            EXPECT_NEAR(got.angleDegrees[k], truth.angleDegrees[k], c.angleTolerance) << c.name << " knot " << k;
+            EXPECT_NEAR(got.zoneLength[k], truth.zoneLength[k], c.valueTolerance) << c.name << " knot " << k;
+        }
+        EXPECT_LT(medianFittedError(result, false), c.errorBelow) << c.name;
+        // The drawn leaves left at 55 to 79 degrees; the fit finds each one's angle.
+        for (const fit::LeafOutcome& leaf : result.leaves) {
+            const double degrees = leaf.fitted.insertion * 57.29577951308232;
+            EXPECT_NEAR(degrees, 55.0 + (std::stoi(leaf.id) - 1) % 7 * 4.0, c.noise == 0.0 ? 0.5 : 3.0)
+                << c.name << " leaf " << leaf.id;
+        }
+    }
+}
+
+TEST(Calibration, SameSeedGivesTheSameFileOnAnyNumberOfThreads)
+{
+    const std::vector<fit::MeasuredLeaf> leaves = leavesFromLaw(knownLaw(), 12, 0.01);
+    fit::CalibrationOptions options = roundTripOptions();
+    options.law.globalEvaluations = 600;
+    options.law.localEvaluations = 300;
+    options.law.threads = 1;
+    const fit::Calibration one = fit::calibrate(leaves, options);
+    options.law.threads = 4;
+    const fit::Calibration four = fit::calibrate(leaves, options);
+    EXPECT_EQ(one.parameters, four.parameters);
+    EXPECT_EQ(one.fit.startObjectives, four.fit.startObjectives);
+    options.law.seed = 4;
+    EXPECT_NE(fit::calibrate(leaves, options).fit.startObjectives, one.fit.startObjectives);
+}
+
+TEST(Calibration, HeldOutLeavesAreWholePlantsAndTheFitNeverSeesThem)
+{
+    std::vector<fit::MeasuredLeaf> leaves = leavesFromLaw(knownLaw(), 20, 0.0);
+    const std::vector<bool> held = fit::heldOutLeaves(leaves, 0.5, 7);
+    std::set<std::string> testPlants, trainingPlants;
+    for (std::size_t i = 0; i < leaves.size(); ++i) (held[i] ? testPlants : trainingPlants).insert(leaves[i].plant);
+    EXPECT_EQ(testPlants.size(), 5u);
+    EXPECT_EQ(trainingPlants.size(), 5u);
+    for (const std::string& p : testPlants) EXPECT_EQ(trainingPlants.count(p), 0u) << p;
+    EXPECT_EQ(fit::heldOutLeaves(leaves, 0.5, 7), held);
+
+    // Held-out leaves that no law could draw leave the fitted file exactly as it was.
+    fit::CalibrationOptions options = roundTripOptions();
+    options.testFraction = 0.5;
+    options.law.seed = 7;
+    options.law.starts = 2;
+    const fit::Calibration clean = fit::calibrate(leaves, options);
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        if (held[i]) {
+            for (fit::Point& p : leaves[i].points) p.y = -p.y * 3.0;
+        }
+    }
+    const fit::Calibration c = fit::calibrate(leaves, options);
+    EXPECT_EQ(c.testPlants, 5);
+    EXPECT_EQ(c.parameters, clean.parameters);
+    EXPECT_EQ(medianFittedError(c, false), medianFittedError(clean, false));
+    EXPECT_GT(medianFittedError(c, true), 10.0 * medianFittedError(clean, true) + 1.0);
+}
+
+TEST(Calibration, KnotsSpreadEvenlyOverTheAgesAndEqualAgesGiveAClearError)
+{
+    std::vector<fit::MeasuredLeaf> leaves = leavesFromLaw(knownLaw(), 6, 0.0);
+    leaves[0].age = -1.0f;
+    leaves[5].age = 11.0f;
+    EXPECT_EQ(fit::knotsFromAges(leaves, 5), (std::vector<float>{-1.0f, 2.0f, 5.0f, 8.0f, 11.0f}));
+    EXPECT_EQ(fit::knotsFromAges(leaves, 1), std::vector<float>{5.0f});
+    for (fit::MeasuredLeaf& leaf : leaves) leaf.age = 3.0f;
+    try {
+        fit::knotsFromAges(leaves, 5);
+        ADD_FAILURE() << "no error for equal ages";
+    } catch (const fit::DataError& e) {
+        EXPECT_EQ(std::string(e.what()), "generated leaf 1: every leaf has the age 3, so 5 age knots cannot be chosen "
+                                         "from the data: give --knots, or --knot-count 1");
+    }
+    EXPECT_EQ(fit::knotsFromAges(leaves, 1), std::vector<float>{3.0f});
+}
+
+TEST(Calibration, BadOptionsAreRefused)
+{
+    const std::vector<fit::MeasuredLeaf> leaves = leavesFromLaw(knownLaw(), 4, 0.0);
+    struct Case {
+        const char* name;
+        void (*change)(fit::CalibrationOptions&);
+    };
+    const Case cases[] = {
+        {"no element", [](fit::CalibrationOptions& o) { o.law.elements = 0; }},
+        {"test fraction 1", [](fit::CalibrationOptions& o) { o.testFraction = 1.0; }},
+        {"negative smoothness", [](fit::CalibrationOptions& o) { o.law.smooth = -1.0; }},
+        {"knots out of order", [](fit::CalibrationOptions& o) { o.law.knots = {4.0f, 2.0f}; }},
+        {"base file that does not read", [](fit::CalibrationOptions& o) { o.law.baseParameters = "leaf_max 3"; }},
+    };
+    for (const Case& c : cases) {
+        fit::CalibrationOptions options = roundTripOptions();
+        c.change(options);
+        EXPECT_THROW(fit::calibrate(leaves, options), std::invalid_argument) << c.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// Calibrating a parameter file from measured midribs: the whole fit in one call.
+#include "tools/fit/Calibration.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "tools/check/NumberText.h"
+#include "tools/fit/ParameterText.h"
+
+namespace fit {
+
+namespace {
+
+void checkOptions(const CalibrationOptions& options)
+{
+    const LawFitOptions& law = options.law;
+    if (law.elements < 1) throw std::invalid_argument("the leaf needs at least one element");
+    if (!(options.testFraction >= 0.0 && options.testFraction < 1.0)) {
+        throw std::invalid_argument("the test fraction must lie from 0 to below 1");
+    }
+    if (law.knots.empty() && options.knotCount < 1) throw std::invalid_argument("at least one knot is needed");
+    if (!(law.smooth >= 0.0) || !std::isfinite(law.smooth)) {
+        throw std::invalid_argument("the smoothness weight must be a finite number, 0 or more");
+    }
+    for (std::size_t k = 0; k < law.knots.size(); ++k) {
+        if (!std::isfinite(law.knots[k]) || (k > 0 && !(law.knots[k] > law.knots[k - 1]))) {
+            throw std::invalid_argument("the knots must be finite ages in increasing order");
+        }
+    }
+}
+
+// The median of each coordinate over the leaves' midribs scaled to length 1.
+Polyline medianShape(const std::vector<const PreparedLeaf*>& leaves)
+{
+    Polyline shape(comparedPoints);
+    std::vector<double> xs, ys;
+    for (int k = 0; k < comparedPoints; ++k) {
+        xs.clear();
+        ys.clear();
+        for (const PreparedLeaf* leaf : leaves) {
+            xs.push_back(leaf->samples[static_cast<std::size_t>(k)].x / leaf->length);
+            ys.push_back(leaf->samples[static_cast<std::size_t>(k)].y / leaf->length);
+        }
+        auto median = [](std::vector<double>& v) {
+            std::sort(v.begin(), v.end());
+            const std::size_t n = v.size();
+            return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+        };
+        shape[static_cast<std::size_t>(k)] = {median(xs), median(ys)};
+    }
+    return shape;
+}
+
+// The training leaves' median midrib per age class; a leaf of a class without
+// training leaves takes the nearest class.
+class ClassMedians {
+public:
+    ClassMedians(const std::vector<PreparedLeaf>& leaves, const std::vector<bool>& test)
+    {
+        std::map<int, std::vector<const PreparedLeaf*>> byClass;
+        for (std::size_t i = 0; i < leaves.size(); ++i) {
+            if (!test[i]) byClass[ageClass(leaves[i].age)].push_back(&leaves[i]);
+        }
+        for (const auto& [c, members] : byClass) shapes_[c] = medianShape(members);
+    }
+
+    const Polyline& of(float age) const
+    {
+        const int c = ageClass(age);
+        auto above = shapes_.lower_bound(c);
+        if (above == shapes_.end()) return std::prev(above)->second;
+        if (above->first == c || above == shapes_.begin()) return above->second;
+        auto below = std::prev(above);
+        return c - below->first <= above->first - c ? below->second : above->second;
+    }
+
+private:
+    std::map<int, Polyline> shapes_;
+};
+
+std::vector<LeafFit> fitEachLeaf(const std::vector<PreparedLeaf>& leaves, const CalibrationOptions& options)
+{
+    std::vector<LeafFit> fits(leaves.size());
+    const int threads = std::max(1, std::min<int>(options.law.threads > 0 ? options.law.threads
+                                                                         : static_cast<int>(std::thread::hardware_concurrency()),
+                                                  static_cast<int>(leaves.size())));
+    std::vector<std::unique_ptr<LawModel>> models;
+    for (int t = 0; t < threads; ++t) models.push_back(std::make_unique<LawModel>(options.law.baseParameters));
+    auto work = [&](int worker) {
+        for (std::size_t i = static_cast<std::size_t>(worker); i < leaves.size(); i += static_cast<std::size_t>(threads)) {
+            LawFitOptions one = options.law;
+            one.knots = {leaves[i].age};
+            one.smooth = 0.0;
+            one.starts = options.perLeafStarts;
+            one.seed = options.law.seed + static_cast<unsigned>(i);
+            one.globalEvaluations = 300;
+            one.localEvaluations = 600;
+            one.onStart = nullptr;
+            LawModel& model = *models[static_cast<std::size_t>(worker)];
+            const LawFitResult r = fitLawOn(model, {leaves[i]}, one);
+            model.set(r.law);
+            fits[i] = fitLeaf(model, leaves[i], one.elements, one.drawing);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
+    for (std::thread& t : pool) t.join();
+    return fits;
+}
+
+}  // namespace
+
+int ageClass(float age) { return static_cast<int>(std::floor(age)); }
+
+std::vector<float> knotsFromAges(const std::vector<MeasuredLeaf>& leaves, int count)
+{
+    float low = leaves.front().age;
+    float high = low;
+    for (const MeasuredLeaf& leaf : leaves) {
+        low = std::min(low, leaf.age);
+        high = std::max(high, leaf.age);
+    }
+    if (count == 1) return {static_cast<float>(std::round(0.5 * (low + high) * 100.0) / 100.0)};
+    if (low == high) {
+        throw DataError(leaves.front().where + ": every leaf has the age " + floatText(low) + ", so " +
+                        std::to_string(count) + " age knots cannot be chosen from the data: give --knots, or "
+                        "--knot-count 1");
+    }
+    std::vector<float> knots;
+    for (int k = 0; k < count; ++k) {
+        const double age = low + (static_cast<double>(high) - low) * k / (count - 1);
+        const float rounded = static_cast<float>(std::round(age * 100.0) / 100.0);
+        if (!knots.empty() && !(rounded > knots.back())) {
+            throw DataError("the leaves' ages span " + floatText(low) + " to " + floatText(high) +
+                            ", too little for " + std::to_string(count) +
+                            " age knots: give --knots, or fewer knots");
+        }
+        knots.push_back(rounded);
+    }
+    return knots;
+}
+
+std::vector<bool> heldOutLeaves(const std::vector<MeasuredLeaf>& leaves, double fraction, unsigned seed)
+{
+    std::set<std::string> plantSet;
+    for (const MeasuredLeaf& leaf : leaves) plantSet.insert(leaf.plant);
+    std::vector<std::string> plants(plantSet.begin(), plantSet.end());
+    // Our own shuffle: the same seed picks the same plants with any standard library.
+    std::mt19937 random(seed);
+    for (std::size_t i = plants.size(); i > 1; --i) std::swap(plants[i - 1], plants[random() % i]);
+    std::size_t held = static_cast<std::size_t>(std::lround(fraction * static_cast<double>(plants.size())));
+    if (fraction > 0.0) held = std::max<std::size_t>(held, 1);
+    held = std::min(held, plants.size() - 1);
+    const std::set<std::string> test(plants.begin(), plants.begin() + static_cast<std::ptrdiff_t>(held));
+    std::vector<bool> heldOut;
+    for (const MeasuredLeaf& leaf : leaves) heldOut.push_back(test.count(leaf.plant) > 0);
+    return heldOut;
+}
+
+Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const CalibrationOptions& options)
+{
+    checkOptions(options);
+    if (leaves.empty()) throw DataError("no leaves to fit");
+    const auto began = std::chrono::steady_clock::now();
+    Calibration c;
+    const std::vector<bool> test = heldOutLeaves(leaves, options.testFraction, options.law.seed);
+    std::vector<MeasuredLeaf> trainingLeaves;
+    std::set<std::string> trainingPlants, testPlants;
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        (test[i] ? testPlants : trainingPlants).insert(leaves[i].plant);
+        if (!test[i]) trainingLeaves.push_back(leaves[i]);
+    }
+    c.trainingPlants = static_cast<int>(trainingPlants.size());
+    c.testPlants = static_cast<int>(testPlants.size());
+
+    LawFitOptions lawOptions = options.law;
+    if (lawOptions.knots.empty()) lawOptions.knots = knotsFromAges(trainingLeaves, options.knotCount);
+    const std::vector<PreparedLeaf> prepared = prepareLeaves(leaves);
+    std::vector<PreparedLeaf> training;
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        if (!test[i]) training.push_back(prepared[i]);
+    }
+
+    c.fit = fitLaw(training, lawOptions);
+    c.law = roundedForFile(c.fit.law);
+    c.parameters = fittedParameters(options.law.baseParameters, c.law);
+    c.fit.onBounds = valuesOnBounds(c.law, lawBounds(lawOptions.elements));
+
+    // Every figure comes from the file as written, read by the plug-in's own reader.
+    LawModel model(c.parameters);
+    const ClassMedians medians(prepared, test);
+    const std::vector<float> straight(static_cast<std::size_t>(lawOptions.elements), 0.0f);
+    std::vector<LeafFit> perLeaf;
+    if (options.perLeaf) perLeaf = fitEachLeaf(prepared, options);
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        LeafOutcome o;
+        o.id = leaves[i].id;
+        o.plant = leaves[i].plant;
+        o.age = leaves[i].age;
+        o.test = test[i];
+        o.fitted = fitLeaf(model, prepared[i], lawOptions.elements, lawOptions.drawing);
+        o.straight = fitInsertion(straight, prepared[i], Drawing::plain);
+        o.classMedian = fitShape(medians.of(leaves[i].age), prepared[i]);
+        if (options.perLeaf) o.perLeaf = perLeaf[i];
+        c.leaves.push_back(o);
+    }
+    c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    return c;
+}
+
+}  // namespace fit

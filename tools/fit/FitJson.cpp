@@ -1,0 +1,77 @@
+// The calibration's report as JSON: the same figures as the text report, and every leaf.
+#include "tools/fit/FitJson.h"
+
+#include "tools/check/NumberText.h"
+#include "tools/fit/Angles.h"
+#include "tools/fit/ErrorSummary.h"
+
+namespace fit {
+
+namespace {
+
+nlohmann::json summaryJson(const ErrorSummary& s)
+{
+    return {{"leaves", s.count}, {"median", s.median}, {"mean", s.mean}, {"p90", s.p90}};
+}
+
+nlohmann::json setJson(const Calibration& c, bool test, bool perLeaf)
+{
+    nlohmann::json set;
+    for (const ComparedModel& m : comparedModels(perLeaf)) set[m.key] = summaryJson(summariseSet(c, test, m.measure));
+    nlohmann::json classes = nlohmann::json::array();
+    for (const auto& [k, s] : summarisePerClass(c, test, comparedModels(false).front().measure)) {
+        nlohmann::json row = summaryJson(s);
+        row["ageClass"] = k;
+        classes.push_back(row);
+    }
+    set["fittedPerAgeClass"] = classes;
+    return set;
+}
+
+}  // namespace
+
+nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& options)
+{
+    nlohmann::json j;
+    j["elements"] = options.law.elements;
+    j["drawing"] = drawingName(options.law.drawing);
+    j["smooth"] = options.law.smooth;
+    j["seed"] = options.law.seed;
+    j["trainingPlants"] = c.trainingPlants;
+    j["testPlants"] = c.testPlants;
+    j["search"] = {{"objective", c.fit.objective},
+                   {"meanSquaredError", c.fit.meanSquaredError},
+                   {"startObjectives", c.fit.startObjectives},
+                   {"startsReachingBest", c.fit.startsReachingBest},
+                   {"evaluations", c.fit.evaluations},
+                   {"seconds", c.seconds}};
+    nlohmann::json knots = nlohmann::json::array();
+    for (std::size_t k = 0; k < c.law.knots.size(); ++k) {
+        knots.push_back({{"age", floatAsShortDouble(c.law.knots[k])},
+                         {"bendAngleDegrees", floatAsShortDouble(c.law.angleDegrees[k])},
+                         {"bendZoneLength", floatAsShortDouble(c.law.zoneLength[k])}});
+    }
+    j["fitted"] = {{"bendZoneCenter", floatAsShortDouble(c.law.bendZoneCenter)},
+                   {"bendZoneShare", floatAsShortDouble(c.law.bendZoneShare)},
+                   {"knots", knots},
+                   {"onBounds", c.fit.onBounds}};
+    j["training"] = setJson(c, false, options.perLeaf);
+    if (countingSet(c)) j["test"] = setJson(c, true, options.perLeaf);
+    nlohmann::json leaves = nlohmann::json::array();
+    for (const LeafOutcome& l : c.leaves) {
+        nlohmann::json leaf = {{"id", l.id},
+                               {"plant", l.plant},
+                               {"age", floatAsShortDouble(l.age)},
+                               {"set", l.test ? "test" : "training"},
+                               {"insertionDegrees", l.fitted.insertion * degreesPerRadian},
+                               {"error", l.fitted.errorPercent},
+                               {"straightError", l.straight.errorPercent},
+                               {"ageClassMedianError", l.classMedian.errorPercent}};
+        if (options.perLeaf) leaf["perLeafError"] = l.perLeaf.errorPercent;
+        leaves.push_back(leaf);
+    }
+    j["leaves"] = leaves;
+    return j;
+}
+
+}  // namespace fit

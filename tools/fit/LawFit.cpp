@@ -1,0 +1,223 @@
+// Fitting the law's coefficients and tables to many leaves at once: global search, then local polish.
+#include "tools/fit/LawFit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include <nlopt.hpp>
+
+#include "tools/check/NumberText.h"
+#include "tools/fit/Angles.h"
+
+namespace fit {
+
+namespace {
+
+// The search runs on x = [centre, share, angles (degrees)..., zone lengths...].
+LawValues lawFrom(const std::vector<double>& x, const std::vector<float>& knots)
+{
+    const std::size_t k = knots.size();
+    LawValues law;
+    law.bendZoneCenter = static_cast<float>(x[0]);
+    law.bendZoneShare = static_cast<float>(x[1]);
+    law.knots = knots;
+    for (std::size_t i = 0; i < k; ++i) {
+        law.angleDegrees.push_back(static_cast<float>(x[2 + i]));
+        law.zoneLength.push_back(static_cast<float>(x[2 + k + i]));
+    }
+    return law;
+}
+
+void boundsOf(std::size_t knots, const LawBounds& b, std::vector<double>& low, std::vector<double>& high)
+{
+    low = {b.coefficientLow, b.coefficientLow};
+    high = {b.coefficientHigh, b.coefficientHigh};
+    low.insert(low.end(), knots, b.angleLow);
+    high.insert(high.end(), knots, b.angleHigh);
+    low.insert(low.end(), knots, b.zoneLow);
+    high.insert(high.end(), knots, b.zoneHigh);
+}
+
+struct Problem {
+    LawModel* model;
+    const std::vector<PreparedLeaf>* leaves;
+    const LawFitOptions* options;
+    int evaluations = 0;
+};
+
+double objective(const std::vector<double>& x, std::vector<double>& /*gradient*/, void* data)
+{
+    Problem& p = *static_cast<Problem*>(data);
+    ++p.evaluations;
+    const LawValues law = lawFrom(x, p.options->knots);
+    p.model->set(law);
+    return meanSquaredError(*p.model, *p.leaves, p.options->elements, p.options->drawing) +
+           smoothnessPenalty(law, p.options->smooth);
+}
+
+struct StartResult {
+    std::vector<double> x;
+    double objective = HUGE_VAL;
+    int evaluations = 0;
+};
+
+// One bounded search from x: `globalEvaluations` of a seeded controlled random
+// search (x among its first points), then local polish.
+double search(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options,
+              std::vector<double>& x, int globalEvaluations, int& evaluations)
+{
+    std::vector<double> low, high;
+    boundsOf(options.knots.size(), lawBounds(options.elements), low, high);
+    const unsigned dimension = static_cast<unsigned>(low.size());
+    Problem problem{&model, &leaves, &options};
+    double value = HUGE_VAL;
+    auto run = [&](nlopt::algorithm algorithm, int budget) {
+        nlopt::opt o(algorithm, dimension);
+        o.set_lower_bounds(low);
+        o.set_upper_bounds(high);
+        o.set_min_objective(objective, &problem);
+        o.set_maxeval(budget);
+        if (algorithm != nlopt::GN_CRS2_LM) o.set_ftol_rel(1e-10);
+        try {
+            o.optimize(x, value);
+        } catch (const nlopt::roundoff_limited&) {
+            // The best point so far stands.
+        }
+    };
+    if (globalEvaluations > 0) run(nlopt::GN_CRS2_LM, globalEvaluations);
+    run(nlopt::LN_BOBYQA, options.localEvaluations);
+    // The law is piecewise: a simplex search walks over the kinks where an
+    // element enters or leaves the zone, then the quadratic model polishes again.
+    for (int round = 0; round < 2; ++round) {
+        run(nlopt::LN_SBPLX, options.localEvaluations);
+        run(nlopt::LN_BOBYQA, options.localEvaluations);
+    }
+    evaluations += problem.evaluations;
+    return value;
+}
+
+StartResult runStart(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options,
+                     int start)
+{
+    // Each start draws from its own seeded streams: the same seed gives the same fit on any thread.
+    nlopt::srand(static_cast<unsigned long>(options.seed) * 1000003ul + static_cast<unsigned long>(start));
+    std::mt19937 random(options.seed * 7919u + static_cast<unsigned>(start));
+    std::vector<double> low, high;
+    boundsOf(options.knots.size(), lawBounds(options.elements), low, high);
+    std::vector<double> x(low.size());
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = low[i] + (high[i] - low[i]) * std::generate_canonical<double, 53>(random);
+    StartResult result;
+    result.objective = search(model, leaves, options, x, options.globalEvaluations, result.evaluations);
+    result.x = x;
+    return result;
+}
+
+bool nearBound(float value, float bound) { return std::fabs(value - bound) <= 1e-4f * std::max(1.0f, std::fabs(bound)); }
+
+// The best start, how many came within 1 % of it, and its values on bounds.
+LawFitResult summarised(const std::vector<StartResult>& results, LawModel& model,
+                        const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options)
+{
+    LawFitResult fit;
+    std::size_t best = 0;
+    for (std::size_t s = 0; s < results.size(); ++s) {
+        fit.startObjectives.push_back(results[s].objective);
+        fit.evaluations += results[s].evaluations;
+        if (results[s].objective < results[best].objective) best = s;
+    }
+    for (const StartResult& r : results) {
+        if (r.objective <= results[best].objective * 1.01) ++fit.startsReachingBest;
+    }
+    fit.law = lawFrom(results[best].x, options.knots);
+    fit.objective = results[best].objective;
+    model.set(fit.law);
+    fit.meanSquaredError = meanSquaredError(model, leaves, options.elements, options.drawing);
+    fit.onBounds = valuesOnBounds(fit.law, lawBounds(options.elements));
+    return fit;
+}
+
+}  // namespace
+
+LawBounds lawBounds(int elements)
+{
+    LawBounds b;
+    b.zoneLow = 1.0f / static_cast<float>(elements);
+    return b;
+}
+
+double meanSquaredError(LawModel& model, const std::vector<PreparedLeaf>& leaves, int elements, Drawing drawing)
+{
+    double sum = 0.0;
+    for (const PreparedLeaf& leaf : leaves) {
+        const double e = fitLeaf(model, leaf, elements, drawing).errorPercent;
+        sum += e * e;
+    }
+    return leaves.empty() ? 0.0 : sum / static_cast<double>(leaves.size());
+}
+
+double smoothnessPenalty(const LawValues& law, double smooth)
+{
+    double sum = 0.0;
+    for (std::size_t k = 1; k < law.knots.size(); ++k) {
+        const double angle = (law.angleDegrees[k] - law.angleDegrees[k - 1]) * radiansPerDegree;
+        const double zone = law.zoneLength[k] - law.zoneLength[k - 1];
+        sum += angle * angle + zone * zone;
+    }
+    return smooth * sum;
+}
+
+LawFitResult fitLaw(const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options)
+{
+    const int starts = std::max(1, options.starts);
+    int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
+    threads = std::max(1, std::min(threads, starts));
+
+    // The models are built here, not on the workers: building one registers its handlers on the channels.
+    std::vector<std::unique_ptr<LawModel>> models;
+    for (int t = 0; t < threads; ++t) models.push_back(std::make_unique<LawModel>(options.baseParameters));
+
+    std::vector<StartResult> results(static_cast<std::size_t>(starts));
+    auto work = [&](int worker) {
+        for (int s = worker; s < starts; s += threads) {
+            results[static_cast<std::size_t>(s)] = runStart(*models[static_cast<std::size_t>(worker)], leaves, options, s);
+            if (options.onStart) options.onStart(s, results[static_cast<std::size_t>(s)].objective);
+        }
+    };
+    if (threads == 1) {
+        work(0);
+    } else {
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
+        for (std::thread& t : pool) t.join();
+    }
+    return summarised(results, *models[0], leaves, options);
+}
+
+LawFitResult fitLawOn(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options)
+{
+    std::vector<StartResult> results;
+    for (int s = 0; s < std::max(1, options.starts); ++s) results.push_back(runStart(model, leaves, options, s));
+    return summarised(results, model, leaves, options);
+}
+
+std::vector<std::string> valuesOnBounds(const LawValues& law, const LawBounds& b)
+{
+    std::vector<std::string> found;
+    auto check = [&](float value, float low, float high, const std::string& name) {
+        if (nearBound(value, low)) found.push_back(name + " = " + floatText(value) + " (lower bound)");
+        else if (nearBound(value, high)) found.push_back(name + " = " + floatText(value) + " (upper bound)");
+    };
+    check(law.bendZoneCenter, b.coefficientLow, b.coefficientHigh, "bendZoneCenter");
+    check(law.bendZoneShare, b.coefficientLow, b.coefficientHigh, "bendZoneShare");
+    for (std::size_t k = 0; k < law.knots.size(); ++k) {
+        const std::string at = " at age " + floatText(law.knots[k]);
+        check(law.angleDegrees[k], b.angleLow, b.angleHigh, "bendAngle" + at);
+        check(law.zoneLength[k], b.zoneLow, b.zoneHigh, "bendZoneLength" + at);
+    }
+    return found;
+}
+
+}  // namespace fit

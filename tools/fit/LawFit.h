@@ -1,0 +1,68 @@
+// Fitting the law's coefficients and tables to many leaves at once: global search, then local polish.
+#ifndef PEMLO_FIT_LAW_FIT_H
+#define PEMLO_FIT_LAW_FIT_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/fit/LawModel.h"
+#include "tools/grow/PlantDescription.h"
+#include "tools/fit/LeafError.h"
+
+namespace fit {
+
+struct LawFitOptions {
+    std::string baseParameters;  // text of the parameter file that gives the entries not fitted
+    int elements = grow::PlantDescription().leafElements;  // the demo host's cut of a grown leaf
+    std::vector<float> knots;    // ages of the table breakpoints, increasing
+    // Weight of the squared differences between neighbouring knots, angles in
+    // radians and zone lengths in fractions, against the mean squared error in %.
+    double smooth = 1.0;
+    Drawing drawing = Drawing::host;
+    int starts = 8;              // independent seeded searches
+    int threads = 0;             // 0: one per start, up to the machine's cores
+    unsigned seed = 1;
+    int globalEvaluations = 10000;  // per start, of the global stage
+    int localEvaluations = 1000;   // per start, of each local polish
+    // Told of each finished start, on the thread that ran it: its number, the objective it reached.
+    std::function<void(int, double)> onStart;
+};
+
+// Bounds of the fitted values that keep the file valid and the law sensible.
+struct LawBounds {
+    float angleLow = 0.0f, angleHigh = 180.0f;  // degrees: past half a turn the host's leaf only hangs
+    float zoneLow = 0.0f, zoneHigh = 1.0f;      // zoneLow: one element
+    float coefficientLow = 0.0f, coefficientHigh = 1.0f;
+};
+LawBounds lawBounds(int elements);
+
+struct LawFitResult {
+    LawValues law;
+    double objective = 0.0;      // mean squared error (%²) plus the smoothness penalty
+    double meanSquaredError = 0.0;
+    std::vector<double> startObjectives;
+    int startsReachingBest = 0;  // within 1 % of the best objective
+    int evaluations = 0;
+    std::vector<std::string> onBounds;  // "bendAngle at age 3" and the like
+};
+
+// Mean over the leaves of their squared error in %, each at its best insertion angle.
+double meanSquaredError(LawModel& model, const std::vector<PreparedLeaf>& leaves, int elements, Drawing drawing);
+
+// The smoothness penalty of `law` with weight `smooth`.
+double smoothnessPenalty(const LawValues& law, double smooth);
+
+// Fits bendZoneCenter, bendZoneShare and both tables at the knots to `leaves`.
+LawFitResult fitLaw(const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options);
+
+// The same on one model, the starts one after another, for callers that run
+// many small fits on their own threads.
+LawFitResult fitLawOn(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options);
+
+// The values that sit on a bound, named for a report.
+std::vector<std::string> valuesOnBounds(const LawValues& law, const LawBounds& bounds);
+
+}  // namespace fit
+
+#endif

@@ -1,0 +1,44 @@
+// How far the law's midrib lies from a measured one: the leaf's best insertion angle and its error.
+#ifndef PEMLO_FIT_LEAF_ERROR_H
+#define PEMLO_FIT_LEAF_ERROR_H
+
+#include <vector>
+
+#include "tools/fit/LawModel.h"
+#include "tools/fit/MidribData.h"
+
+namespace fit {
+
+// Points at which measured and model midribs are compared: evenly spread
+// fractions of the leaf length, base and tip included.
+constexpr int comparedPoints = 20;
+
+// A measured leaf made ready for comparisons.
+struct PreparedLeaf {
+    float age = 0.0f;
+    double length = 0.0;  // of the measured polyline
+    Polyline samples;     // at comparedPoints fractions of the length
+};
+
+PreparedLeaf prepareLeaf(const MeasuredLeaf& leaf);
+std::vector<PreparedLeaf> prepareLeaves(const std::vector<MeasuredLeaf>& leaves);
+
+struct LeafFit {
+    double insertion = 0.0;    // radians above the horizontal, of the first element
+    double errorPercent = 0.0; // RMSE of the point distances, % of the leaf length
+};
+
+// The insertion angle that brings the midrib drawn from `angles` closest to the
+// leaf, and the error left.
+LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf, Drawing drawing);
+
+// The same for the law as `model` holds it, cut into `elements` elements.
+LeafFit fitLeaf(LawModel& model, const PreparedLeaf& leaf, int elements, Drawing drawing);
+
+// The error of `shape` (a midrib from the base, any length, sampled at
+// comparedPoints fractions) scaled to the leaf and turned its best way.
+LeafFit fitShape(const Polyline& unitShape, const PreparedLeaf& leaf);
+
+}  // namespace fit
+
+#endif

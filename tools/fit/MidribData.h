@@ -1,0 +1,51 @@
+// Measured midribs read from CSV files: one polyline per leaf with its age and plant.
+#ifndef PEMLO_FIT_MIDRIB_DATA_H
+#define PEMLO_FIT_MIDRIB_DATA_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/fit/CsvTable.h"
+#include "tools/fit/Midrib.h"
+
+namespace fit {
+
+struct MeasuredLeaf {
+    std::string id;
+    std::string plant;  // the plant it grew on; the leaf's own id when the data name no plant
+    float age = 0.0f;
+    Polyline points;    // base to tip, the base moved to (0, 0); x along the leaf's side, y up
+    std::string where;  // "FILE line N" of its first row, for messages
+};
+
+// Which columns hold what. A per-leaf column (age, plant, a filter) is looked for
+// in the midrib file first, then in the leaf file when there is one.
+struct MidribColumns {
+    std::string leaf = "leaf";
+    std::string age = "age";
+    std::string x = "x";
+    std::string y = "y";
+    // Their values joined make the plant's key, e.g. {"Source", "plant"}.
+    std::vector<std::string> plant = {"plant"};
+    // True when the plant columns were asked for: then they must exist.
+    bool plantRequired = false;
+};
+
+struct MidribSource {
+    std::string midribs;  // one row per point, a leaf's rows base to tip
+    std::string leaves;   // optional: one row per leaf, joined on the leaf column
+    MidribColumns columns;
+    // Only the leaves whose column has the value: {"label", "Tremie12"}.
+    std::vector<std::pair<std::string, std::string>> where;
+};
+
+// Every leaf in file order. Throws DataError, naming the file and the row, for
+// a missing column, a field that is not a finite number, a leaf whose rows are
+// split or whose age changes, a leaf of fewer than 3 points or of zero length,
+// a leaf missing from the leaf file, and for no leaves at all.
+std::vector<MeasuredLeaf> readMidribs(const MidribSource& source);
+
+}  // namespace fit
+
+#endif

@@ -1,0 +1,66 @@
+// The fitted parameter file: the base file's text with the four fitted entries written anew.
+#include "tools/fit/ParameterText.h"
+
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+#include "plugin/ParameterFile.h"
+#include "plugin/Pemlo.h"
+#include "tools/check/NumberText.h"
+
+namespace fit {
+
+namespace {
+
+float roundedTo(float value, double step) { return static_cast<float>(std::round(value / step) * step); }
+
+char textOwner;
+
+void writeTable(std::ostream& out, const std::string& label, const std::vector<float>& ages,
+                const std::vector<float>& values)
+{
+    out << label << ' ' << ages.size() << '\n';
+    for (std::size_t k = 0; k < ages.size(); ++k) out << floatText(ages[k]) << ' ' << floatText(values[k]) << '\n';
+}
+
+}  // namespace
+
+LawValues roundedForFile(const LawValues& law)
+{
+    LawValues r = law;
+    r.bendZoneCenter = roundedTo(law.bendZoneCenter, 1e-4);
+    r.bendZoneShare = roundedTo(law.bendZoneShare, 1e-4);
+    for (float& a : r.knots) a = roundedTo(a, 1e-2);
+    for (float& a : r.angleDegrees) a = roundedTo(a, 1e-2);
+    for (float& z : r.zoneLength) z = roundedTo(z, 1e-4);
+    return r;
+}
+
+std::string fittedParameters(const std::string& base, const LawValues& law)
+{
+    std::istringstream in(base);
+    ParameterReadReport report;
+    PemloPlugin plugin(in, &textOwner, report);
+    if (report.failed()) throw std::invalid_argument(describeParameterProblem("the base parameter file", report));
+    long long start = -1;  // offset of entry 3's label
+    long long end = -1;    // of entry 7's
+    std::string labels[7];
+    for (const ParameterEntryTrace& t : report.labels) {
+        if (t.entry >= 3 && t.entry <= 6) labels[t.entry] = t.label;
+        if (t.entry == 3) start = t.offset;
+        if (t.entry == 7) end = t.offset;
+    }
+    if (start < 0 || end < start) throw std::invalid_argument("the base parameter file: its entries cannot be located");
+
+    std::ostringstream out;
+    out << base.substr(0, static_cast<std::size_t>(start));
+    out << labels[3] << ' ' << floatText(law.bendZoneCenter) << '\n';
+    out << labels[4] << ' ' << floatText(law.bendZoneShare) << '\n';
+    writeTable(out, labels[5], law.knots, law.angleDegrees);
+    writeTable(out, labels[6], law.knots, law.zoneLength);
+    out << base.substr(static_cast<std::size_t>(end));
+    return out.str();
+}
+
+}  // namespace fit
