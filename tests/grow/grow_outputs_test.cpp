@@ -385,7 +385,7 @@ TEST(GrowDefaults, WriteTodaysFilesAndTheGlbAboveTheSize)
         std::set<std::string> files;
     };
     const Case cases[] = {
-        {{}, {"plant.svg", "plant.gltf", "plant.obj", "plant.mtl", "elements.csv"}},
+        {{}, {"plant.svg", "plant.gltf", "plant.obj", "plant.mtl", "elements.csv", "plant.html"}},
         // 400 plants of 620 elements: past the size where the glTF goes binary.
         {{"--plants", "400", "--time", "90"}, {"plant.svg", "plant.glb", "plant.obj", "plant.mtl", "elements.csv"}},
     };

@@ -2,6 +2,7 @@
 #include "tools/grow/OutputFormats.h"
 
 #include "tools/grow/Summary.h"
+#include "tools/grow/ViewerPage.h"
 #include "tools/grow/Writers.h"
 
 namespace grow {
@@ -27,6 +28,10 @@ std::unique_ptr<OutputWriter> summary(const RunContext& c, const std::vector<std
 {
     return std::make_unique<SummaryWriter>(c, *f[0]);
 }
+std::unique_ptr<OutputWriter> html(const RunContext& c, const std::vector<std::ostream*>& f)
+{
+    return makeViewerPage(c, *f[0]);
+}
 
 }  // namespace
 
@@ -43,6 +48,9 @@ const std::vector<OutputFormat>& outputFormats()
         {"csv", {"elements.csv"}, "one row per element and time: identity, sizes, position, direction, bend, twist",
          170.0, csv},
         {"summary", {"summary.json"}, "the printed summary as JSON", 0.0, summary},
+        // The GLB in base64.
+        {"html", {"plant.html"}, "the stand in 3D in any browser, offline: turn it, move through time, click a leaf",
+         470.0, html},
     };
     return formats;
 }

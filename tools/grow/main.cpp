@@ -26,6 +26,7 @@
 #include "tools/grow/PluginLoader.h"
 #include "tools/grow/RunEstimate.h"
 #include "tools/grow/Summary.h"
+#include "tools/grow/ViewerPage.h"
 
 namespace fs = std::filesystem;
 
@@ -77,7 +78,7 @@ std::string description()
         "leaves), or a stand of them, to each --time, and places every element while the plug-in bends,\n"
         "twists and shrinks the leaves. The outputs stream as the elements are placed; --formats chooses\n"
         "them (default: svg,gltf,obj,csv, with glb in place of gltf above " +
-        std::to_string(grow::binaryGltfAbove) + " element rows). Into --out:\n";
+        std::to_string(grow::binaryGltfAbove) + " element rows, and html for a single plant). Into --out:\n";
     for (const grow::OutputFormat& f : grow::outputFormats()) {
         std::string files;
         for (const char* name : f.files) files += std::string(files.empty() ? "" : " + ") + name;
@@ -227,6 +228,14 @@ int run(int argc, char** argv)
     const long long rows = grow::elementsInRun(stand, times);
     std::vector<std::string> formats = o.formats.empty() ? grow::defaultFormats(rows) : o.formats;
     formats.erase(std::unique(formats.begin(), formats.end()), formats.end());
+    // The viewer page: on by default for a single plant, left out of a stand too large to turn smoothly.
+    if (o.formats.empty() && o.plants == 1) formats.push_back("html");
+    const auto page = std::find(formats.begin(), formats.end(), "html");
+    const std::string pageLeftOut = page == formats.end() || o.noOutput ? "" : grow::viewerPageLeftOut(stand, times);
+    if (!pageLeftOut.empty()) {
+        std::cerr << "pemlo-grow: warning: plant.html left out: " << pageLeftOut << "\n";
+        formats.erase(page);
+    }
     if (!o.noOutput) {
         const grow::RunEstimate estimate = grow::estimateRun(stand, times, formats);
         std::string formatText;

@@ -1,0 +1,303 @@
+// The viewer page in headless Chromium, opened from file://: it draws the plant, moves through time, answers clicks, saves a PNG.
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { launchChromium, openPage, viewerPackage } from './browser.mjs';
+import { fixtureGlb, fixtureSummary } from './fixture.mjs';
+
+const { PNG } = viewerPackage('pngjs');
+const scratch = process.env.PEMLO_TEST_SCRATCH || path.resolve('viewer-scratch');
+mkdirSync(scratch, { recursive: true });
+
+function writePage(name, { glb = fixtureGlb(), summary = JSON.stringify(fixtureSummary()), title = 'Fixture plant', parameterFile = 'fixture.param' } = {}) {
+  const glbFile = path.join(scratch, `${name}.glb`);
+  const summaryFile = path.join(scratch, `${name}.json`);
+  const html = path.join(scratch, `${name}.html`);
+  writeFileSync(glbFile, glb);
+  writeFileSync(summaryFile, summary);
+  execFileSync(process.env.PEMLO_WRITE_VIEWER_PAGE, [glbFile, summaryFile, title, parameterFile, html]);
+  return html;
+}
+
+// Pixels of the canvas by what they show: leaf green, stem brown, the background, the rest.
+async function canvasPixels(page) {
+  const png = PNG.sync.read(await page.locator('#view canvas').screenshot());
+  const counts = { leaf: 0, stem: 0, background: 0, other: 0 };
+  for (let i = 0; i < png.data.length; i += 4) {
+    const [r, g, b] = [png.data[i], png.data[i + 1], png.data[i + 2]];
+    if (Math.abs(r - 0xf4) <= 2 && Math.abs(g - 0xf6) <= 2 && Math.abs(b - 0xf2) <= 2) counts.background += 1;
+    else if (g > r + 15 && g > b + 15) counts.leaf += 1;
+    else if (r > g + 15 && g > b + 10) counts.stem += 1;
+    else counts.other += 1;
+  }
+  return { counts, data: png.data };
+}
+
+function differingPixels(a, b) {
+  let n = 0;
+  for (let i = 0; i < a.length; i += 4) if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) n += 1;
+  return n;
+}
+
+async function tableRows(page, selector) {
+  return page.$$eval(`${selector} tr`, (rows) => Object.fromEntries(rows.map((r) => [r.cells[0].textContent, r.cells[1].textContent])));
+}
+
+// The colour drawn at the centre of an element of the time shown.
+async function pixelAtElement(page, ids) {
+  const at = await page.evaluate((e) => window.pemloViewer.elementPosition(e), ids);
+  const box = await page.locator('#view canvas').boundingBox();
+  const png = PNG.sync.read(await page.locator('#view canvas').screenshot());
+  const i = 4 * (Math.round(at.y - box.y) * png.width + Math.round(at.x - box.x));
+  return [png.data[i], png.data[i + 1], png.data[i + 2]];
+}
+
+async function clickElement(page, ids) {
+  const at = await page.evaluate((e) => window.pemloViewer.elementPosition(e), ids);
+  assert.ok(at, `element ${JSON.stringify(ids)} is not in the time shown`);
+  await page.mouse.click(at.x, at.y);
+}
+
+let browser;
+let fixturePage;
+before(async () => {
+  browser = await launchChromium();
+  fixturePage = writePage('fixture');
+});
+after(async () => {
+  await browser?.close();
+});
+
+describe('the viewer page on a two-time fixture', () => {
+  test('draws the plant in its kind colours, with no console error', async () => {
+    const { page, errors, context } = await openPage(browser, fixturePage);
+    const { counts } = await canvasPixels(page);
+    assert.deepEqual(errors, []);
+    assert.ok(counts.leaf > 2000, `leaf pixels ${JSON.stringify(counts)}`);
+    assert.ok(counts.stem > 500, `stem pixels ${JSON.stringify(counts)}`);
+    assert.equal(await page.textContent('#parameter-file'), 'fixture.param');
+    assert.equal(await page.title(), 'Fixture plant');
+    assert.match(await page.textContent('#scale-bar'), /^\d+(\.\d+)? length units$/);
+    await context.close();
+  });
+
+  test('the slider moves through the times, with each time\'s figures', async () => {
+    const { page, errors, context } = await openPage(browser, fixturePage);
+    assert.equal(await page.textContent('#time-label'), 't = 20');
+    const last = await canvasPixels(page);
+    assert.deepEqual(await tableRows(page, '#figures'), {
+      'time': '20', 'plants': '1', 'axes': '3', 'main stem elements': '3', 'tiller elements': '0', 'leaf elements': '5',
+      'leaves': '2', 'tallest leaf bend': '40',
+    });
+    await page.focus('#time-slider');
+    await page.keyboard.press('Home');
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.equal(await page.textContent('#time-label'), 't = 10');
+    const first = await canvasPixels(page);
+    assert.ok(differingPixels(first.data, last.data) > 2000, 'the picture did not change with the time');
+    assert.ok(first.counts.leaf < last.counts.leaf, `leaf pixels at 10 ${first.counts.leaf}, at 20 ${last.counts.leaf}`);
+    assert.deepEqual(await tableRows(page, '#figures'), {
+      'time': '10', 'plants': '1', 'axes': '2', 'main stem elements': '2', 'tiller elements': '0', 'leaf elements': '2',
+      'leaves': '1', 'tallest leaf bend': '12.5',
+    });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('play runs from the first time to the last and stops', async () => {
+    const { page, errors, context } = await openPage(browser, fixturePage);
+    await page.click('#play');
+    assert.equal(await page.textContent('#time-label'), 't = 10');
+    assert.equal(await page.textContent('#play'), 'pause');
+    await page.waitForFunction(() => document.querySelector('#play').textContent === 'play', null, { timeout: 20000 });
+    assert.equal(await page.textContent('#time-label'), 't = 20');
+    assert.equal(await page.inputValue('#time-slider'), '1');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a click on an element reports its ids and values; a click beside the plant clears it', async () => {
+    const { page, errors, context } = await openPage(browser, fixturePage);
+    const cases = [
+      {
+        name: 'tip of the lower leaf',
+        ids: { plant: 0, axis: 1, element: 2 },
+        rows: { 'plant': '0', 'axis': '1', 'parent axis': '0', 'kind': 'leaf', 'leaf rank': '1', 'element index': '2',
+                'length': '0.6', 'diameter': '0.3', 'bend': '40°', 'twist': '6.5°', 'axis age': '14' },
+      },
+      {
+        name: 'base of the upper leaf',
+        ids: { plant: 0, axis: 2, element: 0 },
+        rows: { 'plant': '0', 'axis': '2', 'parent axis': '0', 'kind': 'leaf', 'leaf rank': '2', 'element index': '0',
+                'length': '0.7', 'diameter': '0.3', 'bend': '7.5°', 'twist': '-2°', 'axis age': '6' },
+      },
+      {
+        name: 'middle of the main stem',
+        ids: { plant: 0, axis: 0, element: 1 },
+        rows: { 'plant': '0', 'axis': '0', 'parent axis': 'none', 'kind': 'main stem', 'leaf rank': '0', 'element index': '1',
+                'length': '0.6', 'diameter': '0.12', 'bend': '0°', 'twist': '0°', 'axis age': '20' },
+      },
+    ];
+    for (const c of cases) {
+      await clickElement(page, c.ids);
+      assert.deepEqual(await tableRows(page, '#selection'), c.rows, c.name);
+    }
+    const box = await page.locator('#view canvas').boundingBox();
+    await page.mouse.click(box.x + 10, box.y + 10);
+    assert.equal(await page.textContent('#selection'), 'click an element');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a drag turns the view and selects nothing', async () => {
+    const { page, context } = await openPage(browser, fixturePage);
+    const before = (await canvasPixels(page)).data;
+    const at = await page.evaluate(() => window.pemloViewer.elementPosition({ plant: 0, axis: 1, element: 1 }));
+    await page.mouse.move(at.x, at.y);
+    await page.mouse.down();
+    await page.mouse.move(at.x + 120, at.y + 30, { steps: 6 });
+    await page.mouse.up();
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.ok(differingPixels((await canvasPixels(page)).data, before) > 2000, 'the drag did not turn the view');
+    assert.equal(await page.textContent('#selection'), 'click an element');
+    await context.close();
+  });
+
+  test('colours by bend, twist or age over the range of all times, with a ramp legend', async () => {
+    const { page, errors, context } = await openPage(browser, fixturePage);
+    // The top of each range is the ramp's yellow end: the lower leaf's tip has the largest bend and twist, the stem the largest age.
+    const leafTip = { plant: 0, axis: 1, element: 2 };
+    const stem = { plant: 0, axis: 0, element: 1 };
+    const cases = [
+      { mode: 'bend', labels: ['0°', 'bend', '40°'], yellow: leafTip, notYellow: stem },
+      { mode: 'twist', labels: ['-4°', 'twist', '6.5°'], yellow: leafTip, notYellow: stem },
+      { mode: 'age', labels: ['4', 'axis age', '20'], yellow: stem, notYellow: leafTip },
+    ];
+    const isYellow = ([r, g, b]) => r > 140 && g > 130 && b < 0.6 * g;
+    for (const c of cases) {
+      await page.selectOption('#colour-mode', c.mode);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      assert.deepEqual(await page.$$eval('#legend .ramp-labels span', (s) => s.map((e) => e.textContent)), c.labels, c.mode);
+      assert.ok(isYellow(await pixelAtElement(page, c.yellow)), `${c.mode}: the largest value is not drawn yellow`);
+      assert.ok(!isYellow(await pixelAtElement(page, c.notYellow)), `${c.mode}: a smaller value is drawn yellow`);
+    }
+    await page.selectOption('#colour-mode', 'kind');
+    assert.deepEqual(await page.$$eval('#legend div', (d) => d.map((e) => e.textContent)), ['main stem', 'tiller', 'leaf']);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.ok(!isYellow(await pixelAtElement(page, leafTip)) && !isYellow(await pixelAtElement(page, stem)));
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('save PNG downloads a picture of the view that decodes', async () => {
+    const { page, errors, context } = await openPage(browser, fixturePage);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-png')]);
+    assert.equal(download.suggestedFilename(), 'plant-t20.png');
+    const file = path.join(scratch, 'saved.png');
+    await download.saveAs(file);
+    const png = PNG.sync.read(readFileSync(file));
+    const size = await page.evaluate(() => [window.pemloViewer.renderer.domElement.width, window.pemloViewer.renderer.domElement.height]);
+    assert.deepEqual([png.width, png.height], size);
+    let plant = 0;
+    for (let i = 0; i < png.data.length; i += 4) if (png.data[i + 1] > png.data[i] + 15 && png.data[i + 1] > png.data[i + 2] + 15) plant += 1;
+    assert.ok(plant > 2000, `leaf pixels in the saved picture: ${plant}`);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
+
+describe('pages with awkward content', () => {
+  test('names that look like markup are shown as text', async () => {
+    const html = writePage('markup', { title: 'Plant </title><b>x</b>', parameterFile: 'a</script><b>bold</b>.param', summary: '{"note":"</script><i>x</i>"}' });
+    const { page, errors, context } = await openPage(browser, html);
+    assert.equal(await page.textContent('#parameter-file'), 'a</script><b>bold</b>.param');
+    assert.equal(await page.title(), 'Plant </title><b>x</b>');
+    assert.equal(await page.locator('#panel b, #panel i').count(), 0);
+    assert.equal(await page.evaluate(() => window.pemloViewer.ready), true);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a page without a readable summary still shows the figures from the geometry', async () => {
+    for (const [name, summary] of [['no-summary', ''], ['bad-summary', '{"times": [ {"time": 20,']]) {
+      const { page, errors, context } = await openPage(browser, writePage(name, { summary }));
+      const figures = await tableRows(page, '#figures');
+      assert.equal(figures['leaf elements'], '5', name);
+      assert.equal(figures.leaves, undefined, name);
+      assert.deepEqual(errors, [], name);
+      await context.close();
+    }
+  });
+
+  test('a damaged plant is reported on the page', async () => {
+    const { page, errors, context } = await openPage(browser, writePage('damaged', { glb: Buffer.from('glTF\x02\x00\x00\x00garbage') }));
+    assert.equal(await page.evaluate(() => window.pemloViewer.failed), true);
+    assert.match(await page.textContent('#message'), /^The plant could not be read: /);
+    assert.ok(errors.length > 0);
+    await context.close();
+  });
+});
+
+describe('the page pemlo-grow writes', () => {
+  let grown;
+  before(() => {
+    const out = path.join(scratch, 'grown');
+    execFileSync(process.env.PEMLO_GROW_PROGRAM, ['--out', out, '--time', '20', '--time', '50'], { stdio: 'ignore' });
+    grown = path.join(out, 'plant.html');
+  });
+
+  test('draws the grown plant and moves between its times, with each time\'s summary', async () => {
+    const { page, errors, context } = await openPage(browser, grown);
+    assert.equal(await page.evaluate(() => window.pemloViewer.ready), true);
+    assert.equal(await page.textContent('#time-label'), 't = 50');
+    const last = await canvasPixels(page);
+    assert.ok(last.counts.leaf > 2000, `leaf pixels ${JSON.stringify(last.counts)}`);
+    const figures = await tableRows(page, '#figures');
+    assert.equal(figures.plants, '1');
+    assert.equal(figures['elements below ground'], '0');
+    await page.focus('#time-slider');
+    await page.keyboard.press('ArrowLeft');
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.equal(await page.textContent('#time-label'), 't = 20');
+    const first = await canvasPixels(page);
+    assert.ok(first.counts.leaf < last.counts.leaf, `leaf pixels at 20 ${first.counts.leaf}, at 50 ${last.counts.leaf}`);
+    assert.ok(Number((await tableRows(page, '#figures'))['leaf elements']) < Number(figures['leaf elements']));
+    assert.match(await page.textContent('#parameter-file'), /pemlo\.param$/);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a click on a leaf reports that leaf\'s ids', async () => {
+    const { page, errors, context } = await openPage(browser, grown);
+    // The leaf elements nearest the camera, whose centres nothing hides.
+    const leaves = await page.evaluate(() => {
+      const v = window.pemloViewer;
+      return v.elementsShown().filter((e) => e.kind === 2).map((e) => ({ ...e, at: v.elementPosition(e) })).sort((a, b) => a.at.depth - b.at.depth).slice(0, 3);
+    });
+    assert.equal(leaves.length, 3);
+    for (const leaf of leaves) {
+      await page.mouse.click(leaf.at.x, leaf.at.y);
+      const rows = await tableRows(page, '#selection');
+      const label = `leaf element ${JSON.stringify(leaf)}`;
+      assert.deepEqual([rows.plant, rows.axis, rows['parent axis'], rows.kind, rows['leaf rank'], rows['element index']],
+                       [String(leaf.plant), String(leaf.axis), String(leaf.parent), 'leaf', String(leaf.rank), String(leaf.element)], label);
+      assert.ok(leaf.rank >= 1, label);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
+
+describe('a stand too large to turn smoothly', () => {
+  test('gets no page, and pemlo-grow says why', () => {
+    const out = path.join(scratch, 'large-stand');
+    const run = spawnSync(process.env.PEMLO_GROW_PROGRAM, ['--out', out, '--plants', '90', '--time', '90', '--formats', 'svg,html'], { encoding: 'utf8' });
+    assert.equal(run.status, 0, run.stderr);
+    assert.match(run.stderr, /^pemlo-grow: warning: plant\.html left out: the stand has up to \d+ elements at time 90, more than the 50000 a browser without a graphics card turns smoothly$/m);
+    assert.equal(existsSync(path.join(out, 'plant.html')), false);
+    assert.equal(existsSync(path.join(out, 'plant.svg')), true);
+  });
+});

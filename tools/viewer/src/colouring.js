@@ -1,0 +1,72 @@
+// Colouring the elements: by kind of axis, or along a colour ramp by bend, twist or age.
+
+import { valueRange } from './elements.js';
+
+export const colourModes = [
+  { id: 'kind', label: 'kind of axis' },
+  { id: 'bend', label: 'bend', attribute: '_bend', unit: '°' },
+  { id: 'twist', label: 'twist', attribute: '_twist', unit: '°' },
+  { id: 'age', label: 'axis age', attribute: '_age', unit: '' },
+];
+
+// A perceptually even ramp from dark blue through green to yellow.
+const ramp = [
+  [0.267, 0.005, 0.329],
+  [0.229, 0.322, 0.546],
+  [0.128, 0.567, 0.551],
+  [0.369, 0.789, 0.383],
+  [0.993, 0.906, 0.144],
+];
+
+export function rampColour(f) {
+  const x = Math.min(1, Math.max(0, Number.isFinite(f) ? f : 0)) * (ramp.length - 1);
+  const i = Math.min(ramp.length - 2, Math.floor(x));
+  const t = x - i;
+  return ramp[i].map((c, k) => c + (ramp[i + 1][k] - c) * t);
+}
+
+export function rampCss(f) {
+  const [r, g, b] = rampColour(f).map((c) => Math.round(c * 255));
+  return `rgb(${r}, ${g}, ${b})`;
+}
+
+// The range each ramp spans, over every time, so that a colour means the same at every time.
+export function rampRanges(geometries) {
+  const ranges = {};
+  for (const mode of colourModes) {
+    if (mode.attribute) ranges[mode.id] = valueRange(geometries, mode.attribute);
+  }
+  return ranges;
+}
+
+// Writes the `color` attribute of `geometry` (linear RGB, as three.js expects)
+// for `mode`; `kinds` holds the sRGB colour of each kind.
+export function colourGeometry(THREE, geometry, mode, kinds, ranges, fallback) {
+  const count = geometry.getAttribute('position').count;
+  // The file's own vertex colours (COLOR_0) may be bytes or carry alpha: the viewer keeps its own.
+  let colours = geometry.getAttribute('color');
+  if (colours === undefined || colours.itemSize !== 3 || !(colours.array instanceof Float32Array) || colours.normalized) {
+    colours = new THREE.BufferAttribute(new Float32Array(count * 3), 3);
+    geometry.setAttribute('color', colours);
+  }
+  const linear = new THREE.Color();
+  const setVertex = (v, rgb) => {
+    linear.setRGB(rgb[0], rgb[1], rgb[2], THREE.SRGBColorSpace);
+    colours.setXYZ(v, linear.r, linear.g, linear.b);
+  };
+  const kind = geometry.getAttribute('_kind');
+  const spec = colourModes.find((m) => m.id === mode);
+  const values = spec.attribute ? geometry.getAttribute(spec.attribute) : undefined;
+  const range = spec.attribute ? ranges[mode] : null;
+  for (let v = 0; v < count; ++v) {
+    if (values !== undefined && range) {
+      const span = range.hi - range.lo;
+      setVertex(v, rampColour(span > 0 ? (values.getX(v) - range.lo) / span : 0.5));
+    } else if (kind !== undefined && kinds[kind.getX(v)]) {
+      setVertex(v, kinds[kind.getX(v)].rgb);
+    } else {
+      setVertex(v, fallback);
+    }
+  }
+  colours.needsUpdate = true;
+}
