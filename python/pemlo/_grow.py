@@ -129,10 +129,11 @@ def _writer(name, files, description):
 
     beside = f" ({', '.join(files[1:])} beside it)" if len(files) > 1 else ""
     write.__name__ = write.__qualname__ = f"write_{name}"
-    write.__doc__ = f"Writes {description} to `path`{beside}, as pemlo-grow writes {files[0]}; returns the path."
+    write.__doc__ = (f"Writes pemlo-grow's {files[0]} to `path`{beside} and returns the path: {description}.\n"
+                     "`title` heads the picture or page (default: pemlo-grow's).")
     return write
 
 
-# write_svg, write_gltf, write_glb, write_obj, write_ply, write_csv, write_summary, ...: one per format.
+# write_svg, write_gltf, write_glb, write_obj, write_ply, write_csv, write_summary, write_html: one per format.
 WRITERS = {f"write_{name}": _writer(name, files, description) for name, files, description in FORMATS}
 globals().update(WRITERS)
