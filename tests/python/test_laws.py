@@ -62,7 +62,8 @@ def test_tables_match_the_plugin_bit_for_bit(table, law_file, oracle):
     rng = np.random.default_rng(5)
     ages = rng.uniform(-20.0, 120.0, 5000).astype(np.float32)
     ages[:len(SPECIAL)] = SPECIAL
-    ages[len(SPECIAL):len(SPECIAL) + params.__getattribute__(table).ages.size] = params.__getattribute__(table).ages
+    breakpoints = getattr(params, table).ages  # each breakpoint itself, where the segments meet
+    ages[len(SPECIAL):len(SPECIAL) + breakpoints.size] = breakpoints
     got = params.table(table, ages)
     np.testing.assert_array_equal(float_bits(got), float_bits(oracle(law_file, "table:" + table, ages)))
 
