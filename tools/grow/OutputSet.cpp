@@ -174,10 +174,37 @@ bool exists(const std::string& path)
     return lstat(path.c_str(), &info) == 0;
 }
 
-bool isFolder(const std::string& path)
+// Why `path` may not be replaced by renaming a new file over it, or "".
+// Looked at through a symlink as well: /dev/stdout names a pipe, a terminal or
+// the file output is redirected to, and swapping the link itself would replace
+// a link the system needs.
+std::string inTheWay(const std::string& path, const std::vector<std::string>& inputs)
 {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    struct stat own;
+    if (lstat(path.c_str(), &own) != 0) return "";
+    if (S_ISDIR(own.st_mode)) return "a folder is in the way";
+    struct stat target;
+    const bool linked = S_ISLNK(own.st_mode);
+    if (linked && stat(path.c_str(), &target) != 0) return "";  // a dangling link is replaced
+    const struct stat& file = linked ? target : own;
+    if (!S_ISREG(file.st_mode)) {
+        return "it is not a regular file (a device, a pipe or a socket), which renaming would replace";
+    }
+    const auto same = [&](const struct stat& other) {
+        return other.st_dev == file.st_dev && other.st_ino == file.st_ino;
+    };
+    for (const std::string& input : inputs) {
+        struct stat in;
+        if (stat(input.c_str(), &in) == 0 && same(in)) return "it is the input file '" + input + "'";
+    }
+    // /dev/stdout redirected to a file: the file is written through, never the link swapped.
+    for (const int stream : {0, 1, 2}) {
+        struct stat standard;
+        if (fstat(stream, &standard) == 0 && same(standard)) {
+            return "it is this program's standard input, output or error, which is not replaced";
+        }
+    }
+    return "";
 }
 
 std::string list(const std::vector<std::string>& names)
@@ -230,9 +257,13 @@ OutputSet::~OutputSet()
     if (madeFolder && fs::is_empty(folder, error)) fs::remove(folder, error);
 }
 
+void OutputSet::keepOff(const std::string& input) { inputs.push_back(input); }
+
 std::ostream& OutputSet::open(const std::string& name)
 {
     const std::string final = (fs::path(folder) / name).string();
+    const std::string blocked = inTheWay(final, inputs);
+    if (!blocked.empty()) throw OutputError("cannot write '" + final + "': " + blocked + "; no file was changed");
     std::string temporary = (fs::path(folder) / ("." + name + ".tmp-XXXXXX")).string();
     // No signal between making the file and noting it for removal.
     const SignalsHeld held;
@@ -253,8 +284,9 @@ void OutputSet::commit()
         }
     }
     for (const std::unique_ptr<Pending>& p : pending) {
-        if (isFolder(p->final)) {
-            throw OutputError("cannot write '" + p->final + "': a folder is in the way; no file was changed");
+        const std::string blocked = inTheWay(p->final, inputs);
+        if (!blocked.empty()) {
+            throw OutputError("cannot write '" + p->final + "': " + blocked + "; no file was changed");
         }
     }
 

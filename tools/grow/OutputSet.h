@@ -30,10 +30,15 @@ public:
     OutputSet& operator=(const OutputSet&) = delete;
 
     // A new temporary file for the file `name`, open for writing until commit.
+    // Refuses a target that is not a regular file or a symlink (a device, a
+    // pipe: renaming over it would replace it), or that is one of the inputs.
     std::ostream& open(const std::string& name);
 
+    // An input of the run (the parameter or plant file), which no output may replace.
+    void keepOff(const std::string& input);
+
     // Checks that every file was written and that no target is in the way (a
-    // folder), then gives every file its name. A file that had a name before
+    // folder, a device, a pipe or an input), then gives every file its name. A file that had a name before
     // is swapped with its new content, so that when a later rename fails every
     // earlier one is undone; the error then says which files are new and
     // which kept their old content.
@@ -50,6 +55,7 @@ private:
     std::string folder;
     bool madeFolder = false;
     bool committed = false;
+    std::vector<std::string> inputs;
     std::vector<std::unique_ptr<Pending>> pending;
 };
 

@@ -304,6 +304,11 @@ int run(int argc, char** argv)
     std::vector<std::string> written;
     try {
         grow::OutputSet files(o.outDir);
+        const auto keepInputs = [&](grow::OutputSet& set) {
+            if (!o.noPlugin) set.keepOff(o.params);
+            if (!o.plantFile.empty()) set.keepOff(o.plantFile);
+        };
+        keepInputs(files);
         context.scratchFolder = files.folderPath();
         std::vector<std::unique_ptr<grow::OutputWriter>> writers;
         std::vector<grow::ElementSink*> sinks{&summary};
@@ -327,6 +332,7 @@ int run(int argc, char** argv)
             grow::OutputSet* set = &files;
             if (!fs::equivalent(folder, files.folderPath(), error)) {
                 summaryFile = std::make_unique<grow::OutputSet>(folder);
+                keepInputs(*summaryFile);
                 set = summaryFile.get();
             }
             grow::writeSummaryJson(set->open(path.filename().string()), context, summary.times());
