@@ -131,6 +131,11 @@ TEST(GrowProgram, HostileRunsSayWhyExitOneAndChangeNoFile)
     const std::string share = "zone_share 0.7\n";
     std::ofstream(overflowing) << params.replace(params.find(share), share.size(), "zone_share 3e38\n");
 
+    // Sparse: 100 MB of nothing, far more than a parameter file holds.
+    const fs::path hugeParams = dir / "huge.param";
+    std::ofstream(hugeParams).close();
+    fs::resize_file(hugeParams, 100u << 20);
+
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -144,6 +149,8 @@ TEST(GrowProgram, HostileRunsSayWhyExitOneAndChangeNoFile)
         {"stand too large to write", {"--plants", "1000000"}, {"refused", "element rows", "--max-elements"}, nullptr},
         {"binary glTF past its 4 GiB", {"--plants", "20000", "--time", "90"}, {"refused", "plant.glb", "4 GiB"}, nullptr},
         {"time beyond single precision", {"--time", "1e308"}, {"--time", "single precision"}, nullptr},
+        {"parameter file that is a device", {"--params", "/dev/null"}, {"/dev/null", "a device", "pemlo-check"}, nullptr},
+        {"parameter file of 100 MB", {"--params", hugeParams.string()}, {"huge.param", "larger than 64 MiB"}, nullptr},
         {"geometry that is not finite", {"--params", overflowing.string()},
          {"not finite", "leaf 1 of main stem", "No file was written", "pemlo-check", "overflow.param"}, nullptr},
         {"a folder in the way of one output", {}, {"plant.obj", "a folder is in the way", "no file was changed"},
