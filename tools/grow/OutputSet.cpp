@@ -262,7 +262,10 @@ void OutputSet::keepOff(const std::string& input) { inputs.push_back(input); }
 std::ostream& OutputSet::open(const std::string& name)
 {
     const std::string final = (fs::path(folder) / name).string();
-    const std::string blocked = inTheWay(final, inputs);
+    // A folder in the way is told at commit, with the other files written.
+    struct stat own;
+    const bool folderThere = lstat(final.c_str(), &own) == 0 && S_ISDIR(own.st_mode);
+    const std::string blocked = folderThere ? "" : inTheWay(final, inputs);
     if (!blocked.empty()) throw OutputError("cannot write '" + final + "': " + blocked + "; no file was changed");
     std::string temporary = (fs::path(folder) / ("." + name + ".tmp-XXXXXX")).string();
     // No signal between making the file and noting it for removal.

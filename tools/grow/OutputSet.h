@@ -30,8 +30,8 @@ public:
     OutputSet& operator=(const OutputSet&) = delete;
 
     // A new temporary file for the file `name`, open for writing until commit.
-    // Refuses a target that is not a regular file or a symlink (a device, a
-    // pipe: renaming over it would replace it), or that is one of the inputs.
+    // Refuses at once a target that is a device, a pipe or a socket, itself or
+    // through a symlink (renaming over it would replace it), or an input.
     std::ostream& open(const std::string& name);
 
     // An input of the run (the parameter or plant file), which no output may replace.
