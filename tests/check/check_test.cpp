@@ -605,7 +605,11 @@ TEST_F(CheckTest, PlotIsWrittenWholeUnderItsNameAndNeverOverTheInput)
         const char* says;
     };
     fs::create_directories(dir / "sub");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(dir / "pipe", dir / "pipe-link.svg");
     const Case refused[] = {
+        {"a pipe", (dir / "pipe").string(), "not a regular file"},
+        {"a link to a pipe, as /dev/stdout is", (dir / "pipe-link.svg").string(), "not a regular file"},
         {"the input itself", input, "would overwrite the parameter file"},
         {"the input by another path", (dir / "sub" / ".." / "plant.param").string(), "would overwrite"},
         {"a folder that is not there", (dir / "no" / "plot.svg").string(), "cannot write the plot"},
@@ -616,6 +620,8 @@ TEST_F(CheckTest, PlotIsWrittenWholeUnderItsNameAndNeverOverTheInput)
     }
     EXPECT_EQ(checkFile(input).text, exampleHead(27));
     EXPECT_FALSE(fs::exists(dir / "no"));
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+    EXPECT_TRUE(fs::is_symlink(dir / "pipe-link.svg"));
 }
 
 TEST_F(CheckTest, ExitStatusTellsCleanFileErrorsAndBadUsage)
