@@ -201,6 +201,8 @@ TEST(GrowProgram, AnOutputOverAnInputAPipeOrTheProgramsOwnOutputIsRefusedAndNoth
          {"pipe-link.json", "not a regular file"}},
         {"summary into the program's own standard output", {"--summary", (dir / "stdout.txt").string()},
          {"stdout.txt", "standard"}},
+        {"summary over another output", {"--formats", "csv", "--summary", (out / "elements.csv").string()},
+         {"elements.csv", "twice"}},
     };
     for (const Case& c : cases) {
         fs::remove_all(out);
@@ -227,6 +229,7 @@ TEST(GrowProgram, AnOutputOverAnInputAPipeOrTheProgramsOwnOutputIsRefusedAndNoth
         EXPECT_TRUE(fs::is_symlink(dir / "pipe-link.json")) << c.name;
         EXPECT_TRUE(fs::is_fifo(out / "plant.svg")) << c.name;
         EXPECT_EQ(readFile(out / "summary.json"), plantText) << c.name;
+        EXPECT_FALSE(fs::exists(out / "elements.csv")) << c.name;
         EXPECT_EQ(filesIn(out).size(), 2u) << c.name << ": no temporary file is left";
     }
     fs::remove_all(dir);

@@ -262,6 +262,11 @@ void OutputSet::keepOff(const std::string& input) { inputs.push_back(input); }
 std::ostream& OutputSet::open(const std::string& name)
 {
     const std::string final = (fs::path(folder) / name).string();
+    for (const std::unique_ptr<Pending>& p : pending) {
+        if (p->final == final) {
+            throw OutputError("cannot write '" + final + "' twice: two outputs have that name; no file was changed");
+        }
+    }
     // A folder in the way is told at commit, with the other files written.
     struct stat own;
     const bool folderThere = lstat(final.c_str(), &own) == 0 && S_ISDIR(own.st_mode);

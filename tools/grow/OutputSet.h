@@ -31,7 +31,8 @@ public:
 
     // A new temporary file for the file `name`, open for writing until commit.
     // Refuses at once a target that is a device, a pipe or a socket, itself or
-    // through a symlink (renaming over it would replace it), or an input.
+    // through a symlink (renaming over it would replace it), an input, or a
+    // name this set has opened already.
     std::ostream& open(const std::string& name);
 
     // An input of the run (the parameter or plant file), which no output may replace.
