@@ -173,6 +173,10 @@ TEST(GrowProgram, HostileRunsSayWhyExitOneAndChangeNoFile)
         for (const std::string& m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << c.name << ": " << m << "\n" << r.err;
         EXPECT_EQ(filesIn(out), before) << c.name;
     }
+    // A failed run into folders it had to make leaves none of them.
+    const RunResult r = runGrow({"--params", overflowing.string(), "--out", (dir / "made/for/it/").string()}, dir);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "made"));
     fs::remove_all(dir);
 }
 

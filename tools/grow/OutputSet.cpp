@@ -30,15 +30,17 @@ constexpr int cleanupSlots = 64;
 constexpr std::size_t cleanupPathMax = 4096;
 char cleanupPaths[cleanupSlots][cleanupPathMax];
 volatile sig_atomic_t cleanupLive[cleanupSlots];
-char cleanupFolder[cleanupPathMax];
-volatile sig_atomic_t cleanupFolderLive = 0;
+// The folders a set made, deepest first, removed when empty.
+constexpr int folderSlots = 16;
+char cleanupFolders[folderSlots][cleanupPathMax];
+volatile sig_atomic_t cleanupFolderCount = 0;
 
 extern "C" void removeAndDie(int signal)
 {
     for (int i = 0; i < cleanupSlots; ++i) {
         if (cleanupLive[i]) unlink(cleanupPaths[i]);
     }
-    if (cleanupFolderLive) rmdir(cleanupFolder);
+    for (int i = 0; i < cleanupFolderCount; ++i) rmdir(cleanupFolders[i]);
     ::signal(signal, SIG_DFL);
     raise(signal);
 }
@@ -235,14 +237,24 @@ OutputSet::OutputSet(const std::string& folder_) : folder(folder_)
     installHandlers();
     std::error_code error;
     if (fs::is_directory(folder, error)) return;
-    madeFolder = fs::create_directories(folder, error);
+    // The folders about to be made, deepest first, so that a failed run leaves none.
+    fs::path missing = fs::absolute(folder, error).lexically_normal();
+    if (!missing.has_filename()) missing = missing.parent_path();
+    for (; missing.has_relative_path() && !fs::exists(missing, error); missing = missing.parent_path()) {
+        madeFolders.push_back(missing.string());
+    }
+    fs::create_directories(folder, error);
     if (error || !fs::is_directory(folder)) {
-        throw OutputError("cannot create the output folder '" + folder + "': " + error.message());
+        const std::string why = error.message();
+        for (const std::string& made : madeFolders) rmdir(made.c_str());
+        throw OutputError("cannot create the output folder '" + folder + "': " + why);
     }
-    if (madeFolder && folder.size() < cleanupPathMax) {
-        std::memcpy(cleanupFolder, folder.c_str(), folder.size() + 1);
-        cleanupFolderLive = 1;
+    int noted = 0;
+    for (const std::string& made : madeFolders) {
+        if (noted == folderSlots || made.size() >= cleanupPathMax) break;
+        std::memcpy(cleanupFolders[noted++], made.c_str(), made.size() + 1);
     }
+    cleanupFolderCount = noted;
 }
 
 OutputSet::~OutputSet()
@@ -252,9 +264,9 @@ OutputSet::~OutputSet()
         if (!committed) unlink(p->temporary.c_str());
         releaseCleanup(p->slot);
     }
-    cleanupFolderLive = 0;
-    std::error_code error;
-    if (madeFolder && fs::is_empty(folder, error)) fs::remove(folder, error);
+    cleanupFolderCount = 0;
+    // rmdir removes only empty folders, and a folder holding one is not empty.
+    for (const std::string& made : madeFolders) rmdir(made.c_str());
 }
 
 void OutputSet::keepOff(const std::string& input) { inputs.push_back(input); }

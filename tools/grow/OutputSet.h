@@ -23,8 +23,8 @@ class OutputSet {
 public:
     // Creates `folder` (and its parents) when missing.
     explicit OutputSet(const std::string& folder);
-    // Removes every temporary file left, and the folder when this set made it
-    // and it is still empty.
+    // Removes every temporary file left, and the folders this set made that
+    // are still empty.
     ~OutputSet();
     OutputSet(const OutputSet&) = delete;
     OutputSet& operator=(const OutputSet&) = delete;
@@ -54,7 +54,7 @@ private:
     struct Pending;
 
     std::string folder;
-    bool madeFolder = false;
+    std::vector<std::string> madeFolders;  // deepest first
     bool committed = false;
     std::vector<std::string> inputs;
     std::vector<std::unique_ptr<Pending>> pending;
