@@ -207,6 +207,8 @@ TEST(GrowProgram, AnOutputOverAnInputAPipeOrTheProgramsOwnOutputIsRefusedAndNoth
          {"stdout.txt", "standard"}},
         {"summary over another output", {"--formats", "csv", "--summary", (out / "elements.csv").string()},
          {"elements.csv", "twice"}},
+        {"summary where a folder stands", {"--formats", "csv", "--summary", (dir / "sub").string()},
+         {"sub", "a folder is in the way"}},
     };
     for (const Case& c : cases) {
         fs::remove_all(out);
@@ -217,6 +219,7 @@ TEST(GrowProgram, AnOutputOverAnInputAPipeOrTheProgramsOwnOutputIsRefusedAndNoth
         fs::create_symlink(params, dir / "link.param");
         fs::remove(dir / "pipe");
         ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+        fs::create_directories(dir / "sub");
         fs::remove(dir / "pipe-link.json");
         fs::create_symlink(dir / "pipe", dir / "pipe-link.json");
         ASSERT_EQ(mkfifo((out / "plant.svg").c_str(), 0600), 0);

@@ -294,7 +294,7 @@ std::ostream& OutputSet::open(const std::string& name)
     return pending.back()->stream;
 }
 
-void OutputSet::commit()
+void OutputSet::check()
 {
     for (const std::unique_ptr<Pending>& p : pending) {
         p->stream.flush();
@@ -309,7 +309,11 @@ void OutputSet::commit()
             throw OutputError("cannot write '" + p->final + "': " + blocked + "; no file was changed");
         }
     }
+}
 
+void OutputSet::commit()
+{
+    check();
     const SignalsHeld held;
     enum class Done { swapped, created, replaced };
     std::vector<Done> done;

@@ -45,6 +45,9 @@ public:
     // which kept their old content.
     void commit();
 
+    // The checks of commit alone: every file written, no target in the way.
+    void check();
+
     const std::string& folderPath() const { return folder; }
 
     // The final paths, in the order opened.

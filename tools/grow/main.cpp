@@ -355,6 +355,8 @@ int run(int argc, char** argv)
             }
             grow::writeSummaryJson(set->open(path.filename().string()), context, summary.times());
         }
+        // The summary elsewhere is checked first, so that a target in its way changes no file.
+        if (summaryFile) summaryFile->check();
         files.commit();
         written = files.paths();
         if (summaryFile) {
