@@ -181,6 +181,8 @@ TEST_F(CheckTest, EachSuspiciousFileGivesItsFindingWithLevelEntryLineAndColumn)
          "the value 1e+30 degrees of pair 3 is beyond 1e+06 in size", 1},
         {"age that overflows", exampleWithLine(11, "1e38 0.5"), L::error, 6, 11, 1,
          "the age 1e+38 of pair 2 is beyond 1e+30", 1},
+        {"values whose difference overflows", exampleWith(22, 23, {"tiller_value 2", "0 -3e38", "100 3e38"}),
+         L::error, 13, 24, 1, "between pairs 1 and 2, from -3e+38 to 3e+38, the look-up's difference", 1},
         {"zone past the tip", exampleWithLine(11, "60 1.5"), L::warning, 6, 11, 1, "past the tip at age 60",
          1},
         {"peak before start", exampleWithLine(16, "torsion_peak 0.05"), L::warning, 9, 16, 1,
