@@ -199,11 +199,12 @@ std::string inTheWay(const std::string& path, const std::vector<std::string>& in
         struct stat in;
         if (stat(input.c_str(), &in) == 0 && same(in)) return "it is the input file '" + input + "'";
     }
-    // /dev/stdout redirected to a file: the file is written through, never the link swapped.
+    // /dev/stdout redirected to a file: the printed summary goes there, and
+    // renaming would swap the link itself.
     for (const int stream : {0, 1, 2}) {
         struct stat standard;
         if (fstat(stream, &standard) == 0 && same(standard)) {
-            return "it is this program's standard input, output or error, which is not replaced";
+            return "it is this program's standard input, output or error";
         }
     }
     return "";
