@@ -181,6 +181,8 @@ TEST_F(CheckTest, EachSuspiciousFileGivesItsFindingWithLevelEntryLineAndColumn)
          "the value 1e+30 degrees of pair 3 is beyond 1e+06 in size", 1},
         {"age that overflows", exampleWithLine(11, "1e38 0.5"), L::error, 6, 11, 1,
          "the age 1e+38 of pair 2 is beyond 1e+30", 1},
+        {"values whose difference overflows", exampleWith(22, 23, {"tiller_value 2", "0 -3e38", "100 3e38"}),
+         L::error, 13, 24, 1, "between pairs 1 and 2, from -3e+38 to 3e+38, the look-up's difference", 1},
         {"zone past the tip", exampleWithLine(11, "60 1.5"), L::warning, 6, 11, 1, "past the tip at age 60",
          1},
         {"peak before start", exampleWithLine(16, "torsion_peak 0.05"), L::warning, 9, 16, 1,
@@ -605,7 +607,11 @@ TEST_F(CheckTest, PlotIsWrittenWholeUnderItsNameAndNeverOverTheInput)
         const char* says;
     };
     fs::create_directories(dir / "sub");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(dir / "pipe", dir / "pipe-link.svg");
     const Case refused[] = {
+        {"a pipe", (dir / "pipe").string(), "not a regular file"},
+        {"a link to a pipe, as /dev/stdout is", (dir / "pipe-link.svg").string(), "not a regular file"},
         {"the input itself", input, "would overwrite the parameter file"},
         {"the input by another path", (dir / "sub" / ".." / "plant.param").string(), "would overwrite"},
         {"a folder that is not there", (dir / "no" / "plot.svg").string(), "cannot write the plot"},
@@ -616,6 +622,8 @@ TEST_F(CheckTest, PlotIsWrittenWholeUnderItsNameAndNeverOverTheInput)
     }
     EXPECT_EQ(checkFile(input).text, exampleHead(27));
     EXPECT_FALSE(fs::exists(dir / "no"));
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+    EXPECT_TRUE(fs::is_symlink(dir / "pipe-link.svg"));
 }
 
 TEST_F(CheckTest, ExitStatusTellsCleanFileErrorsAndBadUsage)

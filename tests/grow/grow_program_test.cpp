@@ -1,11 +1,13 @@
 // pemlo-grow run as a user runs it: its refusals, hostile runs that must change no file, and its messages.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -129,6 +131,11 @@ TEST(GrowProgram, HostileRunsSayWhyExitOneAndChangeNoFile)
     const std::string share = "zone_share 0.7\n";
     std::ofstream(overflowing) << params.replace(params.find(share), share.size(), "zone_share 3e38\n");
 
+    // Sparse: 100 MB of nothing, far more than a parameter file holds.
+    const fs::path hugeParams = dir / "huge.param";
+    std::ofstream(hugeParams).close();
+    fs::resize_file(hugeParams, 100u << 20);
+
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -142,6 +149,8 @@ TEST(GrowProgram, HostileRunsSayWhyExitOneAndChangeNoFile)
         {"stand too large to write", {"--plants", "1000000"}, {"refused", "element rows", "--max-elements"}, nullptr},
         {"binary glTF past its 4 GiB", {"--plants", "20000", "--time", "90"}, {"refused", "plant.glb", "4 GiB"}, nullptr},
         {"time beyond single precision", {"--time", "1e308"}, {"--time", "single precision"}, nullptr},
+        {"parameter file that is a device", {"--params", "/dev/null"}, {"/dev/null", "a device", "pemlo-check"}, nullptr},
+        {"parameter file of 100 MB", {"--params", hugeParams.string()}, {"huge.param", "larger than 64 MiB"}, nullptr},
         {"geometry that is not finite", {"--params", overflowing.string()},
          {"not finite", "leaf 1 of main stem", "No file was written", "pemlo-check", "overflow.param"}, nullptr},
         {"a folder in the way of one output", {}, {"plant.obj", "a folder is in the way", "no file was changed"},
@@ -163,6 +172,72 @@ TEST(GrowProgram, HostileRunsSayWhyExitOneAndChangeNoFile)
         EXPECT_EQ(r.status, 1) << c.name << "\n" << r.err;
         for (const std::string& m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << c.name << ": " << m << "\n" << r.err;
         EXPECT_EQ(filesIn(out), before) << c.name;
+    }
+    // A failed run into folders it had to make leaves none of them.
+    const RunResult r = runGrow({"--params", overflowing.string(), "--out", (dir / "made/for/it/").string()}, dir);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "made"));
+    fs::remove_all(dir);
+}
+
+TEST(GrowProgram, AnOutputOverAnInputAPipeOrTheProgramsOwnOutputIsRefusedAndNothingChanges)
+{
+    const fs::path dir = freshFolder("not-replaced");
+    const fs::path out = dir / "out";
+    const fs::path params = dir / "own.param";
+    const std::string paramsText = readFile(PEMLO_EXAMPLE_PARAMS);
+    const std::string plantText = R"({"main_stem":{"phytomers":4}})";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"summary over the parameter file", {"--params", params.string(), "--summary", params.string()},
+         {"own.param", "input file"}},
+        {"summary over the parameter file through a link", {"--params", params.string(), "--summary",
+                                                             (dir / "link.param").string()},
+         {"link.param", "input file"}},
+        {"plant file among the outputs", {"--plant", (out / "summary.json").string(), "--formats", "csv,summary"},
+         {"summary.json", "input file"}},
+        {"a pipe at an output's name", {"--formats", "csv,svg"}, {"plant.svg", "not a regular file"}},
+        {"summary through a link to a pipe", {"--summary", (dir / "pipe-link.json").string()},
+         {"pipe-link.json", "not a regular file"}},
+        {"summary into the program's own standard output", {"--summary", (dir / "stdout.txt").string()},
+         {"stdout.txt", "standard"}},
+        {"summary over another output", {"--formats", "csv", "--summary", (out / "elements.csv").string()},
+         {"elements.csv", "twice"}},
+        {"summary where a folder stands", {"--formats", "csv", "--summary", (dir / "sub").string()},
+         {"sub", "a folder is in the way"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(out);
+        fs::create_directories(out);
+        std::ofstream(params) << paramsText;
+        std::ofstream(out / "summary.json") << plantText;
+        fs::remove(dir / "link.param");
+        fs::create_symlink(params, dir / "link.param");
+        fs::remove(dir / "pipe");
+        ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+        fs::create_directories(dir / "sub");
+        fs::remove(dir / "pipe-link.json");
+        fs::create_symlink(dir / "pipe", dir / "pipe-link.json");
+        ASSERT_EQ(mkfifo((out / "plant.svg").c_str(), 0600), 0);
+        std::vector<std::string> args = c.args;
+        // Every case but the pipe's writes no SVG, so that its own refusal is the one seen.
+        if (std::find(args.begin(), args.end(), "--formats") == args.end()) args.insert(args.end(), {"--formats", "csv"});
+        args.insert(args.end(), {"--time", "20", "--out", out.string()});
+        const RunResult r = runGrow(args, dir);
+        EXPECT_EQ(r.status, 1) << c.name << "\n" << r.err;
+        for (const std::string& m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << c.name << ": " << m << "\n" << r.err;
+        EXPECT_EQ(readFile(params), paramsText) << c.name;
+        EXPECT_TRUE(fs::is_symlink(dir / "link.param")) << c.name;
+        EXPECT_TRUE(fs::is_fifo(dir / "pipe")) << c.name;
+        EXPECT_TRUE(fs::is_symlink(dir / "pipe-link.json")) << c.name;
+        EXPECT_TRUE(fs::is_fifo(out / "plant.svg")) << c.name;
+        EXPECT_EQ(readFile(out / "summary.json"), plantText) << c.name;
+        EXPECT_FALSE(fs::exists(out / "elements.csv")) << c.name;
+        EXPECT_EQ(filesIn(out).size(), 2u) << c.name << ": no temporary file is left";
     }
     fs::remove_all(dir);
 }

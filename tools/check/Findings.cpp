@@ -524,6 +524,7 @@ std::vector<int> hugeValues(const CheckedFile& file, FindingList& list)
             continue;
         }
         const std::vector<couple>& pairs = file.entries[entry].written;
+        const std::size_t before = flagged.size();
         for (std::size_t k = 0; k < pairs.size(); ++k) {
             const bool hugeAge = std::fabs(pairs[k].x) > largestAge;
             const bool hugeValue = std::fabs(pairs[k].y) > e.largest;
@@ -536,6 +537,22 @@ std::vector<int> hugeValues(const CheckedFile& file, FindingList& list)
                                    std::to_string(k + 1) + " is beyond " + limit +
                                    " in size: the laws multiply it with the host's lengths "
                                    "and overflow single precision or lose all meaning");
+            flagged.push_back(entry);
+            break;
+        }
+        if (flagged.size() > before) continue;
+        // Values each within range whose difference does not fit: the look-up
+        // between them computes (x - a.x) * (b.y - a.y), as the plug-in holds them.
+        const std::vector<couple>& held = (p.*e.tableField).points;
+        for (std::size_t k = 1; k < held.size(); ++k) {
+            const float rise = held[k].y - held[k - 1].y;
+            const float run = held[k].x - held[k - 1].x;
+            if (std::isfinite(rise) && std::isfinite(run * rise)) continue;
+            list.add(FindingLevel::error, entry, list.pairOffset(entry, k),
+                     "between pairs " + std::to_string(k) + " and " + std::to_string(k + 1) + ", from " +
+                         writtenValue(entry, pairs[k - 1].y) + " to " + writtenValue(entry, pairs[k].y) +
+                         ", the look-up's difference of values overflows single precision: the plug-in "
+                         "answers an infinite value at the ages between them");
             flagged.push_back(entry);
             break;
         }

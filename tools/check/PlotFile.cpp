@@ -1,7 +1,7 @@
 // Writing the plot beside its target under a temporary name, renamed into place when complete.
 #include "tools/check/PlotFile.h"
 
-#include <sys/stat.h>  // fchmod, umask
+#include <sys/stat.h>  // fchmod, umask, stat
 #include <unistd.h>    // write, fsync, close, unlink
 #include <cerrno>
 #include <cstdio>   // std::rename
@@ -35,6 +35,22 @@ std::string writePlotFile(const std::string& target, const std::string& input, c
     std::error_code ignored;
     if (target == input || fs::equivalent(target, input, ignored)) {
         return "the plot would overwrite the parameter file '" + printableText(input) + "'";
+    }
+    // Renaming over a device or a pipe (/dev/null, /dev/stdout) would replace
+    // the node or the system's link to it; the report's own output is no place either.
+    struct stat existing;
+    if (::stat(target.c_str(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+            return "cannot write the plot to '" + printableText(target) +
+                   "': it is not a regular file (a device, a pipe or a socket), which the plot would replace";
+        }
+        for (const int stream : {1, 2}) {
+            struct stat standard;
+            if (::fstat(stream, &standard) == 0 && standard.st_dev == existing.st_dev &&
+                standard.st_ino == existing.st_ino) {
+                return "cannot write the plot to '" + printableText(target) + "': the report is written there";
+            }
+        }
     }
     const fs::path where(target);
     const fs::path folder = where.has_parent_path() ? where.parent_path() : fs::path(".");

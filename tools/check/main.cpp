@@ -26,8 +26,6 @@ int main(int argc, char** argv)
 {
     // Reports of large tables are long: C's stdio need not be kept in step.
     std::ios::sync_with_stdio(false);
-    // Reports of large tables are long: no need to keep C's stdio in step.
-    std::ios::sync_with_stdio(false);
     CLI::App app{
         "Reads a Pemlo parameter file with the plug-in's own code, prints the values the plug-in will "
         "hold and what in the file is suspicious.\nThe file's entries, units and ranges are described in "

@@ -30,15 +30,17 @@ constexpr int cleanupSlots = 64;
 constexpr std::size_t cleanupPathMax = 4096;
 char cleanupPaths[cleanupSlots][cleanupPathMax];
 volatile sig_atomic_t cleanupLive[cleanupSlots];
-char cleanupFolder[cleanupPathMax];
-volatile sig_atomic_t cleanupFolderLive = 0;
+// The folders a set made, deepest first, removed when empty.
+constexpr int folderSlots = 16;
+char cleanupFolders[folderSlots][cleanupPathMax];
+volatile sig_atomic_t cleanupFolderCount = 0;
 
 extern "C" void removeAndDie(int signal)
 {
     for (int i = 0; i < cleanupSlots; ++i) {
         if (cleanupLive[i]) unlink(cleanupPaths[i]);
     }
-    if (cleanupFolderLive) rmdir(cleanupFolder);
+    for (int i = 0; i < cleanupFolderCount; ++i) rmdir(cleanupFolders[i]);
     ::signal(signal, SIG_DFL);
     raise(signal);
 }
@@ -174,10 +176,38 @@ bool exists(const std::string& path)
     return lstat(path.c_str(), &info) == 0;
 }
 
-bool isFolder(const std::string& path)
+// Why `path` may not be replaced by renaming a new file over it, or "".
+// Looked at through a symlink as well: /dev/stdout names a pipe, a terminal or
+// the file output is redirected to, and swapping the link itself would replace
+// a link the system needs.
+std::string inTheWay(const std::string& path, const std::vector<std::string>& inputs)
 {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    struct stat own;
+    if (lstat(path.c_str(), &own) != 0) return "";
+    if (S_ISDIR(own.st_mode)) return "a folder is in the way";
+    struct stat target;
+    const bool linked = S_ISLNK(own.st_mode);
+    if (linked && stat(path.c_str(), &target) != 0) return "";  // a dangling link is replaced
+    const struct stat& file = linked ? target : own;
+    if (!S_ISREG(file.st_mode)) {
+        return "it is not a regular file (a device, a pipe or a socket), which renaming would replace";
+    }
+    const auto same = [&](const struct stat& other) {
+        return other.st_dev == file.st_dev && other.st_ino == file.st_ino;
+    };
+    for (const std::string& input : inputs) {
+        struct stat in;
+        if (stat(input.c_str(), &in) == 0 && same(in)) return "it is the input file '" + input + "'";
+    }
+    // /dev/stdout redirected to a file: the printed summary goes there, and
+    // renaming would swap the link itself.
+    for (const int stream : {0, 1, 2}) {
+        struct stat standard;
+        if (fstat(stream, &standard) == 0 && same(standard)) {
+            return "it is this program's standard input, output or error";
+        }
+    }
+    return "";
 }
 
 std::string list(const std::vector<std::string>& names)
@@ -208,14 +238,24 @@ OutputSet::OutputSet(const std::string& folder_) : folder(folder_)
     installHandlers();
     std::error_code error;
     if (fs::is_directory(folder, error)) return;
-    madeFolder = fs::create_directories(folder, error);
+    // The folders about to be made, deepest first, so that a failed run leaves none.
+    fs::path missing = fs::absolute(folder, error).lexically_normal();
+    if (!missing.has_filename()) missing = missing.parent_path();
+    for (; missing.has_relative_path() && !fs::exists(missing, error); missing = missing.parent_path()) {
+        madeFolders.push_back(missing.string());
+    }
+    fs::create_directories(folder, error);
     if (error || !fs::is_directory(folder)) {
-        throw OutputError("cannot create the output folder '" + folder + "': " + error.message());
+        const std::string why = error.message();
+        for (const std::string& made : madeFolders) rmdir(made.c_str());
+        throw OutputError("cannot create the output folder '" + folder + "': " + why);
     }
-    if (madeFolder && folder.size() < cleanupPathMax) {
-        std::memcpy(cleanupFolder, folder.c_str(), folder.size() + 1);
-        cleanupFolderLive = 1;
+    int noted = 0;
+    for (const std::string& made : madeFolders) {
+        if (noted == folderSlots || made.size() >= cleanupPathMax) break;
+        std::memcpy(cleanupFolders[noted++], made.c_str(), made.size() + 1);
     }
+    cleanupFolderCount = noted;
 }
 
 OutputSet::~OutputSet()
@@ -225,14 +265,26 @@ OutputSet::~OutputSet()
         if (!committed) unlink(p->temporary.c_str());
         releaseCleanup(p->slot);
     }
-    cleanupFolderLive = 0;
-    std::error_code error;
-    if (madeFolder && fs::is_empty(folder, error)) fs::remove(folder, error);
+    cleanupFolderCount = 0;
+    // rmdir removes only empty folders, and a folder holding one is not empty.
+    for (const std::string& made : madeFolders) rmdir(made.c_str());
 }
+
+void OutputSet::keepOff(const std::string& input) { inputs.push_back(input); }
 
 std::ostream& OutputSet::open(const std::string& name)
 {
     const std::string final = (fs::path(folder) / name).string();
+    for (const std::unique_ptr<Pending>& p : pending) {
+        if (p->final == final) {
+            throw OutputError("cannot write '" + final + "' twice: two outputs have that name; no file was changed");
+        }
+    }
+    // A folder in the way is told at commit, with the other files written.
+    struct stat own;
+    const bool folderThere = lstat(final.c_str(), &own) == 0 && S_ISDIR(own.st_mode);
+    const std::string blocked = folderThere ? "" : inTheWay(final, inputs);
+    if (!blocked.empty()) throw OutputError("cannot write '" + final + "': " + blocked + "; no file was changed");
     std::string temporary = (fs::path(folder) / ("." + name + ".tmp-XXXXXX")).string();
     // No signal between making the file and noting it for removal.
     const SignalsHeld held;
@@ -243,7 +295,7 @@ std::ostream& OutputSet::open(const std::string& name)
     return pending.back()->stream;
 }
 
-void OutputSet::commit()
+void OutputSet::check()
 {
     for (const std::unique_ptr<Pending>& p : pending) {
         p->stream.flush();
@@ -253,11 +305,16 @@ void OutputSet::commit()
         }
     }
     for (const std::unique_ptr<Pending>& p : pending) {
-        if (isFolder(p->final)) {
-            throw OutputError("cannot write '" + p->final + "': a folder is in the way; no file was changed");
+        const std::string blocked = inTheWay(p->final, inputs);
+        if (!blocked.empty()) {
+            throw OutputError("cannot write '" + p->final + "': " + blocked + "; no file was changed");
         }
     }
+}
 
+void OutputSet::commit()
+{
+    check();
     const SignalsHeld held;
     enum class Done { swapped, created, replaced };
     std::vector<Done> done;

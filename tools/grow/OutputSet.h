@@ -23,21 +23,30 @@ class OutputSet {
 public:
     // Creates `folder` (and its parents) when missing.
     explicit OutputSet(const std::string& folder);
-    // Removes every temporary file left, and the folder when this set made it
-    // and it is still empty.
+    // Removes every temporary file left, and the folders this set made that
+    // are still empty.
     ~OutputSet();
     OutputSet(const OutputSet&) = delete;
     OutputSet& operator=(const OutputSet&) = delete;
 
     // A new temporary file for the file `name`, open for writing until commit.
+    // Refuses at once a target that is a device, a pipe or a socket, itself or
+    // through a symlink (renaming over it would replace it), an input, or a
+    // name this set has opened already.
     std::ostream& open(const std::string& name);
 
+    // An input of the run (the parameter or plant file), which no output may replace.
+    void keepOff(const std::string& input);
+
     // Checks that every file was written and that no target is in the way (a
-    // folder), then gives every file its name. A file that had a name before
+    // folder, a device, a pipe or an input), then gives every file its name. A file that had a name before
     // is swapped with its new content, so that when a later rename fails every
     // earlier one is undone; the error then says which files are new and
     // which kept their old content.
     void commit();
+
+    // The checks of commit alone: every file written, no target in the way.
+    void check();
 
     const std::string& folderPath() const { return folder; }
 
@@ -48,8 +57,9 @@ private:
     struct Pending;
 
     std::string folder;
-    bool madeFolder = false;
+    std::vector<std::string> madeFolders;  // deepest first
     bool committed = false;
+    std::vector<std::string> inputs;
     std::vector<std::unique_ptr<Pending>> pending;
 };
 

@@ -1,4 +1,5 @@
 // pemlo-grow: loads the plug-in as the host does, grows a demo plant or stand and shows what the parameter file does to its leaves.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,21 @@ std::string programFolder()
     if (n <= 0) return ".";
     path[n] = '\0';
     return fs::path(path).parent_path().string();
+}
+
+// Why the plug-in cannot be handed `path`, or "": it reads every word whole, so
+// a device such as /dev/zero, or a file of gigabytes, would take the process's
+// memory or never end. A pipe is read as it comes.
+std::string unreadableParameterFile(const std::string& path)
+{
+    constexpr long long largest = 64ll << 20;  // a parameter file holds a few dozen lines
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return "";  // the plug-in says why it cannot open it
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "is a device, not a parameter file";
+    if (S_ISREG(info.st_mode) && info.st_size > largest) {
+        return "is larger than 64 MiB (" + std::to_string(info.st_size) + " bytes): it is not a parameter file";
+    }
+    return "";
 }
 
 // Counts what a pass places, for the timing runs.
@@ -275,6 +291,8 @@ int run(int argc, char** argv)
                                          ? o.pluginPath
                                          : grow::findPlugin({programFolder() + "/libPemlo.so.0", PEMLO_GROW_BUILT_PLUGIN});
             loaded = std::make_unique<grow::LoadedPlugin>(path);
+            const std::string unreadable = unreadableParameterFile(o.params);
+            if (!unreadable.empty()) throw grow::ParameterFileError("the parameter file '" + o.params + "' " + unreadable);
             plugin = loaded->start(o.params, &hostOwner);
         } catch (const grow::ParameterFileError& e) {
             std::cerr << "pemlo-grow: " << e.what() << "\nRun 'pemlo-check " << o.params
@@ -313,6 +331,11 @@ int run(int argc, char** argv)
     std::vector<std::string> written;
     try {
         grow::OutputSet files(o.outDir);
+        const auto keepInputs = [&](grow::OutputSet& set) {
+            if (!o.noPlugin) set.keepOff(o.params);
+            if (!o.plantFile.empty()) set.keepOff(o.plantFile);
+        };
+        keepInputs(files);
         context.scratchFolder = files.folderPath();
         std::vector<std::unique_ptr<grow::OutputWriter>> writers;
         std::vector<grow::ElementSink*> sinks{&summary};
@@ -336,10 +359,13 @@ int run(int argc, char** argv)
             grow::OutputSet* set = &files;
             if (!fs::equivalent(folder, files.folderPath(), error)) {
                 summaryFile = std::make_unique<grow::OutputSet>(folder);
+                keepInputs(*summaryFile);
                 set = summaryFile.get();
             }
             grow::writeSummaryJson(set->open(path.filename().string()), context, summary.times());
         }
+        // The summary elsewhere is checked first, so that a target in its way changes no file.
+        if (summaryFile) summaryFile->check();
         files.commit();
         written = files.paths();
         if (summaryFile) {
