@@ -70,7 +70,7 @@ double search(LawModel& model, const std::vector<PreparedLeaf>& leaves, const La
               std::vector<double>& x, int globalEvaluations, int& evaluations)
 {
     std::vector<double> low, high;
-    boundsOf(options.knots.size(), lawBounds(options.elements), low, high);
+    boundsOf(options.knots.size(), lawBounds(options.elements, options.bendUpward), low, high);
     const unsigned dimension = static_cast<unsigned>(low.size());
     Problem problem{&model, &leaves, &options};
     double value = HUGE_VAL;
@@ -106,7 +106,7 @@ StartResult runStart(LawModel& model, const std::vector<PreparedLeaf>& leaves, c
     nlopt::srand(static_cast<unsigned long>(options.seed) * 1000003ul + static_cast<unsigned long>(start));
     std::mt19937 random(options.seed * 7919u + static_cast<unsigned>(start));
     std::vector<double> low, high;
-    boundsOf(options.knots.size(), lawBounds(options.elements), low, high);
+    boundsOf(options.knots.size(), lawBounds(options.elements, options.bendUpward), low, high);
     std::vector<double> x(low.size());
     for (std::size_t i = 0; i < x.size(); ++i) x[i] = low[i] + (high[i] - low[i]) * std::generate_canonical<double, 53>(random);
     StartResult result;
@@ -135,15 +135,16 @@ LawFitResult summarised(const std::vector<StartResult>& results, LawModel& model
     fit.objective = results[best].objective;
     model.set(fit.law);
     fit.meanSquaredError = meanSquaredError(model, leaves, options.elements, options.drawing);
-    fit.onBounds = valuesOnBounds(fit.law, lawBounds(options.elements));
+    fit.onBounds = valuesOnBounds(fit.law, lawBounds(options.elements, options.bendUpward));
     return fit;
 }
 
 }  // namespace
 
-LawBounds lawBounds(int elements)
+LawBounds lawBounds(int elements, bool bendUpward)
 {
     LawBounds b;
+    if (bendUpward) b.angleLow = -180.0f;
     b.zoneLow = 1.0f / static_cast<float>(elements);
     return b;
 }

@@ -25,6 +25,8 @@ struct LawFitOptions {
     unsigned seed = 1;
     int globalEvaluations = 10000;  // per start, of the global stage
     int localEvaluations = 1000;   // per start, of each local polish
+    // Bend angles from -180 degrees, leaves that curl up included, instead of from 0.
+    bool bendUpward = false;
     // Told of each finished start, on the thread that ran it: its number, the objective it reached.
     std::function<void(int, double)> onStart;
 };
@@ -35,7 +37,7 @@ struct LawBounds {
     float zoneLow = 0.0f, zoneHigh = 1.0f;      // zoneLow: one element
     float coefficientLow = 0.0f, coefficientHigh = 1.0f;
 };
-LawBounds lawBounds(int elements);
+LawBounds lawBounds(int elements, bool bendUpward = false);
 
 struct LawFitResult {
     LawValues law;
