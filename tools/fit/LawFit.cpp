@@ -66,8 +66,8 @@ struct StartResult {
 
 // One bounded search from x: `globalEvaluations` of a seeded controlled random
 // search (x among its first points), then local polish.
-double search(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options,
-              std::vector<double>& x, int globalEvaluations, int& evaluations)
+double search(LawModel& model, const std::vector<PreparedLeaf>& leaves, const std::vector<PreparedLeaf>& globalLeaves,
+              const LawFitOptions& options, std::vector<double>& x, int globalEvaluations, int& evaluations)
 {
     std::vector<double> low, high;
     boundsOf(options.knots.size(), lawBounds(options.elements, options.bendUpward), low, high);
@@ -75,6 +75,9 @@ double search(LawModel& model, const std::vector<PreparedLeaf>& leaves, const La
     Problem problem{&model, &leaves, &options};
     double value = HUGE_VAL;
     auto run = [&](nlopt::algorithm algorithm, int budget) {
+        problem.leaves = algorithm == nlopt::GN_CRS2_LM ? &globalLeaves : &leaves;
+        // A solver may hand back a point a rounding outside a bound, which the next refuses.
+        for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::fmin(std::fmax(x[i], low[i]), high[i]);
         nlopt::opt o(algorithm, dimension);
         o.set_lower_bounds(low);
         o.set_upper_bounds(high);
@@ -99,8 +102,23 @@ double search(LawModel& model, const std::vector<PreparedLeaf>& leaves, const La
     return value;
 }
 
-StartResult runStart(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options,
-                     int start)
+// At most `count` of the leaves, evenly spaced in the order of their ages.
+std::vector<PreparedLeaf> spreadOverAges(const std::vector<PreparedLeaf>& leaves, int count)
+{
+    if (count <= 0 || leaves.size() <= static_cast<std::size_t>(count)) return leaves;
+    std::vector<std::size_t> order(leaves.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return leaves[a].age < leaves[b].age; });
+    std::vector<PreparedLeaf> chosen;
+    for (int k = 0; k < count; ++k) {
+        const std::size_t place = (2 * static_cast<std::size_t>(k) + 1) * leaves.size() / (2 * static_cast<std::size_t>(count));
+        chosen.push_back(leaves[order[place]]);
+    }
+    return chosen;
+}
+
+StartResult runStart(LawModel& model, const std::vector<PreparedLeaf>& leaves,
+                     const std::vector<PreparedLeaf>& globalLeaves, const LawFitOptions& options, int start)
 {
     // Each start draws from its own seeded streams: the same seed gives the same fit on any thread.
     nlopt::srand(static_cast<unsigned long>(options.seed) * 1000003ul + static_cast<unsigned long>(start));
@@ -110,7 +128,7 @@ StartResult runStart(LawModel& model, const std::vector<PreparedLeaf>& leaves, c
     std::vector<double> x(low.size());
     for (std::size_t i = 0; i < x.size(); ++i) x[i] = low[i] + (high[i] - low[i]) * std::generate_canonical<double, 53>(random);
     StartResult result;
-    result.objective = search(model, leaves, options, x, options.globalEvaluations, result.evaluations);
+    result.objective = search(model, leaves, globalLeaves, options, x, options.globalEvaluations, result.evaluations);
     result.x = x;
     return result;
 }
@@ -180,10 +198,11 @@ LawFitResult fitLaw(const std::vector<PreparedLeaf>& leaves, const LawFitOptions
     std::vector<std::unique_ptr<LawModel>> models;
     for (int t = 0; t < threads; ++t) models.push_back(std::make_unique<LawModel>(options.baseParameters));
 
+    const std::vector<PreparedLeaf> globalLeaves = spreadOverAges(leaves, options.globalLeaves);
     std::vector<StartResult> results(static_cast<std::size_t>(starts));
     auto work = [&](int worker) {
         for (int s = worker; s < starts; s += threads) {
-            results[static_cast<std::size_t>(s)] = runStart(*models[static_cast<std::size_t>(worker)], leaves, options, s);
+            results[static_cast<std::size_t>(s)] = runStart(*models[static_cast<std::size_t>(worker)], leaves, globalLeaves, options, s);
             if (options.onStart) options.onStart(s, results[static_cast<std::size_t>(s)].objective);
         }
     };
@@ -199,8 +218,9 @@ LawFitResult fitLaw(const std::vector<PreparedLeaf>& leaves, const LawFitOptions
 
 LawFitResult fitLawOn(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options)
 {
+    const std::vector<PreparedLeaf> globalLeaves = spreadOverAges(leaves, options.globalLeaves);
     std::vector<StartResult> results;
-    for (int s = 0; s < std::max(1, options.starts); ++s) results.push_back(runStart(model, leaves, options, s));
+    for (int s = 0; s < std::max(1, options.starts); ++s) results.push_back(runStart(model, leaves, globalLeaves, options, s));
     return summarised(results, model, leaves, options);
 }
 

@@ -25,6 +25,10 @@ struct LawFitOptions {
     unsigned seed = 1;
     int globalEvaluations = 10000;  // per start, of the global stage
     int localEvaluations = 1000;   // per start, of each local polish
+    // When above 0, the global stage looks for the basin on at most this many of
+    // the leaves, spread evenly over their ages, and only the polish uses them all:
+    // faster, but it finds the best basin less often.
+    int globalLeaves = 0;
     // Bend angles from -180 degrees, leaves that curl up included, instead of from 0.
     bool bendUpward = false;
     // Told of each finished start, on the thread that ran it: its number, the objective it reached.
