@@ -92,15 +92,18 @@ void fitAllLeaves(benchmark::State& state, fit::CalibrationOptions options)
 void BM_DefaultFit(benchmark::State& state) { fitAllLeaves(state, fit::CalibrationOptions()); }
 BENCHMARK(BM_DefaultFit)->Arg(1)->Arg(8)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-// The faster search: each start's global stage on 80 leaves spread over the ages, 5000 evaluations.
-void BM_FitGlobalStageOnPartOfTheLeaves(benchmark::State& state)
+// The faster search: 12 starts, each one's global stage of 5000 evaluations on
+// 80 leaves spread over the ages, and only the best 2 polished.
+void BM_ScreenedFit(benchmark::State& state)
 {
     fit::CalibrationOptions options;
+    options.law.starts = 12;
     options.law.globalLeaves = 80;
     options.law.globalEvaluations = 5000;
+    options.law.polishedStarts = 2;
     fitAllLeaves(state, options);
 }
-BENCHMARK(BM_FitGlobalStageOnPartOfTheLeaves)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ScreenedFit)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

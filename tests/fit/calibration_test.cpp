@@ -89,18 +89,32 @@ TEST(Calibration, ThePerLeafLawFollowsLeavesThatBendUpward)
 
 TEST(Calibration, SameSeedGivesTheSameFileOnAnyNumberOfThreads)
 {
+    struct Case {
+        const char* name;
+        int globalLeaves;
+        int polishedStarts;
+    };
+    const Case cases[] = {
+        {"every start polished", 0, 0},
+        {"global stage on 6 leaves, the best 2 of 12 starts polished", 6, 2},
+    };
     const std::vector<fit::MeasuredLeaf> leaves = leavesFromLaw(knownLaw(), 12, 0.01);
-    fit::CalibrationOptions options = roundTripOptions();
-    options.law.globalEvaluations = 600;
-    options.law.localEvaluations = 300;
-    options.law.threads = 1;
-    const fit::Calibration one = fit::calibrate(leaves, options);
-    options.law.threads = 4;
-    const fit::Calibration four = fit::calibrate(leaves, options);
-    EXPECT_EQ(one.parameters, four.parameters);
-    EXPECT_EQ(one.fit.startObjectives, four.fit.startObjectives);
-    options.law.seed = 4;
-    EXPECT_NE(fit::calibrate(leaves, options).fit.startObjectives, one.fit.startObjectives);
+    for (const Case& c : cases) {
+        fit::CalibrationOptions options = roundTripOptions();
+        options.law.globalEvaluations = 600;
+        options.law.localEvaluations = 300;
+        options.law.globalLeaves = c.globalLeaves;
+        options.law.polishedStarts = c.polishedStarts;
+        options.law.threads = 1;
+        const fit::Calibration one = fit::calibrate(leaves, options);
+        options.law.threads = 4;
+        const fit::Calibration four = fit::calibrate(leaves, options);
+        EXPECT_EQ(one.parameters, four.parameters) << c.name;
+        EXPECT_EQ(one.fit.startObjectives, four.fit.startObjectives) << c.name;
+        EXPECT_EQ(one.fit.evaluations, four.fit.evaluations) << c.name;
+        options.law.seed = 4;
+        EXPECT_NE(fit::calibrate(leaves, options).fit.startObjectives, one.fit.startObjectives) << c.name;
+    }
 }
 
 TEST(Calibration, HeldOutLeavesAreWholePlantsAndTheFitNeverSeesThem)

@@ -64,10 +64,20 @@ struct StartResult {
     int evaluations = 0;
 };
 
+// How far a start is taken.
+enum class Stage {
+    whole,    // global search, then the whole polish
+    screen,   // global search, then a short quadratic polish to rank the starts
+    polished  // the whole polish of a screened start
+};
+
+// Evaluations of the short polish that ranks screened starts.
+constexpr int screenEvaluations = 300;
+
 // One bounded search from x: `globalEvaluations` of a seeded controlled random
-// search (x among its first points), then local polish.
+// search (x among its first points), then local polish, as far as `stage` says.
 double search(LawModel& model, const std::vector<PreparedLeaf>& leaves, const std::vector<PreparedLeaf>& globalLeaves,
-              const LawFitOptions& options, std::vector<double>& x, int globalEvaluations, int& evaluations)
+              const LawFitOptions& options, std::vector<double>& x, Stage stage, int& evaluations)
 {
     std::vector<double> low, high;
     boundsOf(options.knots.size(), lawBounds(options.elements, options.bendUpward), low, high);
@@ -90,11 +100,11 @@ double search(LawModel& model, const std::vector<PreparedLeaf>& leaves, const st
             // The best point so far stands.
         }
     };
-    if (globalEvaluations > 0) run(nlopt::GN_CRS2_LM, globalEvaluations);
-    run(nlopt::LN_BOBYQA, options.localEvaluations);
+    if (stage != Stage::polished && options.globalEvaluations > 0) run(nlopt::GN_CRS2_LM, options.globalEvaluations);
+    run(nlopt::LN_BOBYQA, stage == Stage::screen ? screenEvaluations : options.localEvaluations);
     // The law is piecewise: a simplex search walks over the kinks where an
     // element enters or leaves the zone, then the quadratic model polishes again.
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 2 && stage != Stage::screen; ++round) {
         run(nlopt::LN_SBPLX, options.localEvaluations);
         run(nlopt::LN_BOBYQA, options.localEvaluations);
     }
@@ -118,7 +128,8 @@ std::vector<PreparedLeaf> spreadOverAges(const std::vector<PreparedLeaf>& leaves
 }
 
 StartResult runStart(LawModel& model, const std::vector<PreparedLeaf>& leaves,
-                     const std::vector<PreparedLeaf>& globalLeaves, const LawFitOptions& options, int start)
+                     const std::vector<PreparedLeaf>& globalLeaves, const LawFitOptions& options, int start,
+                     Stage stage)
 {
     // Each start draws from its own seeded streams: the same seed gives the same fit on any thread.
     nlopt::srand(static_cast<unsigned long>(options.seed) * 1000003ul + static_cast<unsigned long>(start));
@@ -128,7 +139,7 @@ StartResult runStart(LawModel& model, const std::vector<PreparedLeaf>& leaves,
     std::vector<double> x(low.size());
     for (std::size_t i = 0; i < x.size(); ++i) x[i] = low[i] + (high[i] - low[i]) * std::generate_canonical<double, 53>(random);
     StartResult result;
-    result.objective = search(model, leaves, globalLeaves, options, x, options.globalEvaluations, result.evaluations);
+    result.objective = search(model, leaves, globalLeaves, options, x, stage, result.evaluations);
     result.x = x;
     return result;
 }
@@ -199,19 +210,44 @@ LawFitResult fitLaw(const std::vector<PreparedLeaf>& leaves, const LawFitOptions
     for (int t = 0; t < threads; ++t) models.push_back(std::make_unique<LawModel>(options.baseParameters));
 
     const std::vector<PreparedLeaf> globalLeaves = spreadOverAges(leaves, options.globalLeaves);
+    const bool screening = options.polishedStarts > 0 && options.polishedStarts < starts;
     std::vector<StartResult> results(static_cast<std::size_t>(starts));
-    auto work = [&](int worker) {
-        for (int s = worker; s < starts; s += threads) {
-            results[static_cast<std::size_t>(s)] = runStart(*models[static_cast<std::size_t>(worker)], leaves, globalLeaves, options, s);
-            if (options.onStart) options.onStart(s, results[static_cast<std::size_t>(s)].objective);
+    // Runs `job` for each of `count` items, spread over the threads in a fixed order.
+    auto onThreads = [&](int count, const std::function<void(int worker, int item)>& job) {
+        auto work = [&](int worker) {
+            for (int i = worker; i < count; i += threads) job(worker, i);
+        };
+        if (threads == 1) {
+            work(0);
+        } else {
+            std::vector<std::thread> pool;
+            for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
+            for (std::thread& t : pool) t.join();
         }
     };
-    if (threads == 1) {
-        work(0);
-    } else {
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
-        for (std::thread& t : pool) t.join();
+    onThreads(starts, [&](int worker, int s) {
+        StartResult& r = results[static_cast<std::size_t>(s)];
+        r = runStart(*models[static_cast<std::size_t>(worker)], leaves, globalLeaves, options, s,
+                     screening ? Stage::screen : Stage::whole);
+        if (!screening && options.onStart) options.onStart(s, r.objective);
+    });
+    if (screening) {
+        // Only the best screened starts are polished; ties go to the earlier start.
+        std::vector<int> order(static_cast<std::size_t>(starts));
+        for (int s = 0; s < starts; ++s) order[static_cast<std::size_t>(s)] = s;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return results[static_cast<std::size_t>(a)].objective < results[static_cast<std::size_t>(b)].objective;
+        });
+        for (std::size_t i = static_cast<std::size_t>(options.polishedStarts); i < order.size(); ++i) {
+            if (options.onStart) options.onStart(order[i], results[static_cast<std::size_t>(order[i])].objective);
+        }
+        onThreads(options.polishedStarts, [&](int worker, int i) {
+            const int s = order[static_cast<std::size_t>(i)];
+            StartResult& r = results[static_cast<std::size_t>(s)];
+            r.objective = search(*models[static_cast<std::size_t>(worker)], leaves, globalLeaves, options, r.x,
+                                 Stage::polished, r.evaluations);
+            if (options.onStart) options.onStart(s, r.objective);
+        });
     }
     return summarised(results, *models[0], leaves, options);
 }
@@ -220,7 +256,7 @@ LawFitResult fitLawOn(LawModel& model, const std::vector<PreparedLeaf>& leaves, 
 {
     const std::vector<PreparedLeaf> globalLeaves = spreadOverAges(leaves, options.globalLeaves);
     std::vector<StartResult> results;
-    for (int s = 0; s < std::max(1, options.starts); ++s) results.push_back(runStart(model, leaves, globalLeaves, options, s));
+    for (int s = 0; s < std::max(1, options.starts); ++s) results.push_back(runStart(model, leaves, globalLeaves, options, s, Stage::whole));
     return summarised(results, model, leaves, options);
 }
 
