@@ -89,7 +89,10 @@ void fitAllLeaves(benchmark::State& state, fit::CalibrationOptions options)
 }
 
 // The tool's default search: 8 starts.
-void BM_DefaultFit(benchmark::State& state) { fitAllLeaves(state, fit::CalibrationOptions()); }
+void BM_DefaultFit(benchmark::State& state)
+{
+    fitAllLeaves(state, fit::CalibrationOptions());
+}
 BENCHMARK(BM_DefaultFit)->Arg(1)->Arg(8)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The faster search: 12 starts, each one's global stage of 5000 evaluations on

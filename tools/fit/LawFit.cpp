@@ -76,8 +76,9 @@ constexpr int screenEvaluations = 300;
 
 // One bounded search from x: `globalEvaluations` of a seeded controlled random
 // search (x among its first points), then local polish, as far as `stage` says.
-double search(LawModel& model, const std::vector<PreparedLeaf>& leaves, const std::vector<PreparedLeaf>& globalLeaves,
-              const LawFitOptions& options, std::vector<double>& x, Stage stage, int& evaluations)
+double search(LawModel& model, const std::vector<PreparedLeaf>& leaves,
+              const std::vector<PreparedLeaf>& globalLeaves, const LawFitOptions& options,
+              std::vector<double>& x, Stage stage, int& evaluations)
 {
     std::vector<double> low, high;
     boundsOf(options.knots.size(), lawBounds(options.elements, options.bendUpward), low, high);
@@ -100,7 +101,9 @@ double search(LawModel& model, const std::vector<PreparedLeaf>& leaves, const st
             // The best point so far stands.
         }
     };
-    if (stage != Stage::polished && options.globalEvaluations > 0) run(nlopt::GN_CRS2_LM, options.globalEvaluations);
+    if (stage != Stage::polished && options.globalEvaluations > 0) {
+        run(nlopt::GN_CRS2_LM, options.globalEvaluations);
+    }
     run(nlopt::LN_BOBYQA, stage == Stage::screen ? screenEvaluations : options.localEvaluations);
     // The law is piecewise: a simplex search walks over the kinks where an
     // element enters or leaves the zone, then the quadratic model polishes again.
@@ -118,10 +121,12 @@ std::vector<PreparedLeaf> spreadOverAges(const std::vector<PreparedLeaf>& leaves
     if (count <= 0 || leaves.size() <= static_cast<std::size_t>(count)) return leaves;
     std::vector<std::size_t> order(leaves.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return leaves[a].age < leaves[b].age; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return leaves[a].age < leaves[b].age; });
     std::vector<PreparedLeaf> chosen;
     for (int k = 0; k < count; ++k) {
-        const std::size_t place = (2 * static_cast<std::size_t>(k) + 1) * leaves.size() / (2 * static_cast<std::size_t>(count));
+        const std::size_t twice = 2 * static_cast<std::size_t>(k) + 1;
+        const std::size_t place = twice * leaves.size() / (2 * static_cast<std::size_t>(count));
         chosen.push_back(leaves[order[place]]);
     }
     return chosen;
@@ -236,16 +241,18 @@ LawFitResult fitLaw(const std::vector<PreparedLeaf>& leaves, const LawFitOptions
         std::vector<int> order(static_cast<std::size_t>(starts));
         for (int s = 0; s < starts; ++s) order[static_cast<std::size_t>(s)] = s;
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return results[static_cast<std::size_t>(a)].objective < results[static_cast<std::size_t>(b)].objective;
+            return results[static_cast<std::size_t>(a)].objective <
+                   results[static_cast<std::size_t>(b)].objective;
         });
         for (std::size_t i = static_cast<std::size_t>(options.polishedStarts); i < order.size(); ++i) {
-            if (options.onStart) options.onStart(order[i], results[static_cast<std::size_t>(order[i])].objective);
+            if (options.onStart)
+                options.onStart(order[i], results[static_cast<std::size_t>(order[i])].objective);
         }
         onThreads(options.polishedStarts, [&](int worker, int i) {
             const int s = order[static_cast<std::size_t>(i)];
             StartResult& r = results[static_cast<std::size_t>(s)];
-            r.objective = search(*models[static_cast<std::size_t>(worker)], leaves, globalLeaves, options, r.x,
-                                 Stage::polished, r.evaluations);
+            r.objective = search(*models[static_cast<std::size_t>(worker)], leaves, globalLeaves, options,
+                                 r.x, Stage::polished, r.evaluations);
             if (options.onStart) options.onStart(s, r.objective);
         });
     }
@@ -256,7 +263,9 @@ LawFitResult fitLawOn(LawModel& model, const std::vector<PreparedLeaf>& leaves, 
 {
     const std::vector<PreparedLeaf> globalLeaves = spreadOverAges(leaves, options.globalLeaves);
     std::vector<StartResult> results;
-    for (int s = 0; s < std::max(1, options.starts); ++s) results.push_back(runStart(model, leaves, globalLeaves, options, s, Stage::whole));
+    for (int s = 0; s < std::max(1, options.starts); ++s) {
+        results.push_back(runStart(model, leaves, globalLeaves, options, s, Stage::whole));
+    }
     return summarised(results, model, leaves, options);
 }
 

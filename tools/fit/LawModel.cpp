@@ -110,7 +110,8 @@ void drawMidrib(const ElementTurns& turns, double length, double insertion, Draw
     }
 }
 
-void drawMidrib(const std::vector<float>& angles, double length, double insertion, Drawing drawing, Polyline& points)
+void drawMidrib(const std::vector<float>& angles, double length, double insertion, Drawing drawing,
+                Polyline& points)
 {
     ElementTurns turns;
     turns.set(angles);

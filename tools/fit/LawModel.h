@@ -69,7 +69,8 @@ struct ElementTurns {
 // The midrib of a leaf whose first element leaves the base at `insertion`
 // radians above the horizontal (+x), drawn in the x-y plane with y up.
 // `points` gets elements + 1 points from the base to the tip.
-void drawMidrib(const ElementTurns& turns, double length, double insertion, Drawing drawing, Polyline& points);
+void drawMidrib(const ElementTurns& turns, double length, double insertion, Drawing drawing,
+                Polyline& points);
 void drawMidrib(const std::vector<float>& angles, double length, double insertion, Drawing drawing,
                 Polyline& points);
 
