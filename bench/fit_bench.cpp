@@ -68,24 +68,45 @@ void BM_ObjectiveOverAllLeaves(benchmark::State& state)
 }
 BENCHMARK(BM_ObjectiveOverAllLeaves)->Unit(benchmark::kMicrosecond);
 
-// The tool's default fit of every leaf (no hold-out): 8 starts on `threads` threads.
-void BM_DefaultFit(benchmark::State& state)
+// A fit of every leaf (no hold-out) on `threads` threads, with `options` for the search.
+void fitAllLeaves(benchmark::State& state, fit::CalibrationOptions options)
 {
-    fit::CalibrationOptions options;
     options.law.baseParameters = baseParameters();
     options.law.threads = static_cast<int>(state.range(0));
     double objective = 0.0;
     int reached = 0;
+    int evaluations = 0;
     for (auto _ : state) {
         const fit::Calibration c = fit::calibrate(benchLeaves(), options);
         objective = c.fit.objective;
         reached = c.fit.startsReachingBest;
+        evaluations = c.fit.evaluations;
     }
     state.counters["leaves"] = static_cast<double>(benchLeaves().size());
     state.counters["objective"] = objective;
     state.counters["starts_at_best"] = reached;
+    state.counters["evaluations"] = evaluations;
+}
+
+// The tool's default search: 8 starts.
+void BM_DefaultFit(benchmark::State& state)
+{
+    fitAllLeaves(state, fit::CalibrationOptions());
 }
 BENCHMARK(BM_DefaultFit)->Arg(1)->Arg(8)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The faster search: 12 starts, each one's global stage of 5000 evaluations on
+// 80 leaves spread over the ages, and only the best 2 polished.
+void BM_ScreenedFit(benchmark::State& state)
+{
+    fit::CalibrationOptions options;
+    options.law.starts = 12;
+    options.law.globalLeaves = 80;
+    options.law.globalEvaluations = 5000;
+    options.law.polishedStarts = 2;
+    fitAllLeaves(state, options);
+}
+BENCHMARK(BM_ScreenedFit)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

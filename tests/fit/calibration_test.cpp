@@ -33,6 +33,7 @@ TEST(Calibration, MidribsDrawnByAKnownLawAreFittedBackToItsValues)
     struct Case {
         const char* name;
         double noise;           // point scatter, share of the leaf length
+        int globalLeaves;       // leaves of the global stage, 0: all
         double valueTolerance;  // on bendZoneCenter and the zone lengths, fractions of the leaf
         double shareTolerance;
         double angleTolerance;  // degrees
@@ -42,12 +43,15 @@ TEST(Calibration, MidribsDrawnByAKnownLawAreFittedBackToItsValues)
     // values are found to about one element (1/30 of the leaf) and the share
     // and angles to what that allows.
     const Case cases[] = {
-        {"noise-free", 0.0, 0.05, 0.08, 3.0, 0.1},
-        {"scatter of 0.2 % of the length", 0.002, 0.05, 0.08, 4.0, 0.7},
+        {"noise-free", 0.0, 0, 0.05, 0.08, 3.0, 0.1},
+        {"scatter of 0.2 % of the length", 0.002, 0, 0.05, 0.08, 4.0, 0.7},
+        {"noise-free, global stage on 12 of the 24 leaves", 0.0, 12, 0.05, 0.08, 3.0, 0.1},
     };
     const fit::LawValues truth = knownLaw();
     for (const Case& c : cases) {
-        const fit::Calibration result = fit::calibrate(leavesFromLaw(truth, 24, c.noise), roundTripOptions());
+        fit::CalibrationOptions options = roundTripOptions();
+        options.law.globalLeaves = c.globalLeaves;
+        const fit::Calibration result = fit::calibrate(leavesFromLaw(truth, 24, c.noise), options);
         const fit::LawValues& got = result.law;
         EXPECT_NEAR(got.bendZoneCenter, truth.bendZoneCenter, c.valueTolerance) << c.name;
         EXPECT_NEAR(got.bendZoneShare, truth.bendZoneShare, c.shareTolerance) << c.name;
@@ -66,20 +70,51 @@ TEST(Calibration, MidribsDrawnByAKnownLawAreFittedBackToItsValues)
     }
 }
 
+TEST(Calibration, ThePerLeafLawFollowsLeavesThatBendUpward)
+{
+    // Leaves whose tips rise: the file's tables only bend down, the law of one leaf either way.
+    fit::LawValues upward = knownLaw();
+    upward.angleDegrees = {-4.0f, -9.0f};
+    fit::CalibrationOptions options = roundTripOptions();
+    options.law.starts = 2;
+    options.law.globalEvaluations = 600;
+    options.perLeaf = true;
+    const fit::Calibration c = fit::calibrate(leavesFromLaw(upward, 6, 0.0), options);
+    for (const fit::LeafOutcome& leaf : c.leaves) {
+        EXPECT_LT(leaf.perLeaf.errorPercent, 0.1) << "leaf " << leaf.id;
+        EXPECT_LE(leaf.perLeaf.errorPercent, leaf.fitted.errorPercent) << "leaf " << leaf.id;
+    }
+    EXPECT_GT(medianFittedError(c, false), 0.1);
+}
+
 TEST(Calibration, SameSeedGivesTheSameFileOnAnyNumberOfThreads)
 {
+    struct Case {
+        const char* name;
+        int globalLeaves;
+        int polishedStarts;
+    };
+    const Case cases[] = {
+        {"every start polished", 0, 0},
+        {"global stage on 6 leaves, the best 2 of 12 starts polished", 6, 2},
+    };
     const std::vector<fit::MeasuredLeaf> leaves = leavesFromLaw(knownLaw(), 12, 0.01);
-    fit::CalibrationOptions options = roundTripOptions();
-    options.law.globalEvaluations = 600;
-    options.law.localEvaluations = 300;
-    options.law.threads = 1;
-    const fit::Calibration one = fit::calibrate(leaves, options);
-    options.law.threads = 4;
-    const fit::Calibration four = fit::calibrate(leaves, options);
-    EXPECT_EQ(one.parameters, four.parameters);
-    EXPECT_EQ(one.fit.startObjectives, four.fit.startObjectives);
-    options.law.seed = 4;
-    EXPECT_NE(fit::calibrate(leaves, options).fit.startObjectives, one.fit.startObjectives);
+    for (const Case& c : cases) {
+        fit::CalibrationOptions options = roundTripOptions();
+        options.law.globalEvaluations = 600;
+        options.law.localEvaluations = 300;
+        options.law.globalLeaves = c.globalLeaves;
+        options.law.polishedStarts = c.polishedStarts;
+        options.law.threads = 1;
+        const fit::Calibration one = fit::calibrate(leaves, options);
+        options.law.threads = 4;
+        const fit::Calibration four = fit::calibrate(leaves, options);
+        EXPECT_EQ(one.parameters, four.parameters) << c.name;
+        EXPECT_EQ(one.fit.startObjectives, four.fit.startObjectives) << c.name;
+        EXPECT_EQ(one.fit.evaluations, four.fit.evaluations) << c.name;
+        options.law.seed = 4;
+        EXPECT_NE(fit::calibrate(leaves, options).fit.startObjectives, one.fit.startObjectives) << c.name;
+    }
 }
 
 TEST(Calibration, HeldOutLeavesAreWholePlantsAndTheFitNeverSeesThem)

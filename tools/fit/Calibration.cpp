@@ -100,9 +100,12 @@ std::vector<LeafFit> fitEachLeaf(const std::vector<PreparedLeaf>& leaves, const 
             one.smooth = 0.0;
             one.starts = options.perLeafStarts;
             one.seed = options.law.seed + static_cast<unsigned>(i);
-            one.globalEvaluations = 300;
+            one.globalEvaluations = 2000;
             one.localEvaluations = 600;
             one.onStart = nullptr;
+            // One leaf may curl up at its tip, which the file's downward tables do not
+            // allow; the file itself accepts such angles.
+            one.bendUpward = true;
             LawModel& model = *models[static_cast<std::size_t>(worker)];
             const LawFitResult r = fitLawOn(model, {leaves[i]}, one);
             model.set(r.law);

@@ -29,7 +29,7 @@ struct CalibrationOptions {
     int knotCount = 5;
     double testFraction = 0.0;  // share of the plants held out, 0 to below 1
     bool perLeaf = false;       // also fit the law to each leaf alone
-    int perLeafStarts = 6;
+    int perLeafStarts = 12;
 };
 
 struct LeafOutcome {

@@ -44,6 +44,9 @@ nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& opti
                    {"startObjectives", c.fit.startObjectives},
                    {"startsReachingBest", c.fit.startsReachingBest},
                    {"evaluations", c.fit.evaluations},
+                   {"globalEvaluations", options.law.globalEvaluations},
+                   {"globalLeaves", options.law.globalLeaves},
+                   {"polishedStarts", options.law.polishedStarts},
                    {"seconds", c.seconds}};
     nlohmann::json knots = nlohmann::json::array();
     for (std::size_t k = 0; k < c.law.knots.size(); ++k) {

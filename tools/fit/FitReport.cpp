@@ -55,9 +55,15 @@ void printReport(std::ostream& out, const Calibration& c, const CalibrationOptio
     out << "objective: mean squared leaf error (%^2) + smoothness " << doubleText(law.smooth)
         << " x sum of squared differences between neighbouring knots (angles in radians, zone lengths in fractions)\n\n";
 
-    out << "search: " << c.fit.startObjectives.size() << " seeded starts (seed " << law.seed
-        << "), each a global search then a local polish; " << c.fit.evaluations << " evaluations in "
-        << fixed(c.seconds, 1) << " s\n";
+    const std::size_t starts = c.fit.startObjectives.size();
+    out << "search: " << starts << " seeded starts (seed " << law.seed << "), each a global search";
+    if (law.globalLeaves > 0) out << " (on at most " << law.globalLeaves << " of the leaves)";
+    if (law.polishedStarts > 0 && static_cast<std::size_t>(law.polishedStarts) < starts) {
+        out << " and a short polish, the best " << law.polishedStarts << " the whole local polish";
+    } else {
+        out << " then a local polish";
+    }
+    out << "; " << c.fit.evaluations << " evaluations in " << fixed(c.seconds, 1) << " s\n";
     out << "  best objective " << fixed(c.fit.objective, 4) << " (mean squared error " << fixed(c.fit.meanSquaredError, 4)
         << "), reached within 1 % by " << c.fit.startsReachingBest << " of " << c.fit.startObjectives.size()
         << " starts\n  objective of each start:";

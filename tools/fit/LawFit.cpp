@@ -64,17 +64,31 @@ struct StartResult {
     int evaluations = 0;
 };
 
+// How far a start is taken.
+enum class Stage {
+    whole,    // global search, then the whole polish
+    screen,   // global search, then a short quadratic polish to rank the starts
+    polished  // the whole polish of a screened start
+};
+
+// Evaluations of the short polish that ranks screened starts.
+constexpr int screenEvaluations = 300;
+
 // One bounded search from x: `globalEvaluations` of a seeded controlled random
-// search (x among its first points), then local polish.
-double search(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options,
-              std::vector<double>& x, int globalEvaluations, int& evaluations)
+// search (x among its first points), then local polish, as far as `stage` says.
+double search(LawModel& model, const std::vector<PreparedLeaf>& leaves,
+              const std::vector<PreparedLeaf>& globalLeaves, const LawFitOptions& options,
+              std::vector<double>& x, Stage stage, int& evaluations)
 {
     std::vector<double> low, high;
-    boundsOf(options.knots.size(), lawBounds(options.elements), low, high);
+    boundsOf(options.knots.size(), lawBounds(options.elements, options.bendUpward), low, high);
     const unsigned dimension = static_cast<unsigned>(low.size());
     Problem problem{&model, &leaves, &options};
     double value = HUGE_VAL;
     auto run = [&](nlopt::algorithm algorithm, int budget) {
+        problem.leaves = algorithm == nlopt::GN_CRS2_LM ? &globalLeaves : &leaves;
+        // A solver may hand back a point a rounding outside a bound, which the next refuses.
+        for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::fmin(std::fmax(x[i], low[i]), high[i]);
         nlopt::opt o(algorithm, dimension);
         o.set_lower_bounds(low);
         o.set_upper_bounds(high);
@@ -87,11 +101,13 @@ double search(LawModel& model, const std::vector<PreparedLeaf>& leaves, const La
             // The best point so far stands.
         }
     };
-    if (globalEvaluations > 0) run(nlopt::GN_CRS2_LM, globalEvaluations);
-    run(nlopt::LN_BOBYQA, options.localEvaluations);
+    if (stage != Stage::polished && options.globalEvaluations > 0) {
+        run(nlopt::GN_CRS2_LM, options.globalEvaluations);
+    }
+    run(nlopt::LN_BOBYQA, stage == Stage::screen ? screenEvaluations : options.localEvaluations);
     // The law is piecewise: a simplex search walks over the kinks where an
     // element enters or leaves the zone, then the quadratic model polishes again.
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 2 && stage != Stage::screen; ++round) {
         run(nlopt::LN_SBPLX, options.localEvaluations);
         run(nlopt::LN_BOBYQA, options.localEvaluations);
     }
@@ -99,18 +115,36 @@ double search(LawModel& model, const std::vector<PreparedLeaf>& leaves, const La
     return value;
 }
 
-StartResult runStart(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options,
-                     int start)
+// At most `count` of the leaves, evenly spaced in the order of their ages.
+std::vector<PreparedLeaf> spreadOverAges(const std::vector<PreparedLeaf>& leaves, int count)
+{
+    if (count <= 0 || leaves.size() <= static_cast<std::size_t>(count)) return leaves;
+    std::vector<std::size_t> order(leaves.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return leaves[a].age < leaves[b].age; });
+    std::vector<PreparedLeaf> chosen;
+    for (int k = 0; k < count; ++k) {
+        const std::size_t twice = 2 * static_cast<std::size_t>(k) + 1;
+        const std::size_t place = twice * leaves.size() / (2 * static_cast<std::size_t>(count));
+        chosen.push_back(leaves[order[place]]);
+    }
+    return chosen;
+}
+
+StartResult runStart(LawModel& model, const std::vector<PreparedLeaf>& leaves,
+                     const std::vector<PreparedLeaf>& globalLeaves, const LawFitOptions& options, int start,
+                     Stage stage)
 {
     // Each start draws from its own seeded streams: the same seed gives the same fit on any thread.
     nlopt::srand(static_cast<unsigned long>(options.seed) * 1000003ul + static_cast<unsigned long>(start));
     std::mt19937 random(options.seed * 7919u + static_cast<unsigned>(start));
     std::vector<double> low, high;
-    boundsOf(options.knots.size(), lawBounds(options.elements), low, high);
+    boundsOf(options.knots.size(), lawBounds(options.elements, options.bendUpward), low, high);
     std::vector<double> x(low.size());
     for (std::size_t i = 0; i < x.size(); ++i) x[i] = low[i] + (high[i] - low[i]) * std::generate_canonical<double, 53>(random);
     StartResult result;
-    result.objective = search(model, leaves, options, x, options.globalEvaluations, result.evaluations);
+    result.objective = search(model, leaves, globalLeaves, options, x, stage, result.evaluations);
     result.x = x;
     return result;
 }
@@ -135,15 +169,16 @@ LawFitResult summarised(const std::vector<StartResult>& results, LawModel& model
     fit.objective = results[best].objective;
     model.set(fit.law);
     fit.meanSquaredError = meanSquaredError(model, leaves, options.elements, options.drawing);
-    fit.onBounds = valuesOnBounds(fit.law, lawBounds(options.elements));
+    fit.onBounds = valuesOnBounds(fit.law, lawBounds(options.elements, options.bendUpward));
     return fit;
 }
 
 }  // namespace
 
-LawBounds lawBounds(int elements)
+LawBounds lawBounds(int elements, bool bendUpward)
 {
     LawBounds b;
+    if (bendUpward) b.angleLow = -180.0f;
     b.zoneLow = 1.0f / static_cast<float>(elements);
     return b;
 }
@@ -179,27 +214,58 @@ LawFitResult fitLaw(const std::vector<PreparedLeaf>& leaves, const LawFitOptions
     std::vector<std::unique_ptr<LawModel>> models;
     for (int t = 0; t < threads; ++t) models.push_back(std::make_unique<LawModel>(options.baseParameters));
 
+    const std::vector<PreparedLeaf> globalLeaves = spreadOverAges(leaves, options.globalLeaves);
+    const bool screening = options.polishedStarts > 0 && options.polishedStarts < starts;
     std::vector<StartResult> results(static_cast<std::size_t>(starts));
-    auto work = [&](int worker) {
-        for (int s = worker; s < starts; s += threads) {
-            results[static_cast<std::size_t>(s)] = runStart(*models[static_cast<std::size_t>(worker)], leaves, options, s);
-            if (options.onStart) options.onStart(s, results[static_cast<std::size_t>(s)].objective);
+    // Runs `job` for each of `count` items, spread over the threads in a fixed order.
+    auto onThreads = [&](int count, const std::function<void(int worker, int item)>& job) {
+        auto work = [&](int worker) {
+            for (int i = worker; i < count; i += threads) job(worker, i);
+        };
+        if (threads == 1) {
+            work(0);
+        } else {
+            std::vector<std::thread> pool;
+            for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
+            for (std::thread& t : pool) t.join();
         }
     };
-    if (threads == 1) {
-        work(0);
-    } else {
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
-        for (std::thread& t : pool) t.join();
+    onThreads(starts, [&](int worker, int s) {
+        StartResult& r = results[static_cast<std::size_t>(s)];
+        r = runStart(*models[static_cast<std::size_t>(worker)], leaves, globalLeaves, options, s,
+                     screening ? Stage::screen : Stage::whole);
+        if (!screening && options.onStart) options.onStart(s, r.objective);
+    });
+    if (screening) {
+        // Only the best screened starts are polished; ties go to the earlier start.
+        std::vector<int> order(static_cast<std::size_t>(starts));
+        for (int s = 0; s < starts; ++s) order[static_cast<std::size_t>(s)] = s;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return results[static_cast<std::size_t>(a)].objective <
+                   results[static_cast<std::size_t>(b)].objective;
+        });
+        for (std::size_t i = static_cast<std::size_t>(options.polishedStarts); i < order.size(); ++i) {
+            if (options.onStart)
+                options.onStart(order[i], results[static_cast<std::size_t>(order[i])].objective);
+        }
+        onThreads(options.polishedStarts, [&](int worker, int i) {
+            const int s = order[static_cast<std::size_t>(i)];
+            StartResult& r = results[static_cast<std::size_t>(s)];
+            r.objective = search(*models[static_cast<std::size_t>(worker)], leaves, globalLeaves, options,
+                                 r.x, Stage::polished, r.evaluations);
+            if (options.onStart) options.onStart(s, r.objective);
+        });
     }
     return summarised(results, *models[0], leaves, options);
 }
 
 LawFitResult fitLawOn(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options)
 {
+    const std::vector<PreparedLeaf> globalLeaves = spreadOverAges(leaves, options.globalLeaves);
     std::vector<StartResult> results;
-    for (int s = 0; s < std::max(1, options.starts); ++s) results.push_back(runStart(model, leaves, options, s));
+    for (int s = 0; s < std::max(1, options.starts); ++s) {
+        results.push_back(runStart(model, leaves, globalLeaves, options, s, Stage::whole));
+    }
     return summarised(results, model, leaves, options);
 }
 

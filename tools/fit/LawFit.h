@@ -25,7 +25,17 @@ struct LawFitOptions {
     unsigned seed = 1;
     int globalEvaluations = 10000;  // per start, of the global stage
     int localEvaluations = 1000;   // per start, of each local polish
-    // Told of each finished start, on the thread that ran it: its number, the objective it reached.
+    // When above 0, the global stage looks for the basin on at most this many of
+    // the leaves, spread evenly over their ages, and only the polish uses them all:
+    // faster, but it finds the best basin less often.
+    int globalLeaves = 0;
+    // When above 0 and below `starts`: every start gets its global stage and a
+    // short polish, and only this many, the best, the whole polish.
+    int polishedStarts = 0;
+    // Bend angles from -180 degrees, leaves that curl up included, instead of from 0.
+    bool bendUpward = false;
+    // Told of each finished start, on the thread that ran it (or, for a start
+    // screened out, the caller's): its number, the objective it reached.
     std::function<void(int, double)> onStart;
 };
 
@@ -35,7 +45,7 @@ struct LawBounds {
     float zoneLow = 0.0f, zoneHigh = 1.0f;      // zoneLow: one element
     float coefficientLow = 0.0f, coefficientHigh = 1.0f;
 };
-LawBounds lawBounds(int elements);
+LawBounds lawBounds(int elements, bool bendUpward = false);
 
 struct LawFitResult {
     LawValues law;
@@ -56,8 +66,8 @@ double smoothnessPenalty(const LawValues& law, double smooth);
 // Fits bendZoneCenter, bendZoneShare and both tables at the knots to `leaves`.
 LawFitResult fitLaw(const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options);
 
-// The same on one model, the starts one after another, for callers that run
-// many small fits on their own threads.
+// The same on one model, the starts one after another and each polished, for
+// callers that run many small fits on their own threads.
 LawFitResult fitLawOn(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options);
 
 // The values that sit on a bound, named for a report.

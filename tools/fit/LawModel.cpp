@@ -67,26 +67,38 @@ void LawModel::bendingAngles(int elements, double length, float age, std::vector
     }
 }
 
-void drawMidrib(const std::vector<float>& angles, double length, double insertion, Drawing drawing, Polyline& points)
+void ElementTurns::set(const std::vector<float>& angles)
 {
-    const double step = length / static_cast<double>(angles.size());
-    points.resize(angles.size() + 1);
-    points[0] = {0.0, 0.0};
-    // The direction turns by rotation with the bend's cosine and sine, computed
-    // again only when the bend changes: the law gives few distinct bends.
-    double c = std::cos(insertion);
-    double s = std::sin(insertion);
+    bends = angles;
+    cosines.resize(angles.size());
+    sines.resize(angles.size());
     float lastBend = 0.0f;
     double cb = 1.0;
     double sb = 0.0;
     for (std::size_t i = 0; i < angles.size(); ++i) {
-        const float bend = angles[i];
-        if (bend != 0.0f) {
-            if (bend != lastBend) {
-                lastBend = bend;
-                cb = std::cos(static_cast<double>(bend));
-                sb = std::sin(static_cast<double>(bend));
-            }
+        if (angles[i] != lastBend) {
+            lastBend = angles[i];
+            cb = std::cos(static_cast<double>(lastBend));
+            sb = std::sin(static_cast<double>(lastBend));
+        }
+        cosines[i] = cb;
+        sines[i] = sb;
+    }
+}
+
+void drawMidrib(const ElementTurns& turns, double length, double insertion, Drawing drawing, Polyline& points)
+{
+    const std::size_t elements = turns.bends.size();
+    const double step = length / static_cast<double>(elements);
+    points.resize(elements + 1);
+    points[0] = {0.0, 0.0};
+    // The direction turns by rotation with each bend's cosine and sine.
+    double c = insertion == 0.0 ? 1.0 : std::cos(insertion);
+    double s = insertion == 0.0 ? 0.0 : std::sin(insertion);
+    for (std::size_t i = 0; i < elements; ++i) {
+        if (turns.bends[i] != 0.0f) {
+            const double cb = turns.cosines[i];
+            const double sb = turns.sines[i];
             // The bending axis is main x (0, 0, -1): whichever side of the vertical
             // the element points to, a positive bend turns it down.
             const double turn = (drawing == Drawing::host && c < 0.0) ? sb : -sb;
@@ -96,6 +108,14 @@ void drawMidrib(const std::vector<float>& angles, double length, double insertio
         }
         points[i + 1] = {points[i].x + step * c, points[i].y + step * s};
     }
+}
+
+void drawMidrib(const std::vector<float>& angles, double length, double insertion, Drawing drawing,
+                Polyline& points)
+{
+    ElementTurns turns;
+    turns.set(angles);
+    drawMidrib(turns, length, insertion, drawing, points);
 }
 
 bool passesVertical(const std::vector<float>& angles, double insertion)

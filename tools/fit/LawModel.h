@@ -55,9 +55,22 @@ private:
     std::unique_ptr<PemloPlugin> plugin_;
 };
 
+// The elements' bends with their cosines and sines, computed once for drawing
+// one law's leaf from many insertion angles.
+struct ElementTurns {
+    std::vector<float> bends;
+    std::vector<double> cosines;
+    std::vector<double> sines;
+
+    // The law gives few distinct bends: each is turned into a cosine and sine once.
+    void set(const std::vector<float>& angles);
+};
+
 // The midrib of a leaf whose first element leaves the base at `insertion`
 // radians above the horizontal (+x), drawn in the x-y plane with y up.
 // `points` gets elements + 1 points from the base to the tip.
+void drawMidrib(const ElementTurns& turns, double length, double insertion, Drawing drawing,
+                Polyline& points);
 void drawMidrib(const std::vector<float>& angles, double length, double insertion, Drawing drawing,
                 Polyline& points);
 

@@ -18,13 +18,14 @@ struct Scratch {
     Polyline drawn;
     Polyline samples;
     std::vector<float> angles;
+    ElementTurns turns;
 };
 
 thread_local Scratch scratch;
 
-double hostSquaredDistance(const std::vector<float>& angles, const PreparedLeaf& leaf, double insertion)
+double hostSquaredDistance(const ElementTurns& turns, const PreparedLeaf& leaf, double insertion)
 {
-    drawMidrib(angles, leaf.length, insertion, Drawing::host, scratch.drawn);
+    drawMidrib(turns, leaf.length, insertion, Drawing::host, scratch.drawn);
     sampleEqualSegments(scratch.drawn, comparedPoints, scratch.samples);
     return squaredDistance(scratch.samples, leaf.samples);
 }
@@ -51,7 +52,9 @@ std::vector<PreparedLeaf> prepareLeaves(const std::vector<MeasuredLeaf>& leaves)
 LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf, Drawing drawing)
 {
     // Drawn plainly the midrib only turns with its insertion angle: the best turn is exact.
-    drawMidrib(angles, leaf.length, 0.0, Drawing::plain, scratch.drawn);
+    ElementTurns& turns = scratch.turns;
+    turns.set(angles);
+    drawMidrib(turns, leaf.length, 0.0, Drawing::plain, scratch.drawn);
     sampleEqualSegments(scratch.drawn, comparedPoints, scratch.samples);
     const BestTurn turn = bestTurn(scratch.samples, leaf.samples);
     if (drawing == Drawing::plain || !passesVertical(angles, turn.angle)) {
@@ -60,27 +63,27 @@ LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf,
     // Past the vertical the host's drawing changes shape with the angle: narrow
     // down around the plain answer, keeping the plain answer if nothing beats it.
     double best = turn.angle;
-    double bestValue = hostSquaredDistance(angles, leaf, best);
+    double bestValue = hostSquaredDistance(turns, leaf, best);
     const double golden = 0.6180339887498949;
     double low = turn.angle - 20.0 * radiansPerDegree;
     double high = turn.angle + 20.0 * radiansPerDegree;
     double a = high - golden * (high - low);
     double b = low + golden * (high - low);
-    double fa = hostSquaredDistance(angles, leaf, a);
-    double fb = hostSquaredDistance(angles, leaf, b);
+    double fa = hostSquaredDistance(turns, leaf, a);
+    double fb = hostSquaredDistance(turns, leaf, b);
     for (int step = 0; step < 16; ++step) {
         if (fa < fb) {
             high = b;
             b = a;
             fb = fa;
             a = high - golden * (high - low);
-            fa = hostSquaredDistance(angles, leaf, a);
+            fa = hostSquaredDistance(turns, leaf, a);
         } else {
             low = a;
             a = b;
             fa = fb;
             b = low + golden * (high - low);
-            fb = hostSquaredDistance(angles, leaf, b);
+            fb = hostSquaredDistance(turns, leaf, b);
         }
     }
     if (fa < bestValue) {

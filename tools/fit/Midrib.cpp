@@ -34,18 +34,46 @@ void sampleEvenly(const Polyline& line, int count, Polyline& samples)
     }
 }
 
-void sampleEqualSegments(const Polyline& line, int count, Polyline& samples)
+namespace {
+
+// Where each sample falls on a line of equal segments: the segment and the
+// share of it. The same for every drawn midrib of one cut, so it is kept.
+struct EqualSegmentPlaces {
+    std::size_t segments = 0;
+    int count = 0;
+    std::vector<std::size_t> segment;
+    std::vector<double> share;
+};
+
+const EqualSegmentPlaces& equalSegmentPlaces(std::size_t segments, int count)
 {
-    samples.resize(static_cast<std::size_t>(count));
-    const std::size_t segments = line.size() - 1;
+    thread_local EqualSegmentPlaces places;
+    if (places.segments == segments && places.count == count) return places;
+    places.segments = segments;
+    places.count = count;
+    places.segment.resize(static_cast<std::size_t>(count));
+    places.share.resize(static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k) {
         const double place = count == 1 ? static_cast<double>(segments)
                                          : static_cast<double>(segments) * k / (count - 1);
         const std::size_t i = std::min(static_cast<std::size_t>(place), segments - 1);
-        const double t = place - static_cast<double>(i);
-        const Point& a = line[i];
-        const Point& b = line[i + 1];
-        samples[static_cast<std::size_t>(k)] = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+        places.segment[static_cast<std::size_t>(k)] = i;
+        places.share[static_cast<std::size_t>(k)] = place - static_cast<double>(i);
+    }
+    return places;
+}
+
+}  // namespace
+
+void sampleEqualSegments(const Polyline& line, int count, Polyline& samples)
+{
+    const EqualSegmentPlaces& places = equalSegmentPlaces(line.size() - 1, count);
+    samples.resize(static_cast<std::size_t>(count));
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        const double t = places.share[k];
+        const Point& a = line[places.segment[k]];
+        const Point& b = line[places.segment[k] + 1];
+        samples[k] = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
     }
 }
 

@@ -122,6 +122,16 @@ int main(int argc, char** argv)
         ->check(CLI::Range(0, 1024));
     app.add_option("--evaluations", options.law.globalEvaluations, "evaluations of each start's global stage")
         ->capture_default_str()->check(CLI::Range(0, 100000000));
+    app.add_option(
+           "--global-leaves", options.law.globalLeaves,
+           "leaves, spread over the ages, that the global stage fits (0: all); faster, less reliable; "
+           "the polish fits all")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 100000000));
+    app.add_option("--polished-starts", options.law.polishedStarts,
+                   "polish only this many of the starts, the best after a short polish (0: all)")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 10000));
     app.add_option("--smooth", options.law.smooth, "weight of the smoothness penalty on neighbouring knots")
         ->capture_default_str()->check(CLI::NonNegativeNumber);
     app.add_option("--drawing", drawing, "host: each element turned toward the downward vertical, as the host "
