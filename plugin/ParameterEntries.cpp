@@ -13,42 +13,87 @@ using K = EntryKind;
 using P = PemloPlugin;
 
 // number, label, field, kind, angles, optional, default, unit, sensible low and high, largest, example, field
-const ParameterEntry entries[parameterEntryCount] = {
-    {1, "leaf_max", "leafMaxCategory", K::category, false, false, 0.0f, "category", 0, 100, anyInteger, "3",
-     &P::leafMaxCategory, nullptr, nullptr},
-    {2, "leaf_min", "leafMinCategory", K::category, false, false, 0.0f, "category", 0, 100, anyInteger, "3",
-     &P::leafMinCategory, nullptr, nullptr},
-    {3, "zone_center", "bendZoneCenter", K::number, false, false, 0.0f, "fraction of the axis length", 0, 1,
-     meaningless, "0.4", nullptr, &P::bendZoneCenter, nullptr},
-    {4, "zone_share", "bendZoneShare", K::number, false, false, 0.0f, "share of the bending angle", 0, 1,
-     meaningless, "0.7", nullptr, &P::bendZoneShare, nullptr},
-    {5, "bend_angle", "bendAngle", K::table, true, false, 0.0f, "degrees", -180, 180, meaningless,
-     "3\n0 0\n20 45\n60 90", nullptr, nullptr, &P::bendAngle},
-    {6, "zone_length", "bendZoneLength", K::table, false, false, 0.0f, "fraction of the axis length", 0, 1,
-     meaningless, "2\n0 0.2\n60 0.5", nullptr, nullptr, &P::bendZoneLength},
-    {7, "torsion_angle", "torsionAngle", K::table, true, false, 0.0f, "degrees", -720, 720, meaningless,
-     "2\n0 0\n60 180", nullptr, nullptr, &P::torsionAngle},
-    {8, "torsion_start", "torsionStart", K::number, false, false, 0.0f, "fraction of the axis length", 0, 1,
-     meaningless, "0.1", nullptr, &P::torsionStart, nullptr},
-    {9, "torsion_peak", "torsionPeak", K::number, false, false, 0.0f, "fraction of the axis length", 0, 1,
-     meaningless, "0.6", nullptr, &P::torsionPeak, nullptr},
-    {10, "tiller_max", "tillerMaxCategory", K::category, false, false, 0.0f, "category", 0, 100, anyInteger,
-     "2", &P::tillerMaxCategory, nullptr, nullptr},
-    {11, "tiller_min", "tillerMinCategory", K::category, false, false, 0.0f, "category", 0, 100, anyInteger,
-     "2", &P::tillerMinCategory, nullptr, nullptr},
-    {12, "tiller_angle", "tillerAngle", K::table, true, false, 0.0f, "degrees", 0, 180, meaningless,
-     "2\n0 10\n100 60", nullptr, nullptr, &P::tillerAngle},
-    {13, "tiller_value", "tillerValue", K::table, false, false, 0.0f, "as the host uses it", -anyFloat,
-     anyFloat, anyFloat, "1\n0 0.8", nullptr, nullptr, &P::tillerValue},
-    {14, "shrink_start", "shrinkStart", K::number, false, true, 999999.0f, "internode age (clock units)", 0,
-     1e9, largestAge, "30", nullptr, &P::shrinkStart, nullptr},
-    {15, "shrink_duration", "shrinkDuration", K::number, false, true, 0.0f, "clock units", 0, 1e9, largestAge,
-     "15", nullptr, &P::shrinkDuration, nullptr},
-    {16, "diam_ratio", "diamShrinkRatio", K::number, false, true, 1.0f, "factor", 0, 1, meaningless, "0.6",
-     nullptr, &P::diamShrinkRatio, nullptr},
-    {17, "length_ratio", "lengthShrinkRatio", K::number, false, true, 1.0f, "factor", 0, 1, meaningless,
-     "0.9", nullptr, &P::lengthShrinkRatio, nullptr},
+constexpr ParameterEntry entries[parameterEntryCount] = {
+    {leafMaxCategoryEntry, "leaf_max", "leafMaxCategory", K::category, false, false, 0.0f, "category", 0, 100,
+     anyInteger, "3", &P::leafMaxCategory, nullptr, nullptr},
+    {leafMinCategoryEntry, "leaf_min", "leafMinCategory", K::category, false, false, 0.0f, "category", 0, 100,
+     anyInteger, "3", &P::leafMinCategory, nullptr, nullptr},
+    {bendZoneCenterEntry, "zone_center", "bendZoneCenter", K::number, false, false, 0.0f,
+     "fraction of the axis length", 0, 1, meaningless, "0.4", nullptr, &P::bendZoneCenter, nullptr},
+    {bendZoneShareEntry, "zone_share", "bendZoneShare", K::number, false, false, 0.0f,
+     "share of the bending angle", 0, 1, meaningless, "0.7", nullptr, &P::bendZoneShare, nullptr},
+    {bendAngleEntry, "bend_angle", "bendAngle", K::table, true, false, 0.0f, "degrees", -180, 180,
+     meaningless, "3\n0 0\n20 45\n60 90", nullptr, nullptr, &P::bendAngle},
+    {bendZoneLengthEntry, "zone_length", "bendZoneLength", K::table, false, false, 0.0f,
+     "fraction of the axis length", 0, 1, meaningless, "2\n0 0.2\n60 0.5", nullptr, nullptr,
+     &P::bendZoneLength},
+    {torsionAngleEntry, "torsion_angle", "torsionAngle", K::table, true, false, 0.0f, "degrees", -720, 720,
+     meaningless, "2\n0 0\n60 180", nullptr, nullptr, &P::torsionAngle},
+    {torsionStartEntry, "torsion_start", "torsionStart", K::number, false, false, 0.0f,
+     "fraction of the axis length", 0, 1, meaningless, "0.1", nullptr, &P::torsionStart, nullptr},
+    {torsionPeakEntry, "torsion_peak", "torsionPeak", K::number, false, false, 0.0f,
+     "fraction of the axis length", 0, 1, meaningless, "0.6", nullptr, &P::torsionPeak, nullptr},
+    {tillerMaxCategoryEntry, "tiller_max", "tillerMaxCategory", K::category, false, false, 0.0f, "category",
+     0, 100, anyInteger, "2", &P::tillerMaxCategory, nullptr, nullptr},
+    {tillerMinCategoryEntry, "tiller_min", "tillerMinCategory", K::category, false, false, 0.0f, "category",
+     0, 100, anyInteger, "2", &P::tillerMinCategory, nullptr, nullptr},
+    {tillerAngleEntry, "tiller_angle", "tillerAngle", K::table, true, false, 0.0f, "degrees", 0, 180,
+     meaningless, "2\n0 10\n100 60", nullptr, nullptr, &P::tillerAngle},
+    {tillerValueEntry, "tiller_value", "tillerValue", K::table, false, false, 0.0f, "as the host uses it",
+     -anyFloat, anyFloat, anyFloat, "1\n0 0.8", nullptr, nullptr, &P::tillerValue},
+    {shrinkStartEntry, "shrink_start", "shrinkStart", K::number, false, true, 999999.0f,
+     "internode age (clock units)", 0, 1e9, largestAge, "30", nullptr, &P::shrinkStart, nullptr},
+    {shrinkDurationEntry, "shrink_duration", "shrinkDuration", K::number, false, true, 0.0f, "clock units", 0,
+     1e9, largestAge, "15", nullptr, &P::shrinkDuration, nullptr},
+    {diamShrinkRatioEntry, "diam_ratio", "diamShrinkRatio", K::number, false, true, 1.0f, "factor", 0, 1,
+     meaningless, "0.6", nullptr, &P::diamShrinkRatio, nullptr},
+    {lengthShrinkRatioEntry, "length_ratio", "lengthShrinkRatio", K::number, false, true, 1.0f, "factor", 0,
+     1, meaningless, "0.9", nullptr, &P::lengthShrinkRatio, nullptr},
 };
+
+// Each row stands at its own number.
+constexpr bool rowsInFileOrder()
+{
+    for (int i = 0; i < parameterEntryCount; ++i) {
+        if (entries[i].number != i + 1) return false;
+    }
+    return true;
+}
+static_assert(rowsInFileOrder(), "a row of the entry table is out of place");
+
+// Each entry's name and the field its row fills.
+constexpr bool fills(int number, std::int64_t P::*field)
+{
+    return entries[number - 1].kind == K::category && entries[number - 1].categoryField == field;
+}
+constexpr bool fills(int number, float P::*field)
+{
+    return entries[number - 1].kind == K::number && entries[number - 1].numberField == field;
+}
+constexpr bool fills(int number, Pemloparameter P::*field)
+{
+    return entries[number - 1].kind == K::table && entries[number - 1].tableField == field;
+}
+static_assert(fills(leafMaxCategoryEntry, &P::leafMaxCategory), "leafMaxCategoryEntry names another row");
+static_assert(fills(leafMinCategoryEntry, &P::leafMinCategory), "leafMinCategoryEntry names another row");
+static_assert(fills(bendZoneCenterEntry, &P::bendZoneCenter), "bendZoneCenterEntry names another row");
+static_assert(fills(bendZoneShareEntry, &P::bendZoneShare), "bendZoneShareEntry names another row");
+static_assert(fills(bendAngleEntry, &P::bendAngle), "bendAngleEntry names another row");
+static_assert(fills(bendZoneLengthEntry, &P::bendZoneLength), "bendZoneLengthEntry names another row");
+static_assert(fills(torsionAngleEntry, &P::torsionAngle), "torsionAngleEntry names another row");
+static_assert(fills(torsionStartEntry, &P::torsionStart), "torsionStartEntry names another row");
+static_assert(fills(torsionPeakEntry, &P::torsionPeak), "torsionPeakEntry names another row");
+static_assert(fills(tillerMaxCategoryEntry, &P::tillerMaxCategory),
+              "tillerMaxCategoryEntry names another row");
+static_assert(fills(tillerMinCategoryEntry, &P::tillerMinCategory),
+              "tillerMinCategoryEntry names another row");
+static_assert(fills(tillerAngleEntry, &P::tillerAngle), "tillerAngleEntry names another row");
+static_assert(fills(tillerValueEntry, &P::tillerValue), "tillerValueEntry names another row");
+static_assert(fills(shrinkStartEntry, &P::shrinkStart), "shrinkStartEntry names another row");
+static_assert(fills(shrinkDurationEntry, &P::shrinkDuration), "shrinkDurationEntry names another row");
+static_assert(fills(diamShrinkRatioEntry, &P::diamShrinkRatio), "diamShrinkRatioEntry names another row");
+static_assert(fills(lengthShrinkRatioEntry, &P::lengthShrinkRatio),
+              "lengthShrinkRatioEntry names another row");
 
 }  // namespace
 

@@ -34,8 +34,30 @@ struct ParameterEntry {
     Pemloparameter PemloPlugin::*tableField;
 };
 
-constexpr int parameterEntryCount = 17;
-constexpr int firstOptionalParameterEntry = 14;
+// Each entry's number, its place in the file, named after the field it fills.
+enum ParameterEntryNumber : int {
+    leafMaxCategoryEntry = 1,
+    leafMinCategoryEntry,
+    bendZoneCenterEntry,
+    bendZoneShareEntry,
+    bendAngleEntry,
+    bendZoneLengthEntry,
+    torsionAngleEntry,
+    torsionStartEntry,
+    torsionPeakEntry,
+    tillerMaxCategoryEntry,
+    tillerMinCategoryEntry,
+    tillerAngleEntry,
+    tillerValueEntry,
+    shrinkStartEntry,
+    shrinkDurationEntry,
+    diamShrinkRatioEntry,
+    lengthShrinkRatioEntry,
+};
+
+constexpr int parameterEntryCount = lengthShrinkRatioEntry;
+constexpr int firstOptionalParameterEntry = shrinkStartEntry;
+constexpr int lastRequiredParameterEntry = firstOptionalParameterEntry - 1;
 
 // Entry 1 to 17, in file order; throws std::out_of_range for any other number.
 const ParameterEntry& parameterEntry(int number);

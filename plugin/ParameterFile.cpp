@@ -255,7 +255,7 @@ ParameterReadReport read(std::istream& in, PemloPlugin& p, std::vector<Parameter
     in.imbue(std::locale::classic());
     if (in.rdbuf() == nullptr) {
         report.stop = ParameterReadStop::readError;
-        report.stopEntry = 1;
+        report.stopEntry = leafMaxCategoryEntry;
         return report;
     }
     const long long base = startOffset(in);

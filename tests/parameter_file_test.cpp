@@ -560,7 +560,7 @@ TEST_F(ParameterFileTest, StreamReaderReportsHowFarItGotAndReadsNothingAfterEntr
     const std::string out = testing::internal::GetCapturedStdout();
     expectFields(*plugin, exampleSnapshot(), "stream");
     EXPECT_EQ(report.stop, ParameterReadStop::complete);
-    EXPECT_EQ(report.entriesRead, 17);
+    EXPECT_EQ(report.entriesRead, parameterEntryCount);
     ASSERT_EQ(report.labels.size(), 17u);
     EXPECT_EQ(report.labels[16].label, "length_ratio");
     std::string next;
@@ -669,7 +669,7 @@ TEST_F(ParameterFileTest, KeptItemsGiveEachItemsPlaceLengthAndWrittenValue)
     EXPECT_EQ(items[12].value, 20.0);
     EXPECT_EQ(items[13].role, ParameterItemRole::pairValue);
     EXPECT_EQ(items[13].value, 45.0);
-    EXPECT_EQ(items[13].entry, 5);
+    EXPECT_EQ(items[13].entry, bendAngleEntry);
 
     // A number read in part ends where the stream stopped taking characters.
     const std::string comma = exampleWith("zone_center 0.4", "zone_center 0,4");
@@ -678,7 +678,7 @@ TEST_F(ParameterFileTest, KeptItemsGiveEachItemsPlaceLengthAndWrittenValue)
     const std::unique_ptr<PemloPlugin> other = pluginWithoutFile(&ownerTag);
     readParameters(commaIn, *other, commaItems);
     ASSERT_GE(commaItems.size(), 7u);
-    EXPECT_EQ(commaItems[5].entry, 3);
+    EXPECT_EQ(commaItems[5].entry, bendZoneCenterEntry);
     EXPECT_EQ(commaItems[5].offset, static_cast<long long>(comma.find("0,4")));
     EXPECT_EQ(commaItems[5].length, 1u);
     EXPECT_EQ(commaItems[6].role, ParameterItemRole::label);

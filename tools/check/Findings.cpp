@@ -146,8 +146,9 @@ void readStop(const CheckedFile& file, FindingList& list)
                          doubleText(places->declaredCount) + " pairs";
             }
             list.add(FindingLevel::error, entry, file.lastItemOffset(),
-                     where + ": entries " + std::to_string(entry) +
-                         " to 13 do not get the file's values "
+                     where + ": entries " + std::to_string(entry) + " to " +
+                         std::to_string(lastRequiredParameterEntry) +
+                         " do not get the file's values "
                          "(a table keeps the pairs read whole, the others stay empty)");
             return;
         }
@@ -211,26 +212,27 @@ const ParameterItem* partialNumber(const CheckedFile& file, FindingList& list)
 void ranges(const CheckedFile& file, FindingList& list)
 {
     const PemloPlugin& p = *file.plugin;
-    if (file.fromFile(2) && p.leafMinCategory > p.leafMaxCategory) {
-        list.add(FindingLevel::error, 2, list.entryOffset(2),
+    if (file.fromFile(leafMinCategoryEntry) && p.leafMinCategory > p.leafMaxCategory) {
+        list.add(FindingLevel::error, leafMinCategoryEntry, list.entryOffset(leafMinCategoryEntry),
                  "leafMinCategory " + std::to_string(p.leafMinCategory) + " is above leafMaxCategory " +
                      std::to_string(p.leafMaxCategory) +
                      ": no category is a leaf, so no element is bent, twisted or shrunk and " + leafQueries +
                      " are never answered");
     }
-    if (file.fromFile(11) && p.tillerMinCategory > p.tillerMaxCategory) {
-        list.add(FindingLevel::note, 11, list.entryOffset(11),
+    if (file.fromFile(tillerMinCategoryEntry) && p.tillerMinCategory > p.tillerMaxCategory) {
+        list.add(FindingLevel::note, tillerMinCategoryEntry, list.entryOffset(tillerMinCategoryEntry),
                  "tillerMinCategory " + std::to_string(p.tillerMinCategory) + " is above tillerMaxCategory " +
                      std::to_string(p.tillerMaxCategory) + ": no category is a tiller, so " + tillerQueries +
                      " are never answered (as meant when the plant has no tillers)");
     }
-    const bool bothNonEmpty = file.fromFile(11) && p.leafMinCategory <= p.leafMaxCategory &&
+    const bool bothNonEmpty = file.fromFile(tillerMinCategoryEntry) &&
+                              p.leafMinCategory <= p.leafMaxCategory &&
                               p.tillerMinCategory <= p.tillerMaxCategory;
     if (bothNonEmpty) {
         const std::int64_t low = std::max(p.leafMinCategory, p.tillerMinCategory);
         const std::int64_t high = std::min(p.leafMaxCategory, p.tillerMaxCategory);
         if (low <= high) {
-            list.add(FindingLevel::note, 11, list.entryOffset(11),
+            list.add(FindingLevel::note, tillerMinCategoryEntry, list.entryOffset(tillerMinCategoryEntry),
                      "categories " + std::to_string(low) + " to " + std::to_string(high) +
                          " are both leaf and tiller categories: tiller answers win, so their " +
                          tillerQueries + " come from the tiller tables and " + leafQueries +
@@ -243,35 +245,36 @@ void emptyTables(const CheckedFile& file, FindingList& list)
 {
     const PemloPlugin& p = *file.plugin;
     // A table matters only where some axis can consult it.
-    const bool leavesExist = !(file.fromFile(2) && p.leafMinCategory > p.leafMaxCategory);
-    const bool tillersExist = file.fromFile(11) && p.tillerMinCategory <= p.tillerMaxCategory;
+    const bool leavesExist = !(file.fromFile(leafMinCategoryEntry) && p.leafMinCategory > p.leafMaxCategory);
+    const bool tillersExist =
+        file.fromFile(tillerMinCategoryEntry) && p.tillerMinCategory <= p.tillerMaxCategory;
     const std::string keepFrame =
         " (the look-up fails for them, so the position handler leaves their record as it "
         "came, neither bent nor twisted)";
-    if (leavesExist && file.fromFile(5) && p.bendAngle.points.empty()) {
+    if (leavesExist && file.fromFile(bendAngleEntry) && p.bendAngle.points.empty()) {
         list.add(
-            FindingLevel::error, 5, list.entryOffset(5),
+            FindingLevel::error, bendAngleEntry, list.entryOffset(bendAngleEntry),
             "bendAngle is empty: leaf elements past the bending zone start keep their frame" + keepFrame);
     }
-    if (leavesExist && file.fromFile(6) && p.bendZoneLength.points.empty()) {
-        list.add(FindingLevel::error, 6, list.entryOffset(6),
+    if (leavesExist && file.fromFile(bendZoneLengthEntry) && p.bendZoneLength.points.empty()) {
+        list.add(FindingLevel::error, bendZoneLengthEntry, list.entryOffset(bendZoneLengthEntry),
                  "bendZoneLength is empty: every leaf element keeps its frame (every bending look-up fails, "
                  "so the "
                  "position handler fails and leaves the record as it came)");
     }
     // With the start at or past the tip no element up to the tip reads the table.
-    const bool torsionRead = !(file.fromFile(8) && p.torsionStart >= 1.0f);
-    if (leavesExist && torsionRead && file.fromFile(7) && p.torsionAngle.points.empty()) {
-        list.add(FindingLevel::error, 7, list.entryOffset(7),
+    const bool torsionRead = !(file.fromFile(torsionStartEntry) && p.torsionStart >= 1.0f);
+    if (leavesExist && torsionRead && file.fromFile(torsionAngleEntry) && p.torsionAngle.points.empty()) {
+        list.add(FindingLevel::error, torsionAngleEntry, list.entryOffset(torsionAngleEntry),
                  "torsionAngle is empty: leaf elements past the torsion start keep their frame" + keepFrame);
     }
-    if (tillersExist && file.fromFile(12) && p.tillerAngle.points.empty()) {
-        list.add(FindingLevel::error, 12, list.entryOffset(12),
+    if (tillersExist && file.fromFile(tillerAngleEntry) && p.tillerAngle.points.empty()) {
+        list.add(FindingLevel::error, tillerAngleEntry, list.entryOffset(tillerAngleEntry),
                  "tillerAngle is empty: " + query(AxisQueries::tillerInsertionAngle) +
                      " for a tiller axis fails and keeps the host's value");
     }
-    if (tillersExist && file.fromFile(13) && p.tillerValue.points.empty()) {
-        list.add(FindingLevel::error, 13, list.entryOffset(13),
+    if (tillersExist && file.fromFile(tillerValueEntry) && p.tillerValue.points.empty()) {
+        list.add(FindingLevel::error, tillerValueEntry, list.entryOffset(tillerValueEntry),
                  "tillerValue is empty: " + query(AxisQueries::tillerValue) +
                      " for a tiller axis fails and keeps the host's value");
     }
@@ -279,7 +282,7 @@ void emptyTables(const CheckedFile& file, FindingList& list)
 
 void abscissae(const CheckedFile& file, FindingList& list)
 {
-    for (int entry = 1; entry <= 13; ++entry) {
+    for (int entry = 1; entry <= lastRequiredParameterEntry; ++entry) {
         if (!isTableEntry(entry) || !file.fromFile(entry)) continue;
         const std::vector<couple>& pairs = file.entries[entry].written;
         for (std::size_t k = 1; k < pairs.size(); ++k) {
@@ -382,16 +385,16 @@ void fileEnd(const CheckedFile& file, FindingList& list)
 void coefficients(const CheckedFile& file, FindingList& list)
 {
     const PemloPlugin& p = *file.plugin;
-    if (file.fromFile(4) && !(p.bendZoneShare >= 0.0f && p.bendZoneShare <= 1.0f)) {
+    if (file.fromFile(bendZoneShareEntry) && !(p.bendZoneShare >= 0.0f && p.bendZoneShare <= 1.0f)) {
         const std::string share = floatText(p.bendZoneShare);
         const std::string consequence =
             p.bendZoneShare > 1.0f
                 ? "the stretch beyond the zone bends backwards, by (bendZoneShare - 1) of bendAngle"
                 : "the zone bends backwards and the stretch beyond it by more than bendAngle";
-        list.add(FindingLevel::warning, 4, list.entryOffset(4),
+        list.add(FindingLevel::warning, bendZoneShareEntry, list.entryOffset(bendZoneShareEntry),
                  "bendZoneShare " + share + " lies outside 0 to 1: " + consequence);
     }
-    if (file.fromFile(3) && file.fromFile(6)) {
+    if (file.fromFile(bendZoneCenterEntry) && file.fromFile(bendZoneLengthEntry)) {
         // The law's own zone end on an axis of length 1.
         const std::vector<couple>& zone = p.bendZoneLength.points;
         std::vector<std::size_t> past;
@@ -406,24 +409,25 @@ void coefficients(const CheckedFile& file, FindingList& list)
                 if (!ages.empty()) ages += ", ";
                 ages += floatText(zone[i].x) + " (zone end at " + floatText(zoneEnd) + " of the axis length)";
             }
-            list.add(FindingLevel::warning, 6, list.pairOffset(6, past.front()),
+            list.add(FindingLevel::warning, bendZoneLengthEntry,
+                     list.pairOffset(bendZoneLengthEntry, past.front()),
                      std::string("the bending zone reaches past the tip at ") +
                          (past.size() > 1 ? "ages " : "age ") + ages +
                          ": no element lies beyond the zone, so its share beyond the zone is lost, and so is "
                          "the part of the zone past the tip");
         }
     }
-    if (file.fromFile(8) && p.torsionStart >= 1.0f) {
+    if (file.fromFile(torsionStartEntry) && p.torsionStart >= 1.0f) {
         list.add(
-            FindingLevel::warning, 8, list.entryOffset(8),
+            FindingLevel::warning, torsionStartEntry, list.entryOffset(torsionStartEntry),
             "torsionStart " + floatText(p.torsionStart) + " is at or past the tip: no leaf element twists");
-    } else if (file.fromFile(9) && p.torsionPeak < p.torsionStart) {
+    } else if (file.fromFile(torsionPeakEntry) && p.torsionPeak < p.torsionStart) {
         const double share =
             (1.0 - static_cast<double>(p.torsionStart)) / (1.0 - static_cast<double>(p.torsionPeak));
         char shareText[32];
         std::snprintf(shareText, sizeof shareText, "%.3g", share);
         list.add(
-            FindingLevel::warning, 9, list.entryOffset(9),
+            FindingLevel::warning, torsionPeakEntry, list.entryOffset(torsionPeakEntry),
             "torsionPeak " + floatText(p.torsionPeak) + " lies before torsionStart " +
                 floatText(p.torsionStart) +
                 ": every element past the start takes the falling side of the torsion law, so the rate is "
@@ -439,7 +443,8 @@ void shrinkValues(const CheckedFile& file, FindingList& list)
         int entry;
         float ratio;
         const char* size;
-    } ratios[] = {{16, p.diamShrinkRatio, "diameter"}, {17, p.lengthShrinkRatio, "length"}};
+    } ratios[] = {{diamShrinkRatioEntry, p.diamShrinkRatio, "diameter"},
+                  {lengthShrinkRatioEntry, p.lengthShrinkRatio, "length"}};
     for (const auto& r : ratios) {
         if (!file.fromFile(r.entry)) continue;
         const std::string text = field(r.entry) + " " + floatText(r.ratio);
@@ -452,14 +457,15 @@ void shrinkValues(const CheckedFile& file, FindingList& list)
                      text + " is above 1: elements grow in " + r.size + " instead of shrinking");
         }
     }
-    if (file.fromFile(14) && !(p.shrinkDuration > 0.0f)) {
-        const bool given = file.fromFile(15);
+    if (file.fromFile(shrinkStartEntry) && !(p.shrinkDuration > 0.0f)) {
+        const bool given = file.fromFile(shrinkDurationEntry);
         const std::string what =
             given ? "shrinkDuration " + floatText(p.shrinkDuration) + " gives the shrinking"
                   : std::string(
                         "shrinkDuration is left out and takes its default 0, so the "
                         "shrinking has");
-        list.add(FindingLevel::warning, given ? 15 : 14, list.entryOffset(given ? 15 : 14),
+        list.add(FindingLevel::warning, given ? shrinkDurationEntry : shrinkStartEntry,
+                 list.entryOffset(given ? shrinkDurationEntry : shrinkStartEntry),
                  what + " no ramp: from internode age " + floatText(p.shrinkStart) +
                      " the full ratio applies at once");
     }
@@ -467,7 +473,7 @@ void shrinkValues(const CheckedFile& file, FindingList& list)
 
 void angleTotals(const CheckedFile& file, FindingList& list)
 {
-    for (int entry : {5, 7}) {
+    for (int entry : {bendAngleEntry, torsionAngleEntry}) {
         if (!file.fromFile(entry)) continue;
         const std::vector<couple>& pairs = file.entries[entry].written;
         for (std::size_t k = 0; k < pairs.size(); ++k) {
@@ -485,7 +491,7 @@ void angleTotals(const CheckedFile& file, FindingList& list)
 // in radians), at least one of them not 0, where bends of a few degrees are rare.
 void radiansForDegrees(const CheckedFile& file, FindingList& list)
 {
-    for (int entry = 1; entry <= 13; ++entry) {
+    for (int entry = 1; entry <= lastRequiredParameterEntry; ++entry) {
         if (!isAngleTableEntry(entry) || !file.fromFile(entry)) continue;
         const std::vector<couple>& pairs = file.entries[entry].written;
         const bool small =
@@ -591,7 +597,7 @@ int likeliestCause(const PemloPlugin& p, const std::vector<int>& entries, float 
 // size is an error at the entry most likely to blame.
 void nonFiniteResults(const CheckedFile& file, const std::vector<int>& flagged, FindingList& list)
 {
-    if (!file.fromFile(9)) return;
+    if (!file.fromFile(torsionPeakEntry)) return;
     PemloPlugin& p = *file.plugin;
     constexpr int elements = 500;
     const float l = 1.0f / elements;
@@ -599,7 +605,8 @@ void nonFiniteResults(const CheckedFile& file, const std::vector<int>& flagged, 
         bool bending;
         std::vector<int> inputs;
         bool reported;
-    } laws[] = {{true, {3, 4, 5, 6}, false}, {false, {7, 8, 9}, false}};
+    } laws[] = {{true, {bendZoneCenterEntry, bendZoneShareEntry, bendAngleEntry, bendZoneLengthEntry}, false},
+                {false, {torsionAngleEntry, torsionStartEntry, torsionPeakEntry}, false}};
     for (Law& law : laws) {
         law.reported = std::any_of(law.inputs.begin(), law.inputs.end(), [&](int e) {
             return std::find(flagged.begin(), flagged.end(), e) != flagged.end();
@@ -633,8 +640,8 @@ void nonFiniteResults(const CheckedFile& file, const std::vector<int>& flagged, 
         }
     }
     // The shrink, at its start, half-way and its end, on sizes from 1 to 1000.
-    if (!file.fromFile(17) || p.leafMinCategory > p.leafMaxCategory) return;
-    for (int entry : {14, 15, 16, 17}) {
+    if (!file.fromFile(lengthShrinkRatioEntry) || p.leafMinCategory > p.leafMaxCategory) return;
+    for (int entry : {shrinkStartEntry, shrinkDurationEntry, diamShrinkRatioEntry, lengthShrinkRatioEntry}) {
         if (std::find(flagged.begin(), flagged.end(), entry) != flagged.end()) return;
     }
     StandInLeaf leaf(p, 1, 1.0f);
@@ -645,7 +652,7 @@ void nonFiniteResults(const CheckedFile& file, const std::vector<int>& flagged, 
             for (geomType kind : {GEOM_DIAMETER, GEOM_LENGTH}) {
                 const double shrunk = leaf.shrunk(p, kind, age, size);
                 if (std::isfinite(shrunk)) continue;
-                list.add(FindingLevel::error, 15, list.entryOffset(15),
+                list.add(FindingLevel::error, shrinkDurationEntry, list.entryOffset(shrinkDurationEntry),
                          "the shrink gives a size of " + doubleText(shrunk) + " at internode age " +
                              doubleText(age) + ": shrinkDuration " + floatText(p.shrinkDuration) +
                              " is too short for single precision");

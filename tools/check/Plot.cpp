@@ -320,7 +320,11 @@ std::string plotSvg(const CheckedFile& file, const std::vector<float>& ages, dou
     }
     body << text(legendX + 10, 52, "(dashed lines in the first three tables)", 12, "#555");
 
-    const TablePanel tables[] = {{5, true}, {6, true}, {7, true}, {12, false}, {13, false}};
+    const TablePanel tables[] = {{bendAngleEntry, true},
+                                 {bendZoneLengthEntry, true},
+                                 {torsionAngleEntry, true},
+                                 {tillerAngleEntry, false},
+                                 {tillerValueEntry, false}};
     for (int i = 0; i < 5; ++i) body << tableChart(file, tables[i], 80 + i * 245.0, 100, 175, 180, ages);
 
     std::vector<std::string> failures;

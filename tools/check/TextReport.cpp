@@ -92,8 +92,12 @@ void printValues(std::ostream& out, const CheckedFile& file)
         switch (parameterEntry(entry).kind) {
             case EntryKind::category:
                 // A range is one line, from its maximum's entry.
-                if (entry == 1) range(out, file, "leaf categories (leaf_min to leaf_max)", 1, 2);
-                if (entry == 10) range(out, file, "tiller categories (tiller_min to tiller_max)", 10, 11);
+                if (entry == leafMaxCategoryEntry)
+                    range(out, file, "leaf categories (leaf_min to leaf_max)", leafMaxCategoryEntry,
+                          leafMinCategoryEntry);
+                if (entry == tillerMaxCategoryEntry)
+                    range(out, file, "tiller categories (tiller_min to tiller_max)", tillerMaxCategoryEntry,
+                          tillerMinCategoryEntry);
                 break;
             case EntryKind::number:
                 scalar(out, file, entry);
