@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "plugin/ParameterEntries.h"
 #include "plugin/ParameterFile.h"
 #include "plugin/Pemlo.h"
 #include "tools/check/NumberText.h"
@@ -43,22 +44,22 @@ std::string fittedParameters(const std::string& base, const LawValues& law)
     ParameterReadReport report;
     PemloPlugin plugin(in, &textOwner, report);
     if (report.failed()) throw std::invalid_argument(describeParameterProblem("the base parameter file", report));
-    long long start = -1;  // offset of entry 3's label
-    long long end = -1;    // of entry 7's
-    std::string labels[7];
+    long long start = -1;  // offset of the zone centre's label, the first fitted entry
+    long long end = -1;    // of the torsion table's, the first entry after the fitted ones
+    std::string labels[torsionAngleEntry];
     for (const ParameterEntryTrace& t : report.labels) {
-        if (t.entry >= 3 && t.entry <= 6) labels[t.entry] = t.label;
-        if (t.entry == 3) start = t.offset;
-        if (t.entry == 7) end = t.offset;
+        if (t.entry >= bendZoneCenterEntry && t.entry <= bendZoneLengthEntry) labels[t.entry] = t.label;
+        if (t.entry == bendZoneCenterEntry) start = t.offset;
+        if (t.entry == torsionAngleEntry) end = t.offset;
     }
     if (start < 0 || end < start) throw std::invalid_argument("the base parameter file: its entries cannot be located");
 
     std::ostringstream out;
     out << base.substr(0, static_cast<std::size_t>(start));
-    out << labels[3] << ' ' << floatText(law.bendZoneCenter) << '\n';
-    out << labels[4] << ' ' << floatText(law.bendZoneShare) << '\n';
-    writeTable(out, labels[5], law.knots, law.angleDegrees);
-    writeTable(out, labels[6], law.knots, law.zoneLength);
+    out << labels[bendZoneCenterEntry] << ' ' << floatText(law.bendZoneCenter) << '\n';
+    out << labels[bendZoneShareEntry] << ' ' << floatText(law.bendZoneShare) << '\n';
+    writeTable(out, labels[bendAngleEntry], law.knots, law.angleDegrees);
+    writeTable(out, labels[bendZoneLengthEntry], law.knots, law.zoneLength);
     out << base.substr(static_cast<std::size_t>(end));
     return out.str();
 }
