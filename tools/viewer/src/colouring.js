@@ -55,9 +55,9 @@ export function colourGeometry(THREE, geometry, mode, kinds, ranges, fallback) {
     colours.setXYZ(v, linear.r, linear.g, linear.b);
   };
   const kind = geometry.getAttribute('_kind');
-  const spec = colourModes.find((m) => m.id === mode);
-  const values = spec.attribute ? geometry.getAttribute(spec.attribute) : undefined;
-  const range = spec.attribute ? ranges[mode] : null;
+  const chosen = colourModes.find((m) => m.id === mode);
+  const values = chosen.attribute ? geometry.getAttribute(chosen.attribute) : undefined;
+  const range = chosen.attribute ? ranges[mode] : null;
   for (let v = 0; v < count; ++v) {
     if (values !== undefined && range) {
       const span = range.hi - range.lo;
