@@ -24,13 +24,7 @@ protected:
     {
         plugin->leafMinCategory = plugin->tillerMinCategory = std::numeric_limits<std::int64_t>::min();
         plugin->leafMaxCategory = plugin->tillerMaxCategory = std::numeric_limits<std::int64_t>::max();
-        plugin->bendZoneCenter = 0.5f;
-        plugin->bendZoneShare = 0.6f;
-        plugin->bendZoneLength = constantTable(0.2f);
-        plugin->bendAngle = constantTable(1.0f);
-        plugin->torsionStart = 0.2f;
-        plugin->torsionPeak = 0.5f;
-        plugin->torsionAngle = constantTable(1.5f);
+        setWorkedCaseLaws(*plugin);
         plugin->tillerAngle = constantTable(0.25f);
         plugin->tillerValue = constantTable(2.5f);
         plugin->shrinkStart = 0.0f;

@@ -78,13 +78,7 @@ protected:
     PositionHandlerTest()
     {
         plugin = pluginWithoutFile(this);
-        plugin->bendZoneCenter = 0.5f;
-        plugin->bendZoneShare = 0.6f;
-        plugin->bendZoneLength = constantTable(0.2f);
-        plugin->bendAngle = constantTable(1.0f);
-        plugin->torsionStart = 0.2f;
-        plugin->torsionPeak = 0.5f;
-        plugin->torsionAngle = constantTable(1.5f);
+        setWorkedCaseLaws(*plugin);
         Scheduler::instance()->setTopClock(107.0);
     }
 

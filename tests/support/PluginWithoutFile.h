@@ -25,4 +25,17 @@ inline Pemloparameter constantTable(float value)
     return table;
 }
 
+// The laws of the handler tests' worked case: a zone centred at mid-axis over
+// 0.6 of it, 0.2 long, bending 1 rad; torsion of 1.5 rad from 0.2 to its peak at 0.5.
+inline void setWorkedCaseLaws(PemloPlugin& plugin)
+{
+    plugin.bendZoneCenter = 0.5f;
+    plugin.bendZoneShare = 0.6f;
+    plugin.bendZoneLength = constantTable(0.2f);
+    plugin.bendAngle = constantTable(1.0f);
+    plugin.torsionStart = 0.2f;
+    plugin.torsionPeak = 0.5f;
+    plugin.torsionAngle = constantTable(1.5f);
+}
+
 #endif
