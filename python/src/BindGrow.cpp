@@ -14,7 +14,7 @@
 #include "python/src/RecordedRun.h"
 #include "tools/grow/GrownRun.h"
 #include "tools/grow/OutputFormats.h"
-#include "tools/grow/OutputSet.h"
+#include "support/OutputSet.h"
 #include "tools/grow/PlantDescription.h"
 #include "tools/grow/PluginLoader.h"
 #include "tools/grow/RunEstimate.h"
@@ -170,7 +170,7 @@ std::vector<std::string> writeFormat(const GrowRun& run, const std::string& form
 {
     const grow::OutputFormat* f = grow::findFormat(format);
     if (f == nullptr) throw py::value_error("no output format '" + format + "'");
-    grow::OutputSet files(folder);
+    support::OutputSet files(folder);
     std::vector<std::ostream*> streams;
     for (std::size_t i = 0; i < f->files.size(); ++i) {
         streams.push_back(&files.open(i < names.size() && !names[i].empty() ? names[i] : std::string(f->files[i])));
@@ -190,7 +190,7 @@ void bindGrow(py::module_& m)
     py::register_exception<grow::ParameterFileError>(m, "ParameterFileError", pluginError);
     py::register_exception<grow::PlantFileError>(m, "PlantFileError", PyExc_ValueError);
     py::register_exception<grow::GeometryError>(m, "GeometryError", PyExc_ArithmeticError);
-    py::register_exception<grow::OutputError>(m, "OutputError", PyExc_OSError);
+    py::register_exception<support::OutputError>(m, "OutputError", PyExc_OSError);
 
     py::list formats;
     for (const grow::OutputFormat& f : grow::outputFormats()) {
