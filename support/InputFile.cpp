@@ -17,7 +17,7 @@ namespace {
 
 std::string named(const std::string& what, const std::string& path)
 {
-    return what + " " + quotedInput(path);
+    return what + " " + quotedInput(path, 256);  // a user needs the whole path
 }
 
 // Why a file of this type is no input, or "".
@@ -29,7 +29,28 @@ std::string refusedType(mode_t mode)
     return "";
 }
 
+std::string tooLarge(const std::string& what, const std::string& path, std::size_t largest)
+{
+    return named(what, path) + " is larger than " + std::to_string(largest >> 20) +
+           " MiB, the most read of an input: it is not one";
+}
+
 }  // namespace
+
+void checkInputFile(const std::string& path, const std::string& what, std::size_t largest)
+{
+    if (path.empty()) throw InputError(what + ": no file name given (an empty name)", 0);
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        throw InputError(named(what, path) + " cannot be opened: " + std::strerror(error), error);
+    }
+    const std::string refused = refusedType(info.st_mode);
+    if (!refused.empty()) throw InputError(named(what, path) + " " + refused, S_ISDIR(info.st_mode) ? EISDIR : 0);
+    if (S_ISREG(info.st_mode) && static_cast<unsigned long long>(info.st_size) > largest) {
+        throw InputError(tooLarge(what, path, largest), 0);
+    }
+}
 
 std::string readInputFile(const std::string& path, const std::string& what, std::size_t largest)
 {
@@ -38,7 +59,7 @@ std::string readInputFile(const std::string& path, const std::string& what, std:
     // Looked at before opening: opening some devices already does something.
     if (stat(path.c_str(), &info) == 0) {
         const std::string refused = refusedType(info.st_mode);
-        if (!refused.empty()) throw InputError(named(what, path) + " " + refused, 0);
+        if (!refused.empty()) throw InputError(named(what, path) + " " + refused, S_ISDIR(info.st_mode) ? EISDIR : 0);
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -64,9 +85,7 @@ std::string readInputFile(const std::string& path, const std::string& what, std:
         text.append(chunk.data(), static_cast<std::size_t>(got));
         if (text.size() > largest) {
             ::close(fd);
-            throw InputError(named(what, path) + " is larger than " + std::to_string(largest >> 20) +
-                                 " MiB, the most read of an input: it is not one",
-                             0);
+            throw InputError(tooLarge(what, path, largest), 0);
         }
     }
     ::close(fd);

@@ -28,6 +28,11 @@ public:
 std::string readInputFile(const std::string& path, const std::string& what,
                           std::size_t largest = largestInputFile);
 
+// The same refusals without reading, for a file another reader opens by its
+// name (the plug-in reads its parameter file itself): throws InputError for a
+// missing file, a folder, a device, a socket or a file larger than `largest`.
+void checkInputFile(const std::string& path, const std::string& what, std::size_t largest = largestInputFile);
+
 }  // namespace support
 
 #endif
