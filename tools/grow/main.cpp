@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "tools/grow/GrownRun.h"
 #include "tools/grow/OutputFormats.h"
 #include "support/OutputSet.h"
+#include "support/StandardOutput.h"
 #include "tools/grow/ParallelFan.h"
 #include "tools/grow/PlantDescription.h"
 #include "tools/grow/PlantPlan.h"
@@ -38,6 +40,14 @@ constexpr int exitUsage = 2;
 
 // The owner under which the plug-in's handlers register and the host notifies.
 int hostOwner = 0;
+
+// The shortest text that reads back to exactly `value`: 3.4028235e+38, not 3.40282e+38.
+std::string shortestText(double value)
+{
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end.ptr);
+}
 
 std::string programFolder()
 {
@@ -202,6 +212,16 @@ int run(int argc, char** argv)
         std::cerr << "pemlo-grow: " << e.what() << "\nRun 'pemlo-grow --help' to see the options.\n";
         return exitUsage;
     }
+    if (app.count("--out") > 0 && o.outDir.empty()) {
+        std::cerr << "pemlo-grow: --out needs a folder name, not an empty one\nRun 'pemlo-grow --help' to see the "
+                     "options.\n";
+        return exitUsage;
+    }
+    if (app.count("--plant") > 0 && o.plantFile.empty()) {
+        std::cerr << "pemlo-grow: --plant needs a file name, not an empty one (without --plant the built-in plant "
+                     "grows)\nRun 'pemlo-grow --help' to see the options.\n";
+        return exitUsage;
+    }
     for (const std::string& f : o.formats) {
         if (grow::findFormat(f) == nullptr) {
             std::cerr << "pemlo-grow: --formats: unknown format '" << f << "'; the formats are " << formatList()
@@ -230,8 +250,9 @@ int run(int argc, char** argv)
     for (double t : o.times) {
         // Ages are single precision, as the plug-in reads them: past its range they are infinite.
         if (t > FLT_MAX) {
-            std::cerr << "pemlo-grow: --time " << t << ": the ages would not fit single precision; a time is at most "
-                      << FLT_MAX << "\n";
+            std::cerr << "pemlo-grow: --time " << shortestText(t)
+                      << ": the ages would not fit single precision; a time is at most " << shortestText(FLT_MAX)
+                      << "\n";
             return exitFailed;
         }
     }
@@ -402,7 +423,8 @@ int run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     try {
-        return run(argc, argv);
+        // What went to standard output (a summary, --print-plant) reached it, or the run failed.
+        return support::finishStandardOutput("pemlo-grow", run(argc, argv), exitFailed);
     } catch (const std::bad_alloc&) {
         std::cerr << "pemlo-grow: the machine ran out of memory; grow fewer plants or times\n";
     } catch (const std::exception& e) {
