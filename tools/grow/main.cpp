@@ -22,6 +22,7 @@
 #include "tools/grow/GrownRun.h"
 #include "tools/grow/OutputFormats.h"
 #include "support/OutputSet.h"
+#include "support/QuotedInput.h"
 #include "support/StandardOutput.h"
 #include "tools/grow/ParallelFan.h"
 #include "tools/grow/PlantDescription.h"
@@ -189,7 +190,13 @@ int run(int argc, char** argv)
     app.add_option("--max-elements", o.maxElementRows,
                    "Refuse runs of more element rows (elements times times) than this")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                long long n = 0;
+                if (CLI::detail::lexical_cast(text, n) && n > 0) return std::string();
+                return "a whole number above 0, got " + support::quotedInput(text);
+            },
+            "N > 0", "above zero"))
         ->type_name("N");
     app.add_flag("--no-output", o.noOutput, "Write nothing: time the geometry pass and print elements per second")
         ->excludes(outOption)
