@@ -13,7 +13,7 @@ Every number comes from the project's C++ code; nothing is computed a second tim
 """
 
 from ._pemlo import FIELDS, GEOM_DIAMETER, GEOM_LENGTH, Params, ReadReport, Table
-from ._params import ParameterFileWarning, check, read
+from ._params import ParameterFileWarning, check, parse, read
 from . import _grow
 from ._fit import FitDataError, FitResult, fit
 from ._grow import (FORMATS, KINDS, GeometryError, GrowResult, GrowWarning, OutputError, ParameterFileError,
@@ -50,6 +50,7 @@ __all__ = [
     "check",
     "fit",
     "grow",
+    "parse",
     "read",
     "write_outputs",
     *_grow.WRITERS,

@@ -29,6 +29,18 @@ def read(path):
     return params
 
 
+def parse(text, name=""):
+    """The parameters the plug-in holds after reading `text` (str or bytes), as read() gives them for a file.
+
+    `name` stands for the file in the read report's message and in `params.path`.
+    """
+    data = text.encode("utf-8", "surrogateescape") if isinstance(text, str) else bytes(text)
+    params = Params._from_bytes(os.fsencode(name), data)
+    if params.report.message:
+        warnings.warn(ParameterFileWarning(params.report.message), stacklevel=2)
+    return params
+
+
 def check(path, plant=None):
     """The checker's findings on `path`: a list of dicts with level, entry, field, label, line, column and message.
 
