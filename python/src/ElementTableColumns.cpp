@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 
 namespace pemlo_python {
@@ -18,22 +19,21 @@ bool isIntegerColumn(const std::string& name)
                         [&](const char* n) { return name == n; }) != std::end(integerColumns);
 }
 
-template <class T> bool parsed(const std::string& cell, T& value)
+template <class T> bool parsed(std::string_view cell, T& value)
 {
     const char* end = cell.data() + cell.size();
     const std::from_chars_result r = std::from_chars(cell.data(), end, value);
     return r.ec == std::errc() && r.ptr == end;
 }
 
-std::vector<std::string> cells(const std::string& line)
+void splitCells(std::string_view line, std::vector<std::string_view>& out)
 {
-    std::vector<std::string> out;
-    std::size_t start = 0;
+    out.clear();
     for (;;) {
-        const std::size_t comma = line.find(',', start);
-        out.push_back(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) return out;
-        start = comma + 1;
+        const std::size_t comma = line.find(',');
+        out.push_back(line.substr(0, comma));
+        if (comma == std::string_view::npos) return;
+        line.remove_prefix(comma + 1);
     }
 }
 
@@ -68,24 +68,31 @@ void ElementTableColumns::take(const char* s, std::size_t n)
 {
     const char* end = s + n;
     while (s < end) {
-        const char* newline = std::find(s, end, '\n');
-        pending.append(s, newline);
-        if (newline == end) return;
-        row(pending);
-        pending.clear();
+        const char* newline = static_cast<const char*>(std::memchr(s, '\n', static_cast<std::size_t>(end - s)));
+        if (newline == nullptr) {
+            pending.append(s, end);
+            return;
+        }
+        if (pending.empty()) {
+            row(std::string_view(s, static_cast<std::size_t>(newline - s)));
+        } else {
+            pending.append(s, newline);
+            row(pending);
+            pending.clear();
+        }
         s = newline + 1;
     }
 }
 
-void ElementTableColumns::row(const std::string& line)
+void ElementTableColumns::row(std::string_view line)
 {
     ++lines;
-    const std::vector<std::string> items = cells(line);
+    splitCells(line, items);
     if (lines == 1) {
-        for (const std::string& name : items) {
+        for (const std::string_view name : items) {
             TableColumn column;
-            column.name = name;
-            column.kind = isIntegerColumn(name) ? TableColumn::integer : TableColumn::real;
+            column.name = std::string(name);
+            column.kind = isIntegerColumn(column.name) ? TableColumn::integer : TableColumn::real;
             table.push_back(std::move(column));
         }
         return;
@@ -97,25 +104,25 @@ void ElementTableColumns::row(const std::string& line)
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         TableColumn& column = table[i];
-        const std::string& cell = items[i];
+        const std::string_view cell = items[i];
         double real = 0.0;
         // A column whose first cell is no number holds words.
         if (lines == 2 && column.kind == TableColumn::real && !parsed(cell, real)) column.kind = TableColumn::text;
         switch (column.kind) {
             case TableColumn::integer: {
                 std::int64_t whole = 0;
-                if (!parsed(cell, whole)) throw std::runtime_error(where + ": '" + cell + "' in " + column.name + " is no whole number");
+                if (!parsed(cell, whole)) throw std::runtime_error(where + ": '" + std::string(cell) + "' in " + column.name + " is no whole number");
                 column.integers.push_back(whole);
                 break;
             }
             case TableColumn::real:
-                if (!parsed(cell, real)) throw std::runtime_error(where + ": '" + cell + "' in " + column.name + " is no number");
+                if (!parsed(cell, real)) throw std::runtime_error(where + ": '" + std::string(cell) + "' in " + column.name + " is no number");
                 column.reals.push_back(real);
                 break;
             case TableColumn::text: {
                 const auto known = std::find(column.words.begin(), column.words.end(), cell);
                 column.codes.push_back(static_cast<std::int32_t>(known - column.words.begin()));
-                if (known == column.words.end()) column.words.push_back(cell);
+                if (known == column.words.end()) column.words.emplace_back(cell);
                 break;
             }
         }

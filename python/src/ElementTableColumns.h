@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pemlo_python {
@@ -37,9 +38,10 @@ protected:
 
 private:
     void take(const char* s, std::size_t n);
-    void row(const std::string& line);
+    void row(std::string_view line);
 
     std::vector<TableColumn> table;
+    std::vector<std::string_view> items;  // the cells of the row being read
     std::string pending;  // the part of a line not yet ended
     long long lines = 0;
 };
