@@ -1,6 +1,9 @@
 // Python access to the demo host's run: the plug-in loaded as the host loads it, the stand as arrays, its summary, the writers.
+#include <unistd.h>  // access
+
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -165,6 +168,11 @@ std::unique_ptr<GrowRun> growStand(const GrowRequest& request)
     if (request.fromText) {
         text = std::make_unique<MemoryFile>("pemlo.param");
         text->write(request.parameterText);
+        if (access(text->path().c_str(), R_OK) != 0) {
+            throw std::runtime_error("parameters in memory are read through " + text->path() +
+                                     ", which this system does not offer (no /proc?): write them with "
+                                     "params.write(path) and grow that file");
+        }
     }
     // The run's own address is the owner under which its plug-in object registers and the pass notifies.
     PemloPlugin* plugin = nullptr;
