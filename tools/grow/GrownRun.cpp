@@ -136,7 +136,7 @@ double plantReach(const std::vector<AxisPlan>& plan)
     double most = 0.0;
     for (std::size_t a = 0; a < plan.size(); ++a) {
         const AxisPlan& p = plan[a];
-        const double own = p.elementCount * p.elementLength + 0.5 * p.diameter;
+        const double own = axisLength(p) + 0.5 * p.diameter;
         reach[a] = (p.parent >= 0 ? reach[p.parent] : 0.0) + own;
         most = std::max(most, reach[a]);
     }
