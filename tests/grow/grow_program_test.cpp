@@ -34,7 +34,7 @@ TEST(GrowProgram, RefusalsSayWhyAndLeaveNoOutput)
     const fs::path notJson = dir / "broken.json";
     std::ofstream(notJson) << "{\"plastochron\": ";
     const fs::path tooManyTillers = dir / "tillers.json";
-    std::ofstream(tooManyTillers) << R"({"tillers": {"count": 9}})";
+    std::ofstream(tooManyTillers) << R"({"tillers": {"count": 10}})";
 
     struct Case {
         const char* name;
@@ -59,7 +59,7 @@ TEST(GrowProgram, RefusalsSayWhyAndLeaveNoOutput)
         {"unknown flag", {"--frobnicate"}, 2, {"--frobnicate", "--help"}},
         {"flags that exclude each other", {"--no-plugin", "--plugin", "x.so"}, 2, {"--no-plugin", "--plugin"}},
         {"leaf elements out of range", {"--leaf-elements", "0"}, 2, {"--leaf-elements"}},
-        {"flags asking for more tillers than phytomers", {"--tillers", "9"}, 2, {"\"tillers.count\"", "9"}},
+        {"flags asking for more tillers than phytomers", {"--tillers", "10"}, 2, {"\"tillers.count\"", "10"}},
     };
     for (const Case& c : cases) {
         const fs::path out = dir / "out";
@@ -91,8 +91,8 @@ TEST(GrowProgram, StandWithoutThePluginCountsElementsPerSecond)
     const fs::path dir = freshFolder("stand");
     const RunResult r = runGrow({"--no-plugin", "--no-output", "--plants", "4", "--time", "90"}, dir);
     EXPECT_EQ(r.status, 0) << r.err;
-    // Four plants of 8 stem, 12 tiller and 20 x 30 leaf elements.
-    EXPECT_NE(r.out.find("geometry pass: 2480 elements on 96 axes of 4 plants"), std::string::npos) << r.out;
+    // Four plants of 10 stem, 3 x 5 tiller and 25 x 30 leaf elements.
+    EXPECT_NE(r.out.find("geometry pass: 3100 elements on 116 axes of 4 plants"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("elements/second"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("loading PemloPlugin"), std::string::npos) << r.out;
     fs::remove_all(dir);
