@@ -326,6 +326,59 @@ TEST(GrowProgram, WarnsWhenNoAxisIsInTheLeafOrTillerRange)
     fs::remove_all(dir);
 }
 
+TEST(GrowProgram, CategoryWarningsFollowTheAxesThePlantHas)
+{
+    const fs::path dir = freshFolder("categories");
+    const std::string example = readFile(PEMLO_EXAMPLE_PARAMS);
+    const auto withRanges = [&](const std::string& name, const std::string& leaf, const std::string& tiller) {
+        std::string params = example;
+        const std::string leafRange = "leaf_max 3\nleaf_min 3\n";
+        params.replace(params.find(leafRange), leafRange.size(), leaf);
+        const std::string tillerRange = "tiller_max 2\ntiller_min 2\n";
+        params.replace(params.find(tillerRange), tillerRange.size(), tiller);
+        const fs::path file = dir / name;
+        std::ofstream(file) << params;
+        return file.string();
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> warnings;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"a plant without tillers and an empty tiller range",
+         {"--tillers", "0", "--params", withRanges("none.param", "leaf_max 3\nleaf_min 3\n", "tiller_max 0\ntiller_min 5\n")},
+         {},
+         {"tiller range", "warning"}},
+        {"a plant with tillers and an empty tiller range",
+         {"--params", withRanges("empty.param", "leaf_max 3\nleaf_min 3\n", "tiller_max 0\ntiller_min 5\n")},
+         {"falls in the parameter file's tiller range (none)"},
+         {"leaf range"}},
+        {"a leaf range that takes in the tillers and the main stem",
+         {"--params", withRanges("wide.param", "leaf_max 3\nleaf_min 1\n", "tiller_max 2\ntiller_min 2\n")},
+         {"leaf range (1 to 3) takes in the tiller category 2 of the plant: the plug-in bends, twists and shrinks its "
+          "tillers as leaves",
+          "leaf range (1 to 3) takes in the main stem category 1"},
+         {"tiller range"}},
+        {"the same range on a plant without tillers",
+         {"--tillers", "0", "--params", withRanges("wide.param", "leaf_max 3\nleaf_min 1\n", "tiller_max 2\ntiller_min 2\n")},
+         {"takes in the main stem category 1"},
+         {"tiller category", "tiller range"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        for (const char* a : {"--time", "50", "--formats", "csv", "--out"}) args.push_back(a);
+        args.push_back((dir / "out").string());
+        const RunResult r = runGrow(args, dir);
+        ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err;
+        for (const std::string& w : c.warnings) EXPECT_NE(r.err.find("warning: "), std::string::npos) << c.name;
+        for (const std::string& w : c.warnings) EXPECT_NE(r.err.find(w), std::string::npos) << c.name << ": " << w << "\n" << r.err;
+        for (const std::string& w : c.absent) EXPECT_EQ(r.err.find(w), std::string::npos) << c.name << ": " << w << "\n" << r.err;
+    }
+    fs::remove_all(dir);
+}
+
 TEST(GrowProgram, AParameterFileWithAProblemPointsToTheChecker)
 {
     const fs::path dir = freshFolder("checker");

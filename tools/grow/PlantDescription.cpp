@@ -267,7 +267,8 @@ std::string plantFileText(const PlantDescription& plant)
             if (r.values.size() == 1) {
                 target[f.key] = r.values[0];
             } else {
-                target[f.key] = {{"ranks", r.ranks}, {"values", r.values}};
+                std::vector<int> ranks(r.ranks.begin(), r.ranks.end());
+                target[f.key] = {{"ranks", ranks}, {"values", r.values}};
             }
         }
     }
