@@ -43,7 +43,7 @@ public:
 
 private:
     void piece(const ElementRow& e, const MeshVertex* vertices, int vertexCount, const std::uint32_t* triangles,
-               int triangleCount) override
+               int triangleCount, const TriangleShape*) override
     {
         if (e.element == 0) {
             out << "g t=" << timeLabel(e.time) << "/plant=" << e.plant << "/axis=" << e.axis << "/parent=";
