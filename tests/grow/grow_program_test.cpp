@@ -35,6 +35,14 @@ TEST(GrowProgram, RefusalsSayWhyAndLeaveNoOutput)
     std::ofstream(notJson) << "{\"plastochron\": ";
     const fs::path tooManyTillers = dir / "tillers.json";
     std::ofstream(tooManyTillers) << R"({"tillers": {"count": 10}})";
+    const fs::path oldKey = dir / "old.json";
+    std::ofstream(oldKey) << R"({"leaf": {"element_length": 0.6}})";
+    const fs::path fallingRanks = dir / "ranks.json";
+    std::ofstream(fallingRanks) << R"({"leaf": {"length": {"ranks": [1, 5, 3], "values": [6, 20, 10]}}})";
+    const fs::path shortValues = dir / "values.json";
+    std::ofstream(shortValues) << R"({"leaf": {"width": {"ranks": [1, 5], "values": [0.5]}}})";
+    const fs::path badListValue = dir / "list.json";
+    std::ofstream(badListValue) << R"({"leaf": {"insertion_angle": [20, 200]}})";
 
     struct Case {
         const char* name;
@@ -55,6 +63,10 @@ TEST(GrowProgram, RefusalsSayWhyAndLeaveNoOutput)
         {"plant file that is not JSON", {"--plant", notJson.string()}, 1, {"broken.json", "is not valid JSON"}},
         {"tillers without phytomers to grow from", {"--plant", tooManyTillers.string()}, 1, {"\"tillers.count\"", "\"main_stem.phytomers\""}},
         {"missing plant file", {"--plant", (dir / "absent.json").string()}, 1, {"absent.json", "cannot be opened"}},
+        {"a key of earlier plant files", {"--plant", oldKey.string()}, 1, {"\"leaf.element_length\" is no longer read", "\"leaf.length\""}},
+        {"ranks that do not rise", {"--plant", fallingRanks.string()}, 1, {"\"leaf.length.ranks\" must be rising", "[1,5,3]"}},
+        {"ranks without a value each", {"--plant", shortValues.string()}, 1, {"\"leaf.width\" needs \"ranks\" and \"values\""}},
+        {"a value by rank out of range", {"--plant", badListValue.string()}, 1, {"\"leaf.insertion_angle\" must be", "[20,200]"}},
         {"negative time", {"--time", "-5"}, 2, {"--time", "--help"}},
         {"unknown flag", {"--frobnicate"}, 2, {"--frobnicate", "--help"}},
         {"flags that exclude each other", {"--no-plugin", "--plugin", "x.so"}, 2, {"--no-plugin", "--plugin"}},

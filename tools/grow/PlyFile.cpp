@@ -29,9 +29,14 @@ public:
     void finish() override
     {
         std::ostringstream header;
-        header << "ply\nformat binary_little_endian 1.0\n"
-               << "comment pemlo-grow: the stand at each time, z up, the times side by side along x "
-               << context.timeSpacing << " apart\n"
+        header << "ply\nformat binary_little_endian 1.0\n";
+        if (context.times.size() == 1) {
+            header << "comment pemlo-grow: the stand at time " << timeLabel(context.times[0]) << ", z up\n";
+        } else {
+            header << "comment pemlo-grow: the stand at each time, z up, the times side by side along x "
+                   << context.timeSpacing << " apart\n";
+        }
+        header
                << "comment parent -1: a main stem; kind 0 main stem, 1 tiller, 2 leaf; rank: a leaf's number on "
                   "its carrier from 1, else 0\n"
                << "comment area: the face's one-sided area in the length unit squared\n"
