@@ -1,12 +1,15 @@
 // Reading, checking and writing the demo plant's description.
 #include "tools/grow/PlantDescription.h"
 
+#include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "support/InputFile.h"
+#include "support/QuotedInput.h"
 
 namespace grow {
 
@@ -77,6 +80,47 @@ const Renamed renamed[] = {
 
 const char* const sections[] = {"categories", "main_stem", "tillers", "leaf"};
 
+// A plant file is two levels deep; a deeper one is refused before anything
+// walks it, for a value nested thousands deep would overflow the stack of a
+// function that recurses (printing it in a message).
+constexpr int deepestNesting = 32;
+
+// The deepest nesting of arrays and objects in `text`, counted up to just past `limit`.
+int nestingDepth(const std::string& text, int limit)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size() && deepest <= limit; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// A value as a message shows it: its JSON text, cut after about 80 characters.
+std::string shownValue(const Json& value)
+{
+    const std::string text = value.dump();
+    if (text.size() <= support::longestQuote) return text;
+    return text.substr(0, support::longestQuote) + "... (cut, " + std::to_string(text.size()) + " bytes in all)";
+}
+
+// A key as a message names it.
+std::string shownKey(const std::string& key) { return support::quotedInput(key, support::longestQuote, '"'); }
+
 std::string keyName(const Field& f)
 {
     return *f.section == '\0' ? std::string(f.key) : std::string(f.section) + "." + f.key;
@@ -129,12 +173,12 @@ RankValues rankValues(const Field& f, const Json& value, const std::string& orig
     if (!value.is_object()) fail(origin, badValue);
     const std::string name = keyName(f);
     for (const auto& [key, inner] : value.items()) {
-        if (key != "ranks" && key != "values") fail(origin, "unknown key \"" + name + "." + key + "\"; " + badValue);
+        if (key != "ranks" && key != "values") fail(origin, "unknown key " + shownKey(name + "." + key) + "; " + badValue);
     }
     if (!value.contains("ranks") || !value.contains("values") || !value["ranks"].is_array() ||
         !value["values"].is_array() || value["ranks"].empty() || value["ranks"].size() != value["values"].size()) {
         fail(origin, "key \"" + name + "\" needs \"ranks\" and \"values\", two lists of the same length, got " +
-                         value.dump());
+                         shownValue(value));
     }
     RankValues r;
     for (const Json& rank : value["ranks"]) {
@@ -142,7 +186,7 @@ RankValues rankValues(const Field& f, const Json& value, const std::string& orig
         if (!whole || rank.get<double>() < 1.0 || rank.get<double>() > 1000.0 ||
             (!r.ranks.empty() && !(rank.get<double>() > r.ranks.back()))) {
             fail(origin, "key \"" + name + ".ranks\" must be rising whole numbers from 1 to 1000, got " +
-                             value["ranks"].dump());
+                             shownValue(value["ranks"]));
         }
         r.ranks.push_back(rank.get<double>());
     }
@@ -152,7 +196,7 @@ RankValues rankValues(const Field& f, const Json& value, const std::string& orig
 
 void setField(PlantDescription& plant, const Field& f, const Json& value, const std::string& origin)
 {
-    const std::string badValue = "key \"" + keyName(f) + "\" must be " + rangeText(f) + ", got " + value.dump();
+    const std::string badValue = "key \"" + keyName(f) + "\" must be " + rangeText(f) + ", got " + shownValue(value);
     if (f.ranked != nullptr) {
         plant.*f.ranked = rankValues(f, value, origin, badValue);
         return;
@@ -171,7 +215,7 @@ void setField(PlantDescription& plant, const Field& f, const Json& value, const 
     for (const Renamed& r : renamed) {
         if (key == r.key) fail(origin, "key \"" + key + "\" is no longer read: give " + r.now);
     }
-    fail(origin, "unknown key \"" + key + "\"");
+    fail(origin, "unknown key " + shownKey(key));
 }
 
 const Field* findField(const std::string& section, const std::string& key)
@@ -194,12 +238,20 @@ bool isSection(const std::string& name)
 
 PlantDescription readPlantFile(const std::string& path)
 {
-    const std::string origin = "plant file '" + path + "'";
-    std::ifstream in(path);
-    if (!in.is_open()) fail(origin, "cannot be opened");
+    const std::string origin = "plant file " + support::quotedInput(path, 256);
+    std::string text;
+    try {
+        text = support::readInputFile(path, "the plant file");
+    } catch (const support::InputError& e) {
+        throw PlantFileError(e.what());
+    }
+    if (nestingDepth(text, deepestNesting) > deepestNesting) {
+        fail(origin, "nests arrays or objects more than " + std::to_string(deepestNesting) +
+                         " deep; a plant file has two levels");
+    }
     Json root;
     try {
-        root = Json::parse(in);
+        root = Json::parse(text);
     } catch (const Json::exception& e) {
         // A number too large for a double (1e400) is an out_of_range error, not a parse_error.
         fail(origin, std::string("is not valid JSON: ") + e.what());
@@ -209,7 +261,7 @@ PlantDescription readPlantFile(const std::string& path)
     PlantDescription plant;
     for (const auto& [name, value] : root.items()) {
         if (isSection(name)) {
-            if (!value.is_object()) fail(origin, "key \"" + name + "\" must be an object, got " + value.dump());
+            if (!value.is_object()) fail(origin, "key " + shownKey(name) + " must be an object, got " + shownValue(value));
             for (const auto& [key, inner] : value.items()) {
                 const Field* f = findField(name, key);
                 if (f == nullptr) unknownKey(origin, name + "." + key);
