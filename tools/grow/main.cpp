@@ -91,8 +91,9 @@ std::string description()
         "Grows a demo plant with the Pemlo plug-in and shows what a parameter file does to its leaves.\n"
         "\n"
         "The program loads libPemlo.so.0 as the simulator does, hands it the parameter file, grows a\n"
-        "cereal-like plant (a main stem with one leaf per phytomer and a few tillers with their own\n"
-        "leaves), or a stand of them, to each --time, and places every element while the plug-in bends,\n"
+        "cereal-like plant (a main stem with one leaf per phytomer, its leaves longer up the stem and the\n"
+        "last ones shorter, and a few tillers from the crown with their own leaves; --plant gives another,\n"
+        "examples/maize-plant.json a maize), or a stand of them, to each --time, and places every element while the plug-in bends,\n"
         "twists and shrinks the leaves. The outputs stream as the elements are placed; --formats chooses\n"
         "them (default: svg,gltf,obj,csv, with glb in place of gltf above " +
         std::to_string(grow::binaryGltfAbove) + " element rows, and html for a single plant). Into --out:\n";
@@ -106,8 +107,9 @@ std::string description()
     text +=
         "Every output names each element's plant, axis, parent axis, kind, leaf rank, index and time.\n"
         "The files appear together or not at all. It prints a summary: axes and elements per kind, the\n"
-        "axis queries' answers, each leaf's total bend and twist next to the plug-in's tables at the\n"
-        "leaf's age, and elements below the ground. The parameter file is described in\n"
+        "axis queries' answers, the leaf area per plant and its inclination by 10 degree classes, each\n"
+        "leaf's total bend and twist next to the plug-in's tables at the leaf's age, and elements below\n"
+        "the ground. docs/grow.md is the manual. The parameter file is described in\n"
         "docs/parameter-file.md; 'pemlo-check FILE' checks one.\n"
         "\n"
         "Examples:\n"
