@@ -369,14 +369,13 @@ TEST(GrowProgram, CategoryWarningsFollowTheAxesThePlantHas)
          {"leaf range"}},
         {"a leaf range that takes in the tillers and the main stem",
          {"--params", withRanges("wide.param", "leaf_max 3\nleaf_min 1\n", "tiller_max 2\ntiller_min 2\n")},
-         {"leaf range (1 to 3) takes in the tiller category 2 of the plant: the plug-in bends, twists and shrinks its "
-          "tillers as leaves",
-          "leaf range (1 to 3) takes in the main stem category 1"},
+         {"leaf range (1 to 3) takes in the main stem's category 1 and the tillers' category 2: the plug-in bends, "
+          "twists and shrinks those axes as if they were leaves"},
          {"tiller range"}},
         {"the same range on a plant without tillers",
          {"--tillers", "0", "--params", withRanges("wide.param", "leaf_max 3\nleaf_min 1\n", "tiller_max 2\ntiller_min 2\n")},
-         {"takes in the main stem category 1"},
-         {"tiller category", "tiller range"}},
+         {"leaf range (1 to 3) takes in the main stem's category 1:"},
+         {"tillers' category", "tiller range"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

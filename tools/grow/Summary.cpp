@@ -197,30 +197,31 @@ std::vector<std::string> categoryWarnings(const RunContext& context)
                                "): the plug-in bends, twists and shrinks nothing; the plant's categories are " +
                                categories);
         }
-        // A plant without tillers has nothing for the tiller range to take in.
-        const bool tillers = std::any_of(context.stand->plan.begin(), context.stand->plan.end(),
-                                         [](const AxisPlan& a) { return a.kind == AxisKind::tiller; });
-        if (tillers && !inRange(plugin->tillerMinCategory, plugin->tillerMaxCategory)) {
+        // A plant without tillers needs no tiller range.
+        const bool hasTillers = std::any_of(context.stand->plan.begin(), context.stand->plan.end(),
+                                            [](const AxisPlan& a) { return kindIndex(a.kind) == tillerCode; });
+        if (hasTillers && !inRange(plugin->tillerMinCategory, plugin->tillerMaxCategory)) {
             warnings.push_back("no axis of the plant falls in the parameter file's tiller range (" +
                                rangeText(plugin->tillerMinCategory, plugin->tillerMaxCategory) +
                                "): the plug-in answers no tiller query; the plant's categories are " + categories);
         }
-        // A stem or tiller in the leaf range is bent, twisted and shrunk as a leaf.
-        for (const AxisKind kind : {AxisKind::mainStem, AxisKind::tiller}) {
-            std::vector<int> taken;
+        // Stem or tiller categories in the leaf range: those axes are bent, twisted and shrunk as leaves.
+        std::string taken;
+        for (int k : {mainStemCode, tillerCode}) {
+            std::vector<int> seen;
             for (const AxisPlan& a : context.stand->plan) {
-                if (a.kind == kind && a.category >= plugin->leafMinCategory && a.category <= plugin->leafMaxCategory &&
-                    std::find(taken.begin(), taken.end(), a.category) == taken.end()) {
-                    taken.push_back(a.category);
-                }
+                if (kindIndex(a.kind) != k || a.category < plugin->leafMinCategory ||
+                    a.category > plugin->leafMaxCategory || std::find(seen.begin(), seen.end(), a.category) != seen.end())
+                    continue;
+                seen.push_back(a.category);
+                taken += std::string(taken.empty() ? "" : " and ") + "the " + axisKindName(kindAt(k)) +
+                         (k == mainStemCode ? "'s" : "s'") + " category " + std::to_string(a.category);
             }
-            for (const int category : taken) {
-                warnings.push_back("the parameter file's leaf range (" +
-                                   rangeText(plugin->leafMinCategory, plugin->leafMaxCategory) + ") takes in the " +
-                                   axisKindName(kind) + " category " + std::to_string(category) +
-                                   " of the plant: the plug-in bends, twists and shrinks its " + axisKindName(kind) +
-                                   (kind == AxisKind::mainStem ? "" : "s") + " as leaves");
-            }
+        }
+        if (!taken.empty()) {
+            warnings.push_back("the parameter file's leaf range (" +
+                               rangeText(plugin->leafMinCategory, plugin->leafMaxCategory) + ") takes in " + taken +
+                               ": the plug-in bends, twists and shrinks those axes as if they were leaves");
         }
     }
     return warnings;
