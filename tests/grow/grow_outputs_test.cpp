@@ -447,6 +447,12 @@ TEST_F(GrowOutputs, TheTablesNormalsAndAngleSumsRebuildEachLeafFrame)
         const D3 n1 = rotated(rotated(n0, k, bend), m1, twist);
         const D3 m = vec(r, "main");
         const D3 n = vec(r, "normal");
+        // The blade's face is square to both: main x normal, up to the frames' single-precision drift along a leaf.
+        const D3 face = vec(r, "face");
+        const D3 mn = cross(m, n);
+        EXPECT_NEAR(face.x, mn.x, 1e-5) << where;
+        EXPECT_NEAR(face.y, mn.y, 1e-5) << where;
+        EXPECT_NEAR(face.z, mn.z, 1e-5) << where;
         EXPECT_NEAR(m.x, m1.x, 2e-6) << where;
         EXPECT_NEAR(m.y, m1.y, 2e-6) << where;
         EXPECT_NEAR(m.z, m1.z, 2e-6) << where;
