@@ -560,6 +560,11 @@ TEST(GrowExamples, TheMaizePlantGrowsAboveTheGroundWithItsPeakMidCanopy)
                                 dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+    // Its parameter file is clean, with the plant it is meant for.
+    const RunResult check = runCommand(quoted(PEMLO_CHECK_PROGRAM) + " --strict " + quoted(PEMLO_EXAMPLES_DIR "/maize.param") +
+                                           " --plant " + quoted(plantFile), dir);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("0 errors, 0 warnings, 0 notes"), std::string::npos) << check.out;
     const Json summary = Json::parse(readFile(dir / "out" / "summary.json"));
     for (const Json& t : summary["times"]) {
         EXPECT_EQ(t["elements_below_ground"], 0) << t["time"];
