@@ -4,9 +4,9 @@
 #include "plugin/ParameterEntries.h"
 #include "tools/check/CheckedFile.h"
 
-std::vector<Finding> checkParameterFile(const std::string& path)
+std::vector<Finding> checkParameterFile(const std::string& path, const HostPlant* plant)
 {
-    return findProblems(checkFile(path));
+    return findProblems(checkFile(path), plant);
 }
 
 std::string parameterFileTemplate()
