@@ -44,8 +44,8 @@ const std::vector<OutputFormat>& outputFormats()
         {"gltf", {"plant.gltf"}, "the 3D stand, one node per time, identity and sizes per vertex", 470.0, gltf},
         {"glb", {"plant.glb"}, "the same as binary glTF, for large stands", 350.0, glb},
         {"obj", {"plant.obj", "plant.mtl"}, "Wavefront OBJ, one group per axis and time (with plant.mtl)", 270.0, obj},
-        {"ply", {"plant.ply"}, "binary PLY, each face with its plant, axis, element and kind", 190.0, ply},
-        {"csv", {"elements.csv"}, "one row per element and time: identity, sizes, position, direction, bend, twist",
+        {"ply", {"plant.ply"}, "binary PLY, each face with its plant, axis, element, kind and area", 190.0, ply},
+        {"csv", {"elements.csv"}, "one row per element and time: identity, sizes, position, directions, bend and twist",
          170.0, csv},
         {"summary", {"summary.json"}, "the printed summary as JSON", 0.0, summary},
         // The GLB in base64.

@@ -23,6 +23,7 @@ struct RunContext {
     std::string title;                // heads the picture
     const PemloPlugin* plugin = nullptr;  // null for a run without the plug-in
     std::string scratchFolder;        // where writers keep temporary data: the output folder
+    std::string materialFile = "plant.mtl";  // the name an OBJ file gives its material library
 };
 
 // A writer receives the run element by element and, once it is over
