@@ -8,6 +8,10 @@
 
 namespace pemlo_python {
 
+// Every field of a row is recorded or rebuilt below; a row that grows a field
+// must be recorded here too, or the writers would replay it unset.
+static_assert(sizeof(grow::ElementRow) == 264, "ElementRow changed: record its new fields in ElementColumns");
+
 namespace {
 
 void put(std::vector<float>& column, const Felkan::Vector3& v)
@@ -26,7 +30,9 @@ Felkan::Vector3 take(const std::vector<float>& column, std::size_t i)
 
 void ElementColumns::reserve(std::size_t n)
 {
-    for (auto* c : {&time, &length, &diameter, &bend, &twist, &hostLength, &hostDiameter}) c->reserve(n);
+    for (auto* c : {&time, &length, &diameter, &bend, &twist, &hostLength, &hostDiameter, &bendSum, &twistSum}) {
+        c->reserve(n);
+    }
     for (auto* c : {&plant, &axis, &parent, &rank, &element, &category}) c->reserve(n);
     kind.reserve(n);
     axisAge.reserve(n);
@@ -56,6 +62,8 @@ void ElementColumns::append(const grow::ElementRow& e, const grow::AxisRow& a)
     twist.push_back(e.torsion);
     hostLength.push_back(e.hostLength);
     hostDiameter.push_back(e.hostDiameter);
+    bendSum.push_back(e.bendingSum);
+    twistSum.push_back(e.torsionSum);
     put(hostMain, e.hostMain);
     put(hostNormal, e.hostNormal);
 }
@@ -90,6 +98,8 @@ grow::ElementRow ElementColumns::row(std::size_t i, const grow::AxisRow& a) cons
     r.hostNormal = take(hostNormal, i);
     r.bending = bend[i];
     r.torsion = twist[i];
+    r.bendingSum = bendSum[i];
+    r.torsionSum = twistSum[i];
     return r;
 }
 

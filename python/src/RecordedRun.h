@@ -29,7 +29,7 @@ struct ElementColumns {
     std::vector<float> frame;           // 16 an element, row by row
     std::vector<double> bend, twist;
     // For the writers only.
-    std::vector<double> hostLength, hostDiameter;
+    std::vector<double> hostLength, hostDiameter, bendSum, twistSum;
     std::vector<float> hostMain, hostNormal;  // 3 an element
 };
 
