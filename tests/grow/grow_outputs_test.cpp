@@ -447,6 +447,12 @@ TEST_F(GrowOutputs, TheTablesNormalsAndAngleSumsRebuildEachLeafFrame)
         const D3 n1 = rotated(rotated(n0, k, bend), m1, twist);
         const D3 m = vec(r, "main");
         const D3 n = vec(r, "normal");
+        // The blade's face is square to both: main x normal, up to the frames' single-precision drift along a leaf.
+        const D3 face = vec(r, "face");
+        const D3 mn = cross(m, n);
+        EXPECT_NEAR(face.x, mn.x, 1e-5) << where;
+        EXPECT_NEAR(face.y, mn.y, 1e-5) << where;
+        EXPECT_NEAR(face.z, mn.z, 1e-5) << where;
         EXPECT_NEAR(m.x, m1.x, 2e-6) << where;
         EXPECT_NEAR(m.y, m1.y, 2e-6) << where;
         EXPECT_NEAR(m.z, m1.z, 2e-6) << where;
@@ -554,6 +560,11 @@ TEST(GrowExamples, TheMaizePlantGrowsAboveTheGroundWithItsPeakMidCanopy)
                                 dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+    // Its parameter file is clean, with the plant it is meant for.
+    const RunResult check = runCommand(quoted(PEMLO_CHECK_PROGRAM) + " --strict " + quoted(PEMLO_EXAMPLES_DIR "/maize.param") +
+                                           " --plant " + quoted(plantFile), dir);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("0 errors, 0 warnings, 0 notes"), std::string::npos) << check.out;
     const Json summary = Json::parse(readFile(dir / "out" / "summary.json"));
     for (const Json& t : summary["times"]) {
         EXPECT_EQ(t["elements_below_ground"], 0) << t["time"];
@@ -578,6 +589,59 @@ TEST(GrowExamples, TheMaizePlantGrowsAboveTheGroundWithItsPeakMidCanopy)
     EXPECT_LT(peak, lengths.size() - 3) << "peak at rank " << peak + 1;
     // Long blades: the longest more than ten times as long as it is wide.
     EXPECT_GT(lengths[peak], 10.0 * plant.leafWidth.at(int(peak) + 1));
+    fs::remove_all(dir);
+}
+
+TEST(GrowExamples, SvgViewsFillTheirRoomForTallAndWidePlants)
+{
+    const fs::path dir = freshFolder("svg-layout");
+    const fs::path tall = dir / "tall.json";
+    std::ofstream(tall) << R"({"main_stem": {"phytomers": 30, "internode_length": {"ranks": [1, 4, 5, 30], "values": [0.15, 0.15, 2, 8]}}})";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"the built-in cereal", {}},
+        {"a tall plant", {"--plant", tall.string(), "--time", "200"}},
+        {"a maize spreading in one plane", {"--plant", PEMLO_EXAMPLES_DIR "/maize-plant.json", "--params", PEMLO_EXAMPLES_DIR "/maize.param"}},
+        {"a wide stand", {"--plants", "9", "--time", "90"}},
+    };
+    // The rect's width and height of the first element with `marker` in it.
+    const auto rectSize = [](const std::string& svg, const std::string& marker) {
+        const std::size_t at = svg.find(marker);
+        const std::size_t start = svg.rfind("<rect", at);
+        const std::string rect = svg.substr(start, svg.find("/>", start) - start);
+        const auto number = [&](const char* name) {
+            const std::size_t p = rect.find(std::string(" ") + name + "=\"");
+            return p == std::string::npos ? -1.0 : std::stod(rect.substr(p + std::strlen(name) + 3));
+        };
+        return std::pair<double, double>{number("width"), number("height")};
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        for (const char* a : {"--formats", "svg", "--out"}) args.push_back(a);
+        args.push_back((dir / "out").string());
+        const RunResult r = runGrow(args, dir);
+        ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err;
+        const std::string svg = readFile(dir / "out" / "plant.svg");
+        // The top view: a square of at least 200 px, whatever the plant's spread.
+        const auto [topW, topH] = rectSize(svg, "fill=\"#f1ede3\"");
+        EXPECT_EQ(topW, topH) << c.name;
+        EXPECT_GE(topW, 200.0) << c.name;
+        // The side view reaches its width limit, 420 px (the soil's width), or its
+        // height limit, 360 px (the panel: a 34 px header, the view, 44 px of labels).
+        const double soilW = rectSize(svg, "fill=\"#e9dcc3\"").first;
+        const double panelH = rectSize(svg, "rx=\"10\"").second;
+        EXPECT_GE(soilW, 170.0) << c.name;
+        EXPECT_TRUE(soilW > 419.99 || panelH > 34.0 + 360.0 + 44.0 - 0.01) << c.name << ": " << soilW << " x " << panelH;
+        // Two scale bars a time, one under each view's label.
+        std::size_t bars = 0;
+        for (std::size_t at = svg.find("length unit"); at != std::string::npos; at = svg.find("length unit", at + 1)) ++bars;
+        std::size_t panels = 0;
+        for (std::size_t at = svg.find("side view"); at != std::string::npos; at = svg.find("side view", at + 1)) ++panels;
+        EXPECT_EQ(bars, 2 * panels) << c.name;
+    }
     fs::remove_all(dir);
 }
 

@@ -212,7 +212,9 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
     // height or spread, the top view a square round the stand, so that a plant
     // that spreads one way only still shows as a plant and not as a strip.
     const double sideScale = std::min(420.0 / sideBox.width(), 360.0 / sideBox.height());
-    const double sideW = sideBox.width() * sideScale;
+    const double plantW = sideBox.width() * sideScale;
+    // A narrow plant stands in the middle of a view wide enough for its labels.
+    const double sideW = std::max(170.0, plantW);
     const double sideH = sideBox.height() * sideScale;
     const double topSide = std::max(topBox.width(), topBox.height());
     const double topPixels = std::min(300.0, std::max(200.0, sideH));
@@ -226,7 +228,7 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
     const double header = 34.0;
     const double viewH = std::max(sideH, topH);
     const double panelW = pad + sideW + pad + topW + pad;
-    const double panelH = header + viewH + 26.0;
+    const double panelH = header + viewH + 44.0;  // each view's label, its scale bar under it
     const int columns = snapshots.size() > 1 ? 2 : 1;
     const int rows = static_cast<int>((snapshots.size() + columns - 1) / columns);
     const double margin = 20.0;
@@ -304,14 +306,14 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
         // The side view stands on the bottom of the view area.
         const double vy = header;
         const double sideTop = vy + (viewH - sideH);
-        const P2 sideOrigin{pad - sideBox.x0 * sideScale, sideTop - sideBox.y0 * sideScale};
+        const P2 sideOrigin{pad + 0.5 * (sideW - plantW) - sideBox.x0 * sideScale, sideTop - sideBox.y0 * sideScale};
         out << "<rect x=\"" << pad << "\" y=\"" << sideOrigin.y << "\" width=\"" << sideW << "\" height=\""
             << std::max(0.0, vy + viewH - sideOrigin.y) << "\" fill=\"#e9dcc3\"/>\n"
             << "<line x1=\"" << pad << "\" y1=\"" << sideOrigin.y << "\" x2=\"" << pad + sideW << "\" y2=\""
             << sideOrigin.y << "\" stroke=\"#a68a5b\" stroke-width=\"1.2\"/>\n";
         for (const Shape& shape : shapesOf(s, side, sideScale, sideOrigin)) out << shape.svg << '\n';
         out << "<text x=\"" << pad << "\" y=\"" << header + viewH + 18 << "\" font-size=\"12\" fill=\"#777\">side view</text>\n";
-        scaleBar(pad + 70.0, header + viewH + 14, sideScale);
+        scaleBar(pad + 1.0, header + viewH + 32, sideScale);
 
         // Top view, north up, on a pale disc round the stand.
         const double tx = pad + sideW + pad;
@@ -320,7 +322,7 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
             << "\" rx=\"6\" fill=\"#f1ede3\"/>\n";
         for (const Shape& shape : shapesOf(s, top, topScale, topOrigin)) out << shape.svg << '\n';
         out << "<text x=\"" << tx << "\" y=\"" << header + viewH + 18 << "\" font-size=\"12\" fill=\"#777\">top view</text>\n";
-        scaleBar(tx + 66.0, header + viewH + 14, topScale);
+        scaleBar(tx + 1.0, header + viewH + 32, topScale);
         out << "</g>\n";
     }
     out << "</svg>\n";
