@@ -9,7 +9,6 @@
 #include <pybind11/stl.h>
 
 #include "python/src/Bindings.h"
-#include "python/src/ParameterFields.h"
 #include "python/src/ParameterSet.h"
 #include "python/src/RecordedRun.h"
 #include "tools/grow/GrownRun.h"
@@ -154,8 +153,8 @@ std::unique_ptr<GrowRun> growStand(const GrowRequest& request)
 
     grow::LoadedPlugin loaded(request.pluginPath);
     // The run's own address is the owner under which its plug-in object registers and the pass notifies.
-    PemloPlugin* plugin = loaded.start(request.parameterFile, run.get());
-    copyParameters(*plugin, run->parameters.plugin());
+    run->parameters.plugin() = grow::readParameterFile(request.parameterFile);
+    loaded.start(request.parameterFile, run.get());
     grow::growRun(run->stand, run->times, run.get(), run->record);
     grow::SummaryCollector summary(run->stand);
     run->record.replay(summary);

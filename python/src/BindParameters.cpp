@@ -7,13 +7,11 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include "plugin/ParameterFile.h"
+#include "model/ParameterEntries.h"
+#include "model/ParameterFile.h"
+#include "model/ParameterText.h"
 #include "python/src/Bindings.h"
-#include "plugin/ParameterEntries.h"
-#include "python/src/ParameterFields.h"
 #include "python/src/ParameterSet.h"
-#include "python/src/ParameterText.h"
-#include "python/src/ShrinkLaw.h"
 
 namespace py = pybind11;
 
@@ -77,7 +75,7 @@ void setTable(ParameterSet& set, int entry, const py::object& given)
     // An angle table holds what a file's degrees can give, so that writing it
     // and reading it back keeps every bit.
     if (parameterEntry(entry).angles) {
-        for (couple& p : points) p.y = nearestFileRadians(p.y);
+        for (couple& p : points) p.y = model::nearestFileRadians(p.y);
     }
     (set.plugin().*parameterEntry(entry).tableField).points = std::move(points);
 }
@@ -130,7 +128,7 @@ template <class... Arrays> void requireBroadcast(const Arrays&... arrays)
     py::module_::import("numpy").attr("broadcast")(arrays...);
 }
 
-using Law = float (PemloPlugin::*)(int, float, float, float, float);
+using Law = float (model::Parameters::*)(int, float, float, float, float) const;
 
 // A law element by element; neither law reads the category, so 0 serves.
 void bindLaw(py::class_<ParameterSet>& c, const char* name, Law law, const char* doc)
@@ -139,7 +137,7 @@ void bindLaw(py::class_<ParameterSet>& c, const char* name, Law law, const char*
         name,
         [law](ParameterSet& s, FloatArray position, FloatArray elemLength, FloatArray axisLength, FloatArray age) {
             requireBroadcast(position, elemLength, axisLength, age);
-            PemloPlugin& p = s.plugin();
+            const model::Parameters& p = s.plugin();
             return py::vectorize([&p, law](float sv, float l, float L, float a) { return (p.*law)(0, sv, l, L, a); })(
                 position, elemLength, axisLength, age);
         },
@@ -216,28 +214,28 @@ gives what it holds after reading one.)");
     c.def("__copy__", &ParameterSet::copy);
     c.def("__deepcopy__", [](const ParameterSet& s, const py::object&) { return s.copy(); });
     c.def(
-        "_file_bytes", [](const ParameterSet& s) { return py::bytes(parameterText(s.plugin(), s.labels)); },
+        "_file_bytes", [](const ParameterSet& s) { return py::bytes(model::parameterText(s.plugin(), s.labels)); },
         "the parameter file's bytes, which the plug-in reads back to the same bits");
     c.def(
         "__eq__",
         [](const ParameterSet& a, const py::object& b) -> py::object {
             if (!py::isinstance<ParameterSet>(b)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-            return py::bool_(sameParameters(a.plugin(), py::cast<const ParameterSet&>(b).plugin()));
+            return py::bool_(model::sameParameters(a.plugin(), py::cast<const ParameterSet&>(b).plugin()));
         },
         "the same bits in every field");
     c.attr("__hash__") = py::none();
     bindFields(c);
 
-    bindLaw(c, "bending", &PemloPlugin::computeBending,
+    bindLaw(c, "bending", &model::Parameters::computeBending,
             "The plug-in's bending angle (radians, float32) of each element, arguments broadcast as numpy does.\n"
             "IndexError with the plug-in's message when a table it reads is empty.");
-    bindLaw(c, "torsion", &PemloPlugin::computeTorsion,
+    bindLaw(c, "torsion", &model::Parameters::computeTorsion,
             "The plug-in's torsion angle (radians, float32) of each element, arguments broadcast as numpy does.\n"
             "IndexError with the plug-in's message when a table it reads is empty.");
     c.def(
         "table",
         [](ParameterSet& s, const std::string& name, FloatArray ages) {
-            Pemloparameter& table = s.plugin().*parameterEntry(tableEntry(name)).tableField;
+            const Pemloparameter& table = s.plugin().*parameterEntry(tableEntry(name)).tableField;
             return py::vectorize([&table](float x) { return table.getValue(x); })(ages);
         },
         py::arg("name"), py::arg("ages"),
@@ -247,8 +245,8 @@ gives what it holds after reading one.)");
         [](ParameterSet& s, const py::object& kind, FloatArray age, DoubleArray value) {
             const geomType k = shrinkKind(kind);
             requireBroadcast(age, value);
-            ShrinkLaw law(s.plugin());
-            return py::vectorize([&law, k](float a, double v) { return law(k, a, v); })(age, value);
+            const model::Parameters& p = s.plugin();
+            return py::vectorize([&p, k](float a, double v) { return p.shrunk(k, a, v); })(age, value);
         },
         py::arg("kind"), py::arg("age"), py::arg("value"),
         "The length ('length') or diameter ('diameter') the plug-in leaves for a leaf element whose internode\n"

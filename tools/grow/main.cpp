@@ -284,7 +284,7 @@ int run(int argc, char** argv)
     }
 
     std::unique_ptr<grow::LoadedPlugin> loaded;
-    PemloPlugin* plugin = nullptr;
+    model::Parameters parameters;  // what the plug-in reads, for the summary
     if (!o.noPlugin) {
         try {
             const std::string path = pluginOption->count() > 0
@@ -293,7 +293,8 @@ int run(int argc, char** argv)
             loaded = std::make_unique<grow::LoadedPlugin>(path);
             const std::string unreadable = unreadableParameterFile(o.params);
             if (!unreadable.empty()) throw grow::ParameterFileError("the parameter file '" + o.params + "' " + unreadable);
-            plugin = loaded->start(o.params, &hostOwner);
+            parameters = grow::readParameterFile(o.params);
+            loaded->start(o.params, &hostOwner);
         } catch (const grow::ParameterFileError& e) {
             std::cerr << "pemlo-grow: " << e.what() << "\nRun 'pemlo-check " << o.params
                       << "' to see what is wrong with the file.\n";
@@ -320,7 +321,7 @@ int run(int argc, char** argv)
     context.times = times;
     context.timeSpacing = grow::timeSpacing(stand);
     context.parameterFile = o.noPlugin ? "" : o.params;
-    context.plugin = plugin;
+    context.plugin = o.noPlugin ? nullptr : &parameters;
     context.scratchFolder = o.outDir;
     const std::string plants = o.plants == 1 ? "Demo plant" : "Demo stand of " + std::to_string(o.plants) + " plants";
     context.title = o.noPlugin ? plants + " without the plug-in" : plants + " with " + fs::path(o.params).filename().string();

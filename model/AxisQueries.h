@@ -1,6 +1,6 @@
 // The four axis parameters the host may ask the plug-in for, by the host's own numbers.
-#ifndef PEMLO_AXIS_QUERIES_H
-#define PEMLO_AXIS_QUERIES_H
+#ifndef PEMLO_MODEL_AXIS_QUERIES_H
+#define PEMLO_MODEL_AXIS_QUERIES_H
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
-// The seventeen entries of the parameter file, each described once: label, field, kind, unit and range
-// (docs/parameter-file.md says what each means).
-#ifndef PEMLO_PARAMETER_ENTRIES_H
-#define PEMLO_PARAMETER_ENTRIES_H
+// The seventeen entries of the parameter file, each described once: label, field, kind and default
+// (docs/parameter-file.md says what each means; the checker keeps units and ranges, tools/check/EntryNotes.h).
+#ifndef PEMLO_MODEL_PARAMETER_ENTRIES_H
+#define PEMLO_MODEL_PARAMETER_ENTRIES_H
 
 #include <cstdint>
 
-#include "plugin/Pemlo.h"
+#include "model/Parameters.h"
 
 // What follows an entry's label in the file.
 enum class EntryKind {
@@ -17,21 +17,16 @@ enum class EntryKind {
 struct ParameterEntry {
     int number;         // its place in the file, 1 to 17
     const char* label;  // the conventional label, as in examples/pemlo.param; the reader ignores labels
-    const char* field;  // the PemloPlugin field it fills
+    const char* field;  // the field it fills, in model::Parameters and in the plug-in object alike
     EntryKind kind;
     bool angles;         // a table whose values the file gives in degrees and the plug-in keeps in radians
     bool optional;       // may be left out at the end of the file, taking `defaultValue`
     float defaultValue;  // what the plug-in holds when an optional entry is left out
-    const char* unit;    // of the value, or of a table's values (a table's ages are axis ages in clock units)
-    double sensibleLow;  // the range a modeller normally writes; outside it the checker may say why
-    double sensibleHigh;
-    double largest;       // magnitude beyond which the plug-in's arithmetic overflows or means nothing
-    const char* example;  // the items after the label in a starting file, lines apart by '\n'
 
     // The field itself: exactly one of these is set, by `kind`.
-    std::int64_t PemloPlugin::*categoryField;
-    float PemloPlugin::*numberField;
-    Pemloparameter PemloPlugin::*tableField;
+    std::int64_t model::Parameters::*categoryField;
+    float model::Parameters::*numberField;
+    Pemloparameter model::Parameters::*tableField;
 };
 
 // Each entry's number, its place in the file, named after the field it fills.
@@ -61,8 +56,5 @@ constexpr int lastRequiredParameterEntry = firstOptionalParameterEntry - 1;
 
 // Entry 1 to 17, in file order; throws std::out_of_range for any other number.
 const ParameterEntry& parameterEntry(int number);
-
-// The largest magnitude of an age (a table's x) that the look-up can interpolate without overflow.
-constexpr double largestAge = 1e30;
 
 #endif
