@@ -11,6 +11,7 @@ Every number comes from the project's C++ code; nothing is computed a second tim
 """
 
 from ._pemlo import FIELDS, GEOM_DIAMETER, GEOM_LENGTH, Params, ReadReport, Table
+from ._pemlo import VERSION as __version__  # the project's version, as the tools' --version gives it
 from ._params import ParameterFileWarning, check, read
 from . import _grow
 from ._fit import FitDataError, FitResult, fit

@@ -198,7 +198,6 @@ void bindGrow(py::module_& m)
         formats.append(py::make_tuple(f.name, py::tuple(files), f.description));
     }
     m.attr("FORMATS") = py::tuple(formats);
-    m.attr("BUILT_PLUGIN") = PEMLO_BUILT_PLUGIN;
     m.attr("MAX_ELEMENT_ROWS") = grow::defaultMaxElementRows;
 
     py::class_<GrowRun>(m, "_GrowRun")

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "model/Version.h"
 #include "tools/check/Check.h"
 #include "tools/check/CheckedFile.h"
 #include "tools/check/Findings.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
         "docs/parameter-file.md; --template prints a file to start from.\nExit status: 0 without errors, 1 "
         "with errors, 2 for bad usage (or a plot that cannot be written).",
         "pemlo-check"};
+    app.set_version_flag("--version", std::string("pemlo-check ") + model::version());
     std::string path;
     std::string plotPath;
     std::vector<float> ages;

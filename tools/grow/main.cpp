@@ -18,6 +18,8 @@
 #include <CLI/CLI.hpp>
 
 #include "host/Scheduler.h"
+#include "model/Version.h"
+#include "support/InstallLayout.h"
 #include "tools/grow/GrownRun.h"
 #include "tools/grow/OutputFormats.h"
 #include "tools/grow/OutputSet.h"
@@ -38,15 +40,6 @@ constexpr int exitUsage = 2;
 
 // The owner under which the plug-in's handlers register and the host notifies.
 int hostOwner = 0;
-
-std::string programFolder()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    path[n] = '\0';
-    return fs::path(path).parent_path().string();
-}
 
 // Why the plug-in cannot be handed `path`, or "": it reads every word whole, so
 // a device such as /dev/zero, or a file of gigabytes, would take the process's
@@ -119,7 +112,7 @@ std::string description()
 }
 
 struct Options {
-    std::string params = PEMLO_GROW_DEFAULT_PARAMS;
+    std::string params = support::exampleParameterFile(support::programFolder());
     std::string pluginPath;
     bool noPlugin = false;
     std::string plantFile;
@@ -141,12 +134,13 @@ int run(int argc, char** argv)
 {
     CLI::App app(description(), "pemlo-grow");
     app.get_formatter()->column_width(34);
+    app.set_version_flag("--version", std::string("pemlo-grow ") + model::version());
     Options o;
 
     CLI::Option* paramsOption =
         app.add_option("--params", o.params, "Parameter file handed to the plug-in")->capture_default_str()->type_name("FILE");
     CLI::Option* pluginOption = app.add_option("--plugin", o.pluginPath,
-                                               "Plug-in library [default: libPemlo.so.0 beside this program]")
+                                               "Plug-in library [default: libPemlo.so.0 beside this program, else in the installed plug-in folder]")
                                     ->type_name("PATH");
     app.add_flag("--no-plugin", o.noPlugin, "Grow without the plug-in: straight, unshrunk leaves, host values only")
         ->excludes(paramsOption)
@@ -289,7 +283,7 @@ int run(int argc, char** argv)
         try {
             const std::string path = pluginOption->count() > 0
                                          ? o.pluginPath
-                                         : grow::findPlugin({programFolder() + "/libPemlo.so.0", PEMLO_GROW_BUILT_PLUGIN});
+                                         : grow::findPlugin(support::pluginCandidates(support::programFolder()));
             loaded = std::make_unique<grow::LoadedPlugin>(path);
             const std::string unreadable = unreadableParameterFile(o.params);
             if (!unreadable.empty()) throw grow::ParameterFileError("the parameter file '" + o.params + "' " + unreadable);
