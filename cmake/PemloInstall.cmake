@@ -53,7 +53,9 @@ install(FILES README.md LICENSE NOTICE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPO
 if(TARGET _pemlo)
   if(NOT DEFINED PEMLO_INSTALL_PYTHONDIR)
     # Debian's python3 searches lib/python3.X/dist-packages under /usr and /usr/local.
-    set(PEMLO_INSTALL_PYTHONDIR lib/python${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}/dist-packages)
+    execute_process(COMMAND ${PEMLO_PYTHON} -c "import sys; print('%d.%d' % sys.version_info[:2])"
+      OUTPUT_VARIABLE pemlo_python_version OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(PEMLO_INSTALL_PYTHONDIR lib/python${pemlo_python_version}/dist-packages)
   endif()
   set(PEMLO_INSTALL_PYTHONDIR ${PEMLO_INSTALL_PYTHONDIR} CACHE STRING "Folder the pemlo package goes into, relative to the prefix")
   set_target_properties(_pemlo PROPERTIES INSTALL_RPATH "$ORIGIN")
