@@ -19,6 +19,7 @@ PYBIND11_MODULE(_pemlo, m)
     pemlo_python::bindCheck(m);
     pemlo_python::bindGrow(m);
     pemlo_python::bindFit(m);
+    pemlo_python::bindFiles(m);
     // The package folder holds the plug-in and the example beside this module,
     // in the build tree as where it is installed.
     const std::string folder = support::folderOfCode(&moduleAnchor);
