@@ -57,4 +57,7 @@ constexpr int lastRequiredParameterEntry = firstOptionalParameterEntry - 1;
 // Entry 1 to 17, in file order; throws std::out_of_range for any other number.
 const ParameterEntry& parameterEntry(int number);
 
+// The largest magnitude of an age (a table's x) that the look-up can interpolate without overflow.
+constexpr double largestAge = 1e30;
+
 #endif

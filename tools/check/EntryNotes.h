@@ -13,7 +13,4 @@ struct EntryNotes {
 // Entry 1 to 17's notes, in file order; throws std::out_of_range for any other number.
 const EntryNotes& entryNotes(int number);
 
-// The largest magnitude of an age (a table's x) that the look-up can interpolate without overflow.
-constexpr double largestAge = 1e30;
-
 #endif

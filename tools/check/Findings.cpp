@@ -14,7 +14,10 @@
 #include "tools/check/CheckedFile.h"
 #include "tools/check/EntryNotes.h"
 #include "tools/check/LawAges.h"
-#include "tools/check/NumberText.h"
+#include "support/NumberText.h"
+
+using support::doubleText;
+using support::floatText;
 
 namespace {
 

@@ -6,7 +6,9 @@
 
 #include "tools/check/CheckedFile.h"
 #include "tools/check/Findings.h"
-#include "tools/check/NumberText.h"
+#include "support/NumberText.h"
+
+using support::floatAsShortDouble;
 
 namespace {
 

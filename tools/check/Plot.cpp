@@ -13,9 +13,16 @@
 #include "plugin/ParameterFile.h"
 #include "tools/check/CheckedFile.h"
 #include "tools/check/EntryNotes.h"
-#include "tools/check/NumberText.h"
+#include "support/NumberText.h"
 #include "tools/check/StandInLeaf.h"
-#include "tools/check/SvgPanel.h"
+#include "support/SvgPanel.h"
+
+using support::AxisRange;
+using support::SvgPanel;
+using support::doubleText;
+using support::floatText;
+using support::rangeOf;
+using support::svgEscaped;
 
 namespace {
 

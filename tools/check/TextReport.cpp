@@ -9,7 +9,9 @@
 #include "tools/check/CheckedFile.h"
 #include "tools/check/EntryNotes.h"
 #include "tools/check/Findings.h"
-#include "tools/check/NumberText.h"
+#include "support/NumberText.h"
+
+using support::floatText;
 
 namespace {
 

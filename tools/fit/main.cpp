@@ -17,7 +17,7 @@
 #include "tools/fit/FitJson.h"
 #include "tools/fit/FitPlot.h"
 #include "tools/fit/FitReport.h"
-#include "plugin/ParameterEntries.h"
+#include "model/ParameterEntries.h"
 #include "support/InputFile.h"
 #include "support/OutputSet.h"
 #include "support/QuotedInput.h"

@@ -1,10 +1,12 @@
-// One chart of the checker's plot: a framed area with labelled axes that maps data to SVG coordinates.
-#ifndef PEMLO_CHECK_SVG_PANEL_H
-#define PEMLO_CHECK_SVG_PANEL_H
+// One chart of a tool's plot: a framed area with labelled axes that maps data to SVG coordinates.
+#ifndef PEMLO_SUPPORT_SVG_PANEL_H
+#define PEMLO_SUPPORT_SVG_PANEL_H
 
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace support {
 
 struct AxisRange {
     double low = 0.0;
@@ -50,5 +52,7 @@ private:
     std::string yLabel;
     std::string clipId;
 };
+
+}  // namespace support
 
 #endif

@@ -1,10 +1,12 @@
-// One chart of the checker's plot: a framed area with labelled axes that maps data to SVG coordinates.
-#include "tools/check/SvgPanel.h"
+// One chart of a tool's plot: a framed area with labelled axes that maps data to SVG coordinates.
+#include "support/SvgPanel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>  // std::snprintf
 #include <sstream>
+
+namespace support {
 
 namespace {
 
@@ -203,3 +205,5 @@ std::string SvgPanel::note(double across, double down, const std::string& text,
         << "</text>\n";
     return svg.str();
 }
+
+}  // namespace support

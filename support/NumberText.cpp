@@ -1,8 +1,10 @@
-// Numbers as the checker writes them: the shortest text that reads back to the same value.
-#include "tools/check/NumberText.h"
+// Numbers as the tools write them: the shortest text that reads back to the same value.
+#include "support/NumberText.h"
 
 #include <charconv>
 #include <cstdlib>  // std::strtod
+
+namespace support {
 
 namespace {
 
@@ -31,3 +33,5 @@ double floatAsShortDouble(float value)
     const std::string text = floatText(value);
     return std::strtod(text.c_str(), nullptr);
 }
+
+}  // namespace support
