@@ -1,6 +1,9 @@
 // Python access to the demo host's run: the plug-in loaded as the host loads it, the stand as arrays, its summary, the writers.
+#include <unistd.h>  // access
+
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,9 @@
 #include <pybind11/stl.h>
 
 #include "python/src/Bindings.h"
+#include "python/src/CapturedStdout.h"
+#include "python/src/ElementTableColumns.h"
+#include "python/src/MemoryFile.h"
 #include "python/src/ParameterSet.h"
 #include "python/src/RecordedRun.h"
 #include "tools/grow/GrownRun.h"
@@ -35,6 +41,7 @@ struct GrowRun {
     ParameterSet parameters;
     RecordedRun record;
     std::vector<grow::TimeSummary> summary;
+    std::string log;  // what the plug-in wrote on standard output while it started
 
     grow::RunContext context(const std::string& folder, const std::string& title) const
     {
@@ -130,7 +137,9 @@ py::dict elementColumns(const GrowRun& run)
 }
 
 struct GrowRequest {
-    std::string parameterFile;
+    std::string parameterFile;   // the file the plug-in reads, or the name of `parameterText`
+    bool fromText;               // the plug-in reads `parameterText` from a file in memory
+    std::string parameterText;
     std::string plantFile;  // empty for the built-in plant
     std::vector<double> times;
     int plants;
@@ -154,9 +163,26 @@ std::unique_ptr<GrowRun> growStand(const GrowRequest& request)
     }
 
     grow::LoadedPlugin loaded(request.pluginPath);
+    std::unique_ptr<MemoryFile> text;
+    if (request.fromText) {
+        text = std::make_unique<MemoryFile>("pemlo.param");
+        text->write(request.parameterText);
+        if (access(text->path().c_str(), R_OK) != 0) {
+            throw std::runtime_error("parameters in memory are read through " + text->path() +
+                                     ", which this system does not offer (no /proc?): write them with "
+                                     "params.write(path) and grow that file");
+        }
+    }
     // The run's own address is the owner under which its plug-in object registers and the pass notifies.
-    run->parameters.plugin() = grow::readParameterFile(request.parameterFile);
-    loaded.start(request.parameterFile, run.get());
+    const std::string parameterPath = text ? text->path() : request.parameterFile;
+    // The file as the plug-in will read it, read first by the model's reader, which says what is wrong with it.
+    run->parameters.plugin() = grow::readParameterFile(parameterPath);
+    {
+        CapturedStdout loadLine;
+        loaded.start(parameterPath, run.get());
+        run->log = loadLine.finish();
+    }
+    text.reset();
     grow::growRun(run->stand, run->times, run.get(), run->record);
     grow::SummaryCollector summary(run->stand);
     run->record.replay(summary);
@@ -186,6 +212,43 @@ std::vector<std::string> writeFormat(const GrowRun& run, const std::string& form
     return files.paths();
 }
 
+template <class T> py::array_t<T> movedArray(std::vector<T>&& values)
+{
+    auto* kept = new std::vector<T>(std::move(values));
+    py::capsule owner(kept, [](void* p) { delete static_cast<std::vector<T>*>(p); });
+    return py::array_t<T>({static_cast<py::ssize_t>(kept->size())}, {sizeof(T)}, kept->data(), owner);
+}
+
+// The element table as the CSV writer writes it, one 1-D array per column under
+// the CSV's names: ids int64, numbers float64, words as Python strings.
+py::dict tableColumns(const GrowRun& run)
+{
+    const grow::OutputFormat* csv = grow::findFormat("csv");
+    ElementTableColumns parsed;
+    {
+        std::ostream out(&parsed);
+        std::unique_ptr<grow::OutputWriter> writer = csv->make(run.context("", ""), {&out});
+        run.record.replay(*writer);
+        writer->finish();
+    }
+    py::dict d;
+    for (TableColumn& c : parsed.columns()) {
+        switch (c.kind) {
+            case TableColumn::integer: d[py::str(c.name)] = movedArray(std::move(c.integers)); break;
+            case TableColumn::real: d[py::str(c.name)] = movedArray(std::move(c.reals)); break;
+            case TableColumn::text: {
+                py::list words;
+                for (const std::string& w : c.words) words.append(py::str(w));
+                const py::object numpy = py::module_::import("numpy");
+                const py::object distinct = numpy.attr("array")(words, py::arg("dtype") = "object");
+                d[py::str(c.name)] = distinct.attr("__getitem__")(movedArray(std::move(c.codes)));
+                break;
+            }
+        }
+    }
+    return d;
+}
+
 }  // namespace
 
 void bindGrow(py::module_& m)
@@ -207,6 +270,8 @@ void bindGrow(py::module_& m)
 
     py::class_<GrowRun>(m, "_GrowRun")
         .def("columns", &elementColumns)
+        .def("table_columns", &tableColumns)
+        .def_readonly("log", &GrowRun::log)
         .def_readonly("times", &GrowRun::times)
         .def("summary_json",
              [](const GrowRun& r, const std::string& title) {
@@ -223,12 +288,16 @@ void bindGrow(py::module_& m)
     m.def(
         "_grow",
         [](std::string params, std::string plant, std::vector<double> times, int plants, std::string plugin,
-           long long maxElementRows) {
-            return growStand(GrowRequest{std::move(params), std::move(plant), std::move(times), plants,
-                                         std::move(plugin), maxElementRows});
+           long long maxElementRows, const py::object& text) {
+            const bool fromText = !text.is_none();
+            return growStand(GrowRequest{std::move(params), fromText,
+                                         fromText ? py::cast<std::string>(py::bytes(text)) : std::string(),
+                                         std::move(plant), std::move(times), plants, std::move(plugin),
+                                         maxElementRows});
         },
         py::arg("params"), py::arg("plant"), py::arg("times"), py::arg("plants"), py::arg("plugin"),
-        py::arg("max_elements"));
+        py::arg("max_elements"), py::arg("text") = py::none(),
+        "Grows the stand; with `text` (bytes) the plug-in reads that text, and `params` only names it.");
 }
 
 }  // namespace pemlo_python

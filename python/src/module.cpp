@@ -15,6 +15,7 @@ const char moduleAnchor = 0;
 PYBIND11_MODULE(_pemlo, m)
 {
     m.doc() = "The Pemlo plug-in's own code: its parameter files, laws and checker, the demo host's pass and the calibration.";
+    m.attr("VERSION") = model::version();  // the project's version, from CMake
     pemlo_python::bindParameters(m);
     pemlo_python::bindCheck(m);
     pemlo_python::bindGrow(m);
@@ -25,5 +26,4 @@ PYBIND11_MODULE(_pemlo, m)
     const std::string folder = support::folderOfCode(&moduleAnchor);
     m.attr("BUILT_PLUGIN") = folder + "/libPemlo.so.0";
     m.attr("EXAMPLE_PARAMS") = folder + "/examples/pemlo.param";
-    m.attr("VERSION") = model::version();
 }

@@ -4,18 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>  // getpid
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 class ScratchFolderTest : public testing::Test {
 protected:
-    // Named after the test, so that tests run side by side never share one.
+    // Named after the test and the process, so that tests run side by side, from
+    // this checkout or another on the same machine, never share one.
     void SetUp() override
     {
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::path(testing::TempDir()) /
-              (std::string("pemlo_") + info->test_suite_name() + "_" + info->name());
+        dir = std::filesystem::path(testing::TempDir()) / (std::string("pemlo_") + info->test_suite_name() + "_" +
+                                                           info->name() + "_" + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }

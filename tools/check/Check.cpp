@@ -8,9 +8,9 @@
 #include "tools/check/CheckedFile.h"
 #include "tools/check/EntryNotes.h"
 
-std::vector<Finding> checkParameterFile(const std::string& path)
+std::vector<Finding> checkParameterFile(const std::string& path, const HostPlant* plant)
 {
-    return findProblems(checkFile(path));
+    return findProblems(checkFile(path), plant);
 }
 
 // The entries' examples read as a file, then written by the one writer, which

@@ -359,6 +359,110 @@ void labels(const CheckedFile& file, FindingList& list)
     }
 }
 
+// Where the file is read out of step from, and the finding that says why.
+struct OutOfStep {
+    long long offset = -1;
+    int entry = 0;
+    std::size_t finding = 0;  // its index in the list
+};
+
+std::string joinedWithAnd(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + words[i];
+    }
+    return text;
+}
+
+// An entry left out: where entry e is read stands the usual label of a later
+// entry, and the two did not merely swap places. Every later entry is then read
+// one place (or more) early, and their findings would only repeat that.
+bool missingEntries(const CheckedFile& file, FindingList& list, OutOfStep& step)
+{
+    const std::vector<ParameterEntryTrace>& traces = file.report.labels;
+    for (const ParameterEntryTrace& trace : traces) {
+        const int later = entryWithLabel(trace.label);
+        if (later <= trace.entry) continue;
+        const bool swapped = std::any_of(traces.begin(), traces.end(), [&](const ParameterEntryTrace& t) {
+            return t.entry == later && t.label == parameterEntry(trace.entry).label;
+        });
+        if (swapped) continue;
+        std::vector<std::string> missing;
+        for (int e = trace.entry; e < later; ++e) missing.push_back(parameterEntry(e).label);
+        const bool one = missing.size() == 1;
+        list.add(FindingLevel::error, trace.entry, trace.offset,
+                 joinedWithAnd(missing) + (one ? " is missing: the entries after it are shifted"
+                                               : " are missing: the entries after them are shifted") +
+                     " (the label " + quotedParameterWord(trace.label) + " of " + entryName(later) +
+                     " stands where " + entryName(trace.entry) +
+                     " is read, and the reader goes by position). The checker says nothing more about the "
+                     "entries from there on until " + (one ? "it is" : "they are") + " added");
+        step = {trace.offset, trace.entry, list.found.size() - 1};
+        return true;
+    }
+    return false;
+}
+
+// A word starting with '#' among the items the reader takes: the file has no
+// comment syntax, so the comment's words are read as entries.
+bool commentWords(const CheckedFile& file, FindingList& list, OutOfStep& step)
+{
+    const ParameterReadReport& report = file.report;
+    const bool complete = report.stop == ParameterReadStop::complete && report.entriesRead == parameterEntryCount;
+    const std::size_t readEnd = complete && report.endOffset >= 0
+                                    ? std::min(static_cast<std::size_t>(report.endOffset), file.text.size())
+                                    : file.text.size();
+    std::size_t at = 0;
+    while (at < readEnd) {
+        while (at < readEnd && isBlank(file.text[at])) ++at;
+        if (at >= readEnd) return false;
+        if (file.text[at] == '#') break;
+        while (at < readEnd && !isBlank(file.text[at])) ++at;
+    }
+    if (at >= readEnd) return false;
+    const long long offset = static_cast<long long>(at);
+    int entry = report.stopEntry;
+    for (const ParameterItem& item : file.items) {
+        if (item.offset <= offset) entry = item.entry;
+    }
+    if (entry < 1) entry = report.stopEntry > 0 ? report.stopEntry : 1;
+    const std::size_t lineEnd = std::min(file.text.find('\n', at), file.text.size());
+    std::string comment = file.text.substr(at, std::min<std::size_t>(lineEnd - at, 41));
+    while (!comment.empty() && isBlank(comment.back())) comment.pop_back();
+    list.add(FindingLevel::error, entry, offset,
+             "comments are not allowed: the reader takes " + quotedParameterWord(comment) +
+                 " word by word as items, so " + entryName(entry) +
+                 " and every entry after it are read out of step (only text after the last entry is never "
+                 "read). The checker says nothing more about the entries from there on until the comment is "
+                 "removed");
+    step = {offset, entry, list.found.size() - 1};
+    return true;
+}
+
+// Where the file's leaf range takes in the categories of the plant's main stem
+// or tillers: the plug-in would bend, twist and shrink those axes as leaves.
+void hostPlantCategories(const CheckedFile& file, const HostPlant& plant, FindingList& list)
+{
+    if (!file.fromFile(leafMinCategoryEntry)) return;
+    const model::Parameters& p = *file.plugin;
+    const auto isLeaf = [&p](int category) {
+        return p.leafMinCategory <= category && category <= p.leafMaxCategory;
+    };
+    std::vector<std::string> taken;
+    if (isLeaf(plant.mainStemCategory)) {
+        taken.push_back("the main stem's category " + std::to_string(plant.mainStemCategory));
+    }
+    if (plant.hasTillers && isLeaf(plant.tillerCategory) && plant.tillerCategory != plant.mainStemCategory) {
+        taken.push_back("the tillers' category " + std::to_string(plant.tillerCategory));
+    }
+    if (taken.empty()) return;
+    list.add(FindingLevel::warning, leafMinCategoryEntry, list.entryOffset(leafMinCategoryEntry),
+             "the leaf range " + std::to_string(p.leafMinCategory) + " to " + std::to_string(p.leafMaxCategory) +
+                 " takes in " + joinedWithAnd(taken) + " of " + plant.origin +
+                 ": the plug-in bends, twists and shrinks those axes as if they were leaves");
+}
+
 void fileEnd(const CheckedFile& file, FindingList& list)
 {
     const ParameterReadReport& report = file.report;
@@ -371,7 +475,8 @@ void fileEnd(const CheckedFile& file, FindingList& list)
             while (end < file.text.size() && !isBlank(file.text[end])) ++end;
             list.add(FindingLevel::warning, 0, static_cast<long long>(next),
                      "text after the last entry is never read, from " +
-                         quotedParameterWord(file.text.substr(next, std::min<std::size_t>(end - next, 41))));
+                         quotedParameterWord(file.text.substr(next, std::min<std::size_t>(end - next, 41))) +
+                         (file.text[next] == '#' ? " (comments are not allowed, but here it does no harm)" : ""));
         }
         return;
     }
@@ -503,7 +608,7 @@ void radiansForDegrees(const CheckedFile& file, FindingList& list)
             std::any_of(pairs.begin(), pairs.end(), [](const couple& c) { return c.y != 0.0f; });
         if (pairs.empty() || !small || !someBend) continue;
         list.add(
-            FindingLevel::note, entry, list.entryOffset(entry),
+            FindingLevel::warning, entry, list.entryOffset(entry),
             "every value of " + field(entry) +
                 " lies within 3.2 of 0: they look like radians, but the file gives this table in degrees "
                 "(90 for a right angle)");
@@ -705,12 +810,19 @@ const char* levelName(FindingLevel level)
     return "note";
 }
 
-std::vector<Finding> findProblems(const CheckedFile& file)
+std::vector<Finding> findProblems(const CheckedFile& file, const HostPlant* plant)
 {
     FindingList list(file);
     fileProblem(file, list);
     if (file.readable()) {
-        const ParameterItem* partial = partialNumber(file, list);
+        std::vector<OutOfStep> steps;
+        OutOfStep step;
+        if (partialNumber(file, list) != nullptr) {
+            const Finding& f = list.found.back();
+            steps.push_back({f.offset, f.entry, list.found.size() - 1});
+        }
+        if (commentWords(file, list, step)) steps.push_back(step);
+        if (missingEntries(file, list, step)) steps.push_back(step);
         readStop(file, list);
         ranges(file, list);
         emptyTables(file, list);
@@ -722,11 +834,15 @@ std::vector<Finding> findProblems(const CheckedFile& file)
         angleTotals(file, list);
         radiansForDegrees(file, list);
         nonFiniteResults(file, hugeValues(file, list), list);
-        if (partial != nullptr) {
-            // After a number read in part every later item is out of step.
+        if (plant != nullptr) hostPlantCategories(file, *plant, list);
+        if (!steps.empty()) {
+            // From the first item read out of step on, findings only repeat its consequences.
+            const OutOfStep first = *std::min_element(
+                steps.begin(), steps.end(), [](const OutOfStep& a, const OutOfStep& b) { return a.offset < b.offset; });
             std::vector<Finding> kept;
-            for (const Finding& f : list.found) {
-                if (f.offset <= partial->offset && f.entry <= partial->entry) kept.push_back(f);
+            for (std::size_t i = 0; i < list.found.size(); ++i) {
+                const Finding& f = list.found[i];
+                if (i == first.finding || (f.offset < first.offset && f.entry <= first.entry)) kept.push_back(f);
             }
             list.found = kept;
         }
@@ -735,6 +851,11 @@ std::vector<Finding> findProblems(const CheckedFile& file)
     std::stable_sort(list.found.begin(), list.found.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
     return list.found;
+}
+
+bool findingsFail(const std::vector<Finding>& findings, bool strict)
+{
+    return countLevel(findings, FindingLevel::error) > 0 || (strict && countLevel(findings, FindingLevel::warning) > 0);
 }
 
 int countLevel(const std::vector<Finding>& findings, FindingLevel level)

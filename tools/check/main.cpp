@@ -14,12 +14,23 @@
 #include "tools/check/Plot.h"
 #include "tools/check/PlotFile.h"
 #include "tools/check/TextReport.h"
+#include "tools/grow/PlantDescription.h"
 
 namespace {
 
 constexpr int exitClean = 0;
 constexpr int exitErrors = 1;
 constexpr int exitUsage = 2;
+
+HostPlant hostPlant(const grow::PlantDescription& plant, const std::string& origin)
+{
+    HostPlant host;
+    host.origin = origin;
+    host.mainStemCategory = plant.mainStemCategory;
+    host.tillerCategory = plant.tillerCategory;
+    host.hasTillers = plant.tillerCount > 0;
+    return host;
+}
 
 }  // namespace
 
@@ -31,14 +42,17 @@ int main(int argc, char** argv)
         "Reads a Pemlo parameter file with the plug-in's own code, prints the values the plug-in will "
         "hold and what in the file is suspicious.\nThe file's entries, units and ranges are described in "
         "docs/parameter-file.md; --template prints a file to start from.\nExit status: 0 without errors, 1 "
-        "with errors, 2 for bad usage (or a plot that cannot be written).",
+        "with errors (or, with --strict, warnings), 2 for bad usage (or a plant file or a plot that cannot be "
+        "used).",
         "pemlo-check"};
     app.set_version_flag("--version", std::string("pemlo-check ") + model::version());
     std::string path;
     std::string plotPath;
     std::vector<float> ages;
     double insertion = defaultInsertionDegrees;
+    std::string plantPath;
     bool json = false;
+    bool strict = false;
     bool templateOnly = false;
     app.add_option("FILE", path, "the parameter file");
     app.add_flag("--template", templateOnly,
@@ -53,6 +67,10 @@ int main(int argc, char** argv)
     app.add_option("--insertion", insertion,
                    "the midrib's lean from the upright at its base, in degrees (default " +
                        std::to_string(static_cast<int>(defaultInsertionDegrees)) + ")");
+    app.add_option("--plant", plantPath,
+                   "a plant file of pemlo-grow's: its main stem's and tillers' categories are held against the "
+                   "leaf range (default: pemlo-grow's own plant)");
+    app.add_flag("--strict", strict, "exit 1 on warnings too, not only on errors");
     app.add_flag("--json", json, "print the report as JSON instead of text");
     try {
         app.parse(argc, argv);
@@ -79,8 +97,18 @@ int main(int argc, char** argv)
         return exitUsage;
     }
 
+    HostPlant plant;
+    try {
+        plant = plantPath.empty() ? hostPlant(grow::PlantDescription{}, "pemlo-grow's own plant")
+                                  : hostPlant(grow::readPlantFile(plantPath),
+                                              "the plant file '" + printableText(plantPath) + "'");
+    } catch (const grow::PlantFileError& e) {
+        std::cerr << "pemlo-check: " << e.what() << '\n';
+        return exitUsage;
+    }
+
     const CheckedFile file = checkFile(path);
-    const std::vector<Finding> findings = findProblems(file);
+    const std::vector<Finding> findings = findProblems(file, &plant);
 
     if (!plotPath.empty() && !file.readable()) {
         std::cerr << "pemlo-check: no plot: the file was not read\n";
@@ -98,5 +126,5 @@ int main(int argc, char** argv)
     } else {
         printReport(std::cout, file, findings);
     }
-    return countLevel(findings, FindingLevel::error) > 0 ? exitErrors : exitClean;
+    return findingsFail(findings, strict) ? exitErrors : exitClean;
 }

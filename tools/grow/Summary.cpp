@@ -166,10 +166,31 @@ std::vector<std::string> categoryWarnings(const RunContext& context)
                                "): the plug-in bends, twists and shrinks nothing; the plant's categories are " +
                                categories);
         }
-        if (!inRange(plugin->tillerMinCategory, plugin->tillerMaxCategory)) {
+        // A plant without tillers needs no tiller range.
+        const bool hasTillers = std::any_of(context.stand->plan.begin(), context.stand->plan.end(),
+                                            [](const AxisPlan& a) { return kindIndex(a.kind) == tillerCode; });
+        if (hasTillers && !inRange(plugin->tillerMinCategory, plugin->tillerMaxCategory)) {
             warnings.push_back("no axis of the plant falls in the parameter file's tiller range (" +
                                rangeText(plugin->tillerMinCategory, plugin->tillerMaxCategory) +
                                "): the plug-in answers no tiller query; the plant's categories are " + categories);
+        }
+        // Stem or tiller categories in the leaf range: those axes are bent, twisted and shrunk as leaves.
+        std::string taken;
+        for (int k : {mainStemCode, tillerCode}) {
+            std::vector<int> seen;
+            for (const AxisPlan& a : context.stand->plan) {
+                if (kindIndex(a.kind) != k || a.category < plugin->leafMinCategory ||
+                    a.category > plugin->leafMaxCategory || std::find(seen.begin(), seen.end(), a.category) != seen.end())
+                    continue;
+                seen.push_back(a.category);
+                taken += std::string(taken.empty() ? "" : " and ") + "the " + axisKindName(kindAt(k)) +
+                         (k == mainStemCode ? "'s" : "s'") + " category " + std::to_string(a.category);
+            }
+        }
+        if (!taken.empty()) {
+            warnings.push_back("the parameter file's leaf range (" +
+                               rangeText(plugin->leafMinCategory, plugin->leafMaxCategory) + ") takes in " + taken +
+                               ": the plug-in bends, twists and shrinks those axes as if they were leaves");
         }
     }
     return warnings;
