@@ -33,10 +33,9 @@ EXAMPLE = pathlib.Path(__file__).resolve().parent.parent / "pemlo.param"
 
 
 def plant_figures(grown):
-    """The figures of one grown stand at its last time: pemlo-grow's summary counts, the stand's size, how
-    far its leaves bend and twist on average (each leaf's elements' angles added up, and the twist up to the
-    middle of the leaf), and the leaves' mean inclination (the angle of each element's blade from the
-    horizontal, weighted by the element's length)."""
+    """The figures of one grown stand at its last time: pemlo-grow's summary counts, leaf area and mean leaf
+    inclination (area-weighted), the stand's size, and how far its leaves bend and twist on average (each
+    leaf's elements' angles added up, and the twist accumulated up to the middle of the leaf)."""
     last_summary = grown.summary["times"][-1]
     kinds = ("main_stem", "tiller", "leaf")
     figures = {f"{kind}_axes": last_summary["axes"][kind] for kind in kinds}
@@ -50,16 +49,11 @@ def plant_figures(grown):
     leaf_ids = np.unique(np.stack([e["plant"][leaf], e["axis"][leaf]], axis=1), axis=0)
     bends = [np.degrees(e["bend"][leaf & (e["plant"] == p) & (e["axis"] == a)].sum()) for p, a in leaf_ids]
     twists = [np.degrees(e["twist"][leaf & (e["plant"] == p) & (e["axis"] == a)].sum()) for p, a in leaf_ids]
-    mid_twists = []
-    for p, a in leaf_ids:
-        one = leaf & (e["plant"] == p) & (e["axis"] == a)
-        order = np.argsort(e["element"][one])
-        half = (len(order) + 1) // 2
-        mid_twists.append(np.degrees(e["twist"][one][order][:half].sum()))
-    # The blade's face holds the main and third directions, so its normal is the frame's second column.
-    normals = e["frame"][leaf, :3, 1]
-    inclination = np.degrees(np.arccos(np.clip(np.abs(normals[:, 2]), 0.0, 1.0)))
-    weights = e["length"][leaf]
+    # The element table as elements.csv holds it: each leaf's twist accumulated up to its middle element.
+    table = grown.to_pandas()
+    leaves = table[(table["time"] == grown.times[-1]) & (table["kind"] == 2)]
+    mid_twists = [group["torsion_sum_deg"].iloc[len(group) // 2]
+                  for _, group in leaves.sort_values("element").groupby(["plant", "axis"])]
     base = {int(e["plant"][i]): e["position"][i, :2] for i in np.flatnonzero(last & (e["kind"] == 0) & (e["element"] == 0))}
     reach = np.linalg.norm(tips[last, :2] - np.array([base[int(p)] for p in e["plant"][last]]), axis=1)
     figures.update({
@@ -68,7 +62,8 @@ def plant_figures(grown):
         "mean_leaf_bend_deg": float(np.mean(bends)) if bends else 0.0,
         "mean_leaf_twist_deg": float(np.mean(twists)) if twists else 0.0,
         "mean_mid_leaf_twist_deg": float(np.mean(mid_twists)) if mid_twists else 0.0,
-        "mean_leaf_inclination_deg": float(np.average(inclination, weights=weights)) if weights.sum() > 0 else 0.0,
+        "leaf_area_per_plant": last_summary["leaf_area_per_plant"],
+        "mean_leaf_inclination_deg": last_summary["leaf_inclination"]["mean_deg"],
     })
     return figures
 

@@ -45,13 +45,19 @@ def check(path, plant=None):
     """The checker's findings on `path`: a list of dicts with level, entry, field, label, line, column and message.
 
     The same findings as `pemlo-check --json [--plant PLANT]` lists; entry, field,
-    label, line and column are None where they do not apply. The leaf range is held
-    against the plant file `plant` (default: pemlo-grow's own plant). A parameter
-    file that cannot be opened is an error finding, as the checker reports it, not
-    an exception; a plant file that cannot be used raises PlantFileError.
+    label, line and column are None where they do not apply. `path` may also be a
+    pemlo.Params: the checker then reads the file it would write (`params.text()`),
+    with nothing written. The leaf range is held against the plant file `plant`
+    (default: pemlo-grow's own plant). A parameter file that cannot be opened is an
+    error finding, as the checker reports it, not an exception; a plant file that
+    cannot be used raises PlantFileError.
     """
     plant_path = b"" if plant is None else os.fsencode(os.fspath(plant))
-    report = json.loads(_pemlo._check_json(os.fsencode(os.fspath(path)), plant_path))
+    if isinstance(path, Params):
+        name = path.path or "parameters in memory"
+        report = json.loads(_pemlo._check_json(os.fsencode(name), plant_path, path._file_bytes()))
+    else:
+        report = json.loads(_pemlo._check_json(os.fsencode(os.fspath(path)), plant_path))
     return report["findings"]
 
 

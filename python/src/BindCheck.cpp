@@ -17,7 +17,7 @@ void bindCheck(py::module_& m)
 {
     m.def(
         "_check_json",
-        [](const std::string& path, const std::string& plantPath) {
+        [](const std::string& path, const std::string& plantPath, const py::object& text) {
             // As pemlo-check's --plant: the plant file's stem and tillers, or pemlo-grow's own plant's.
             const grow::PlantDescription plant =
                 plantPath.empty() ? grow::PlantDescription{} : grow::readPlantFile(plantPath);
@@ -26,13 +26,15 @@ void bindCheck(py::module_& m)
             host.mainStemCategory = plant.mainStemCategory;
             host.tillerCategory = plant.tillerCategory;
             host.hasTillers = plant.tillerCount > 0;
-            const CheckedFile file = checkFile(path);
+            const CheckedFile file =
+                text.is_none() ? checkFile(path) : checkText(path, py::cast<std::string>(py::bytes(text)));
             std::ostringstream out;
             writeJsonReport(out, file, findProblems(file, &host));
             return py::bytes(out.str());
         },
-        py::arg("path"), py::arg("plant") = std::string(),
-        "The checker's report on `path` as JSON text, held against the plant file `plant` (default: pemlo-grow's).");
+        py::arg("path"), py::arg("plant") = std::string(), py::arg("text") = py::none(),
+        "The checker's report on `path` (or on the bytes `text`, named `path`) as JSON text, held against the\n"
+        "plant file `plant` (default: pemlo-grow's).");
 }
 
 }  // namespace pemlo_python

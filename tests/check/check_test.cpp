@@ -190,6 +190,8 @@ TEST_F(CheckTest, EachSuspiciousFileGivesItsFindingWithLevelEntryLineAndColumn)
          3, 13, "comments are not allowed", 1},
         {"comment after the last entry", exampleHead(27, {"# end of file"}), L::warning, 0, 28, 1,
          "comments are not allowed, but here it does no harm", 1},
+        {"comment past where reading stopped", exampleWith(3, 4, {"zone_center abc", "# note", "zone_share 0.7"}),
+         L::error, bendZoneCenterEntry, 3, 13, "the word 'abc' stands where the value", 1},
         {"text after the last entry", exampleHead(27, {"", "comment here"}), L::warning, 0, 29, 1,
          "'comment'", 1},
         {"label without its value", exampleHead(23, {"shrink_start"}), L::warning, shrinkStartEntry, 24, 1,

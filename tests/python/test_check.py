@@ -54,3 +54,13 @@ def test_the_leaf_range_is_held_against_the_plant(example, param_file, tmp_path)
         assert any("takes in the tillers' category 2" in f["message"] for f in findings) == warned, flags
     with pytest.raises(pemlo.PlantFileError):
         pemlo.check(example, plant=tmp_path / "absent.json")
+
+
+def test_parameters_in_memory_are_checked_as_the_file_they_would_write(example, tmp_path):
+    params = pemlo.read(example)
+    assert pemlo.check(params) == pemlo.check(example) == []
+    params.set_table("bendAngle", [0, 20, 60], degrees=[0, 0.8, 1.57])  # radians given as degrees
+    params.write(tmp_path / "radians.param")
+    findings = pemlo.check(params)
+    assert findings == pemlo.check(tmp_path / "radians.param")
+    assert [f["level"] for f in findings] == ["warning"] and "look like radians" in findings[0]["message"]

@@ -6,6 +6,7 @@ import math
 import os
 import pathlib
 import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -194,3 +195,20 @@ def test_the_load_line_goes_to_the_log_not_to_standard_output(example, capfd):
     assert capfd.readouterr().out == "after the run\n"
     in_memory = pemlo.grow(pemlo.read(example), times=[20])
     assert in_memory.log.startswith("loading PemloPlugin module with parameter ") and capfd.readouterr().out == ""
+
+
+def test_a_closed_standard_output_stays_closed_and_the_log_is_kept(example, tmp_path):
+    script = (
+        "import os, sys, pemlo\n"
+        "os.close(1)\n"
+        "run = pemlo.grow(sys.argv[1], times=[20])\n"
+        "try:\n"
+        "    os.fstat(1)\n"
+        "    state = 'open'\n"
+        "except OSError:\n"
+        "    state = 'closed'\n"
+        "open(sys.argv[2], 'w').write(state + '|' + run.log)\n"
+    )
+    result = tmp_path / "result.txt"
+    subprocess.run([sys.executable, "-c", script, str(example), str(result)], check=True, capture_output=True)
+    assert result.read_text() == f"closed|loading PemloPlugin module with parameter {example}\n"

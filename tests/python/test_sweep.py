@@ -26,8 +26,8 @@ def test_a_process_pool_gives_every_point_in_grid_order(example, serial):
     rows = sweep.sweep(example, GRID, times=[40.0], plants=2, workers=2)
     assert rows == serial
     assert [(r["bendZoneShare"], r["torsionStart"]) for r in rows] == [(0.3, 0.1), (0.3, 0.4), (0.9, 0.1), (0.9, 0.4)]
-    # The varied fields change the plant: more of the bend in the zone lowers the leaves.
-    assert rows[0]["height"] != rows[2]["height"] and rows[0]["leaf_axes"] == rows[2]["leaf_axes"] > 0
+    # The varied fields change the plant: more of the bend in the zone draws the leaves in.
+    assert rows[0]["reach"] != rows[2]["reach"] and rows[0]["leaf_axes"] == rows[2]["leaf_axes"] > 0
 
 
 def test_two_workers_of_a_local_dask_cluster_give_the_same_table(example, serial, monkeypatch):

@@ -409,10 +409,15 @@ bool missingEntries(const CheckedFile& file, FindingList& list, OutOfStep& step)
 bool commentWords(const CheckedFile& file, FindingList& list, OutOfStep& step)
 {
     const ParameterReadReport& report = file.report;
+    // The words the reader took or stumbled on: a '#' past them does nothing.
     const bool complete = report.stop == ParameterReadStop::complete && report.entriesRead == parameterEntryCount;
-    const std::size_t readEnd = complete && report.endOffset >= 0
-                                    ? std::min(static_cast<std::size_t>(report.endOffset), file.text.size())
-                                    : file.text.size();
+    const bool failedOnWord =
+        (report.stop == ParameterReadStop::notANumber || report.stop == ParameterReadStop::outOfRange) &&
+        report.wordOffset >= 0;
+    std::size_t readEnd = file.text.size();
+    if (complete && report.endOffset >= 0) readEnd = static_cast<std::size_t>(report.endOffset);
+    if (failedOnWord) readEnd = static_cast<std::size_t>(report.wordOffset) + 1;
+    readEnd = std::min(readEnd, file.text.size());
     std::size_t at = 0;
     while (at < readEnd) {
         while (at < readEnd && isBlank(file.text[at])) ++at;

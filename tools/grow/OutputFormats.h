@@ -25,6 +25,7 @@ struct RunContext {
     std::string title;                // heads the picture
     const model::Parameters* plugin = nullptr;  // what the plug-in read; null for a run without it
     std::string scratchFolder;        // where writers keep temporary data: the output folder
+    std::string materialFile = "plant.mtl";  // the name an OBJ file gives its material library
 };
 
 // A writer receives the run element by element and, once it is over

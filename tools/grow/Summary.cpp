@@ -95,8 +95,27 @@ void SummaryCollector::beginTime(double time, int)
     summaries.back().time = time;
 }
 
+double meanLeafInclination(const TimeSummary& s)
+{
+    return s.leafArea > 0.0 ? s.inclinationSum / s.leafArea * degreesPerRadian : 0.0;
+}
+
+void SummaryCollector::piece(const ElementRow&, const MeshVertex*, int, const std::uint32_t*, int triangleCount,
+                             const TriangleShape* shapes)
+{
+    TimeSummary& s = summaries.back();
+    for (int t = 0; t < triangleCount; ++t) {
+        const TriangleShape& shape = shapes[t];
+        s.leafArea += shape.area;
+        s.inclinationSum += shape.area * shape.inclination;
+        const int k = static_cast<int>(shape.inclination * degreesPerRadian / 10.0);
+        s.inclinationArea[std::min(std::max(k, 0), inclinationClasses - 1)] += shape.area;
+    }
+}
+
 void SummaryCollector::axis(const AxisRow& a)
 {
+    if (a.kind == AxisKind::leaf) leafMesher.axis();
     TimeSummary& s = summaries.back();
     const int k = kindIndex(a.kind);
     s.axes[k] += 1;
@@ -114,6 +133,7 @@ void SummaryCollector::axis(const AxisRow& a)
 
 void SummaryCollector::element(const ElementRow& e)
 {
+    if (e.kind == AxisKind::leaf) leafMesher.element(e);
     if (e.element == 0) {
         startMain = e.hostMain;
         startNormal = e.hostNormal;
@@ -130,6 +150,7 @@ void SummaryCollector::element(const ElementRow& e)
 void SummaryCollector::endAxis(const AxisRow& a)
 {
     if (a.kind != AxisKind::leaf) return;
+    leafMesher.endAxis(a, *this);
     TimeSummary& s = summaries.back();
     if (axisBelowGround) s.leavesBelowGround += 1;
     if (!onePlant) return;
@@ -217,6 +238,13 @@ void writeSummary(std::ostream& out, const RunContext& context, const std::vecto
                 << (s.axes[k] == 1 ? " axis " : " axes ") << s.elements[k] << (s.elements[k] == 1 ? " element" : " elements");
         }
         out << "\n";
+        if (s.leafArea > 0.0) {
+            const double plants = static_cast<double>(context.stand->sites.size());
+            out << "  leaf area per plant " << formatted("%.6g", s.leafArea / plants)
+                << "; leaf inclination, area % per 10 deg class from the horizontal:";
+            for (int k = 0; k < inclinationClasses; ++k) out << formatted(" %.0f", 100.0 * s.inclinationArea[k] / s.leafArea);
+            out << ", mean " << formatted("%.1f", meanLeafInclination(s)) << " deg\n";
+        }
         if (s.elementsBelowGround > 0) {
             out << "  below the ground (z < 0): " << s.elementsBelowGround << " elements, " << s.leavesBelowGround
                 << " leaves\n";
@@ -297,6 +325,17 @@ std::string summaryJson(const RunContext& context, const std::vector<TimeSummary
             }
             t["answers"][kindKey(k)] = answers;
         }
+        const double plants = static_cast<double>(context.stand->sites.size());
+        t["leaf_area"] = s.leafArea;
+        t["leaf_area_per_plant"] = s.leafArea / plants;
+        Json classes = Json::array();
+        for (int k = 0; k < inclinationClasses; ++k) {
+            classes.push_back({{"from_deg", 10 * k},
+                               {"to_deg", 10 * (k + 1)},
+                               {"area", s.inclinationArea[k]},
+                               {"share", s.leafArea > 0.0 ? s.inclinationArea[k] / s.leafArea : 0.0}});
+        }
+        t["leaf_inclination"] = {{"classes", classes}, {"mean_deg", meanLeafInclination(s)}};
         t["elements_below_ground"] = s.elementsBelowGround;
         t["leaves_below_ground"] = s.leavesBelowGround;
         Json leaves = Json::array();

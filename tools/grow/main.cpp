@@ -24,6 +24,7 @@
 #include "tools/grow/OutputFormats.h"
 #include "support/OutputSet.h"
 #include "tools/grow/ParallelFan.h"
+#include "tools/grow/PerTimeFiles.h"
 #include "tools/grow/PlantDescription.h"
 #include "tools/grow/PlantPlan.h"
 #include "tools/grow/PluginLoader.h"
@@ -83,8 +84,9 @@ std::string description()
         "Grows a demo plant with the Pemlo plug-in and shows what a parameter file does to its leaves.\n"
         "\n"
         "The program loads libPemlo.so.0 as the simulator does, hands it the parameter file, grows a\n"
-        "cereal-like plant (a main stem with one leaf per phytomer and a few tillers with their own\n"
-        "leaves), or a stand of them, to each --time, and places every element while the plug-in bends,\n"
+        "cereal-like plant (a main stem with one leaf per phytomer, its leaves longer up the stem and the\n"
+        "last ones shorter, and a few tillers from the crown with their own leaves; --plant gives another,\n"
+        "examples/maize-plant.json a maize), or a stand of them, to each --time, and places every element while the plug-in bends,\n"
         "twists and shrinks the leaves. The outputs stream as the elements are placed; --formats chooses\n"
         "them (default: svg,gltf,obj,csv, with glb in place of gltf above " +
         std::to_string(grow::binaryGltfAbove) + " element rows, and html for a single plant). Into --out:\n";
@@ -98,14 +100,16 @@ std::string description()
     text +=
         "Every output names each element's plant, axis, parent axis, kind, leaf rank, index and time.\n"
         "The files appear together or not at all. It prints a summary: axes and elements per kind, the\n"
-        "axis queries' answers, each leaf's total bend and twist next to the plug-in's tables at the\n"
-        "leaf's age, and elements below the ground. The parameter file is described in\n"
+        "axis queries' answers, the leaf area per plant and its inclination by 10 degree classes, each\n"
+        "leaf's total bend and twist next to the plug-in's tables at the leaf's age, and elements below\n"
+        "the ground. docs/grow.md is the manual. The parameter file is described in\n"
         "docs/parameter-file.md; 'pemlo-check FILE' checks one.\n"
         "\n"
         "Examples:\n"
         "  pemlo-grow                                  the shipped example file, default times\n"
         "  pemlo-grow --params my.param --time 30 --time 60 --summary my.json\n"
         "  pemlo-grow --plants 400 --time 90 --formats glb,ply\n"
+        "  pemlo-grow --formats ply,obj,summary --per-time   one PLY and OBJ per time, for a light model\n"
         "  pemlo-grow --print-plant > plant.json       the built-in plant, as a file to edit\n"
         "  pemlo-grow --plant plant.json --out pictures\n";
     return text;
@@ -127,6 +131,7 @@ struct Options {
     int leafElements = 0;
     std::vector<std::string> formats;
     std::string summaryFile;
+    bool perTime = false;
     long long maxElementRows = grow::defaultMaxElementRows;
 };
 
@@ -164,6 +169,9 @@ int run(int argc, char** argv)
         app.add_option("--formats", o.formats, "Outputs to write, comma separated, from: " + formatList())
             ->delimiter(',')
             ->type_name("LIST");
+    app.add_flag("--per-time", o.perTime,
+                 "Write the PLY and the OBJ one file per time (plant-t<time>.ply, plant-t<time>.obj with "
+                 "plant-t<time>.mtl), each time at the origin");
     CLI::Option* summaryOption =
         app.add_option("--summary", o.summaryFile, "Also write the summary as JSON to FILE")->type_name("FILE.json");
     app.add_option("--plants", o.plants, "Grow a stand of N plants on a square grid")
@@ -202,6 +210,13 @@ int run(int argc, char** argv)
                       << "\nRun 'pemlo-grow --help' to see the options.\n";
             return exitUsage;
         }
+    }
+
+    if (o.perTime && std::none_of(o.formats.begin(), o.formats.end(), grow::writesPerTime) &&
+        !(o.formats.empty() && !o.noOutput)) {
+        std::cerr << "pemlo-grow: --per-time: none of the formats named is written per time; those are ply and obj\n"
+                     "Run 'pemlo-grow --help' to see the options.\n";
+        return exitUsage;
     }
 
     grow::PlantDescription plant;
@@ -336,9 +351,18 @@ int run(int argc, char** argv)
         std::vector<grow::ElementSink*> sinks{&summary};
         for (const std::string& name : formats) {
             const grow::OutputFormat& format = *grow::findFormat(name);
-            std::vector<std::ostream*> streams;
-            for (const char* file : format.files) streams.push_back(&files.open(file));
-            writers.push_back(format.make(context, streams));
+            if (o.perTime && grow::writesPerTime(name)) {
+                std::vector<std::vector<std::ostream*>> streams;
+                for (const double t : times) {
+                    streams.emplace_back();
+                    for (const char* file : format.files) streams.back().push_back(&files.open(grow::perTimeName(file, t)));
+                }
+                writers.push_back(grow::makePerTimeWriter(format, context, streams));
+            } else {
+                std::vector<std::ostream*> streams;
+                for (const char* file : format.files) streams.push_back(&files.open(file));
+                writers.push_back(format.make(context, streams));
+            }
             sinks.push_back(writers.back().get());
         }
         // Each writer streams and then finishes its files on a thread of its own.
