@@ -44,7 +44,8 @@ class GrowResult:
       length, diameter, position (n, 3), main (n, 3; the main direction), frame
       (n, 4, 4; columns main, normal and third direction, then position), bend and
       twist (radians, recovered from the frames the host sent and the plug-in left).
-      The ids are those of every pemlo-grow output.
+      The ids are those of every pemlo-grow output. The arrays are read-only views
+      of the run that the writers replay: copy one to change it.
     summary: the figures pemlo-grow prints, as its summary.json holds them.
     log: what the plug-in wrote on standard output as it started (its load line).
     to_pandas() and to_dict(): the element table as pemlo-grow's CSV holds it.

@@ -1,6 +1,7 @@
 // Python access to the demo host's run: the plug-in loaded as the host loads it, the stand as arrays, its summary, the writers.
 #include <unistd.h>  // access
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -57,82 +58,42 @@ struct GrowRun {
     }
 };
 
-template <class T> py::array_t<T> column(std::size_t n, std::vector<py::ssize_t> inner = {})
+// A read-only view of one recorded column, kept alive by the run that holds it:
+// the writers replay the same memory, so the arrays are not copies and cannot
+// be changed under them.
+template <class T> py::array_t<T> column(const std::vector<T>& values, const py::object& owner, std::size_t n,
+                                         std::vector<py::ssize_t> inner = {})
 {
     std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(n)};
     shape.insert(shape.end(), inner.begin(), inner.end());
-    return py::array_t<T>(shape);
-}
-
-void putVector(float* row, const Felkan::Vector3& v)
-{
-    row[0] = v.x;
-    row[1] = v.y;
-    row[2] = v.z;
+    py::array_t<T> array(shape, values.data(), owner);
+    array.attr("setflags")(py::arg("write") = false);
+    return array;
 }
 
 // One row per element and time, in the order the pass placed them.
-py::dict elementColumns(const GrowRun& run)
+py::dict elementColumns(const py::object& self)
 {
-    const std::vector<grow::ElementRow>& rows = run.record.elements;
-    const std::size_t n = rows.size();
-    auto time = column<double>(n);
-    auto plant = column<std::int32_t>(n);
-    auto axis = column<std::int32_t>(n);
-    auto parent = column<std::int32_t>(n);
-    auto kind = column<std::uint8_t>(n);
-    auto rank = column<std::int32_t>(n);
-    auto element = column<std::int32_t>(n);
-    auto category = column<std::int32_t>(n);
-    auto axisAge = column<float>(n);
-    auto internodeAge = column<float>(n);
-    auto length = column<double>(n);
-    auto diameter = column<double>(n);
-    auto position = column<float>(n, {3});
-    auto main = column<float>(n, {3});
-    auto frame = column<float>(n, {4, 4});
-    auto bend = column<double>(n);
-    auto twist = column<double>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const grow::ElementRow& e = rows[i];
-        const grow::AxisRow& a = run.record.axisOf(i);
-        const py::ssize_t r = static_cast<py::ssize_t>(i);
-        time.mutable_at(r) = e.time;
-        plant.mutable_at(r) = e.plant;
-        axis.mutable_at(r) = e.axis;
-        parent.mutable_at(r) = e.parent;
-        kind.mutable_at(r) = static_cast<std::uint8_t>(grow::kindCode(e.kind));
-        rank.mutable_at(r) = e.rank;
-        element.mutable_at(r) = e.element;
-        category.mutable_at(r) = a.category;
-        axisAge.mutable_at(r) = a.age;
-        internodeAge.mutable_at(r) = e.internodeAge;
-        length.mutable_at(r) = e.length;
-        diameter.mutable_at(r) = e.diameter;
-        putVector(position.mutable_data(r, 0), e.position);
-        putVector(main.mutable_data(r, 0), e.main);
-        std::copy(e.frame, e.frame + 16, frame.mutable_data(r, 0, 0));
-        bend.mutable_at(r) = e.bending;
-        twist.mutable_at(r) = e.torsion;
-    }
+    const ElementColumns& c = self.cast<const GrowRun&>().record.elements;
+    const std::size_t n = c.size();
     py::dict d;
-    d["time"] = time;
-    d["plant"] = plant;
-    d["axis"] = axis;
-    d["parent"] = parent;
-    d["kind"] = kind;
-    d["rank"] = rank;
-    d["element"] = element;
-    d["category"] = category;
-    d["axis_age"] = axisAge;
-    d["internode_age"] = internodeAge;
-    d["length"] = length;
-    d["diameter"] = diameter;
-    d["position"] = position;
-    d["main"] = main;
-    d["frame"] = frame;
-    d["bend"] = bend;
-    d["twist"] = twist;
+    d["time"] = column(c.time, self, n);
+    d["plant"] = column(c.plant, self, n);
+    d["axis"] = column(c.axis, self, n);
+    d["parent"] = column(c.parent, self, n);
+    d["kind"] = column(c.kind, self, n);
+    d["rank"] = column(c.rank, self, n);
+    d["element"] = column(c.element, self, n);
+    d["category"] = column(c.category, self, n);
+    d["axis_age"] = column(c.axisAge, self, n);
+    d["internode_age"] = column(c.internodeAge, self, n);
+    d["length"] = column(c.length, self, n);
+    d["diameter"] = column(c.diameter, self, n);
+    d["position"] = column(c.position, self, n, {3});
+    d["main"] = column(c.main, self, n, {3});
+    d["frame"] = column(c.frame, self, n, {4, 4});
+    d["bend"] = column(c.bend, self, n);
+    d["twist"] = column(c.twist, self, n);
     return d;
 }
 
@@ -161,6 +122,9 @@ std::unique_ptr<GrowRun> growStand(const GrowRequest& request)
         throw py::value_error("refused: the run would place about " + std::to_string(rows) + " element rows, more than max_elements=" +
                               std::to_string(request.maxElementRows) + "; grow fewer plants or times, or raise max_elements");
     }
+
+    // Room for every row the run can place, taken only as it is written.
+    run->record.elements.reserve(static_cast<std::size_t>(std::max(0LL, rows)));
 
     grow::LoadedPlugin loaded(request.pluginPath);
     std::unique_ptr<MemoryFile> text;

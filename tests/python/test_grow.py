@@ -96,6 +96,20 @@ def test_columns_hold_one_row_per_element_and_time(grown):
     assert np.any(e["bend"][leaves] != 0) and np.all(e["bend"][~leaves] == 0)
 
 
+def test_the_columns_are_the_run_the_writers_replay_and_cannot_be_changed(grown, host_output, tmp_path):
+    for name, column in grown.elements.items():
+        with pytest.raises(ValueError, match="read-only"):
+            column[0] = 0
+        assert not column.flags.writeable, name
+    # The columns outlive the result they came from, and a copy can be changed.
+    frame = pemlo.grow(EXAMPLE, times=[20]).elements["frame"]
+    assert frame[:, 3, 3].tolist() == [1.0] * len(frame)
+    changed = grown.elements["length"].copy()
+    changed[0] = 0
+    pemlo.write_csv(grown, tmp_path / "elements.csv")
+    assert (tmp_path / "elements.csv").read_bytes() == (host_output / "elements.csv").read_bytes()
+
+
 @pytest.mark.filterwarnings("error::pemlo.GrowWarning")  # a plant without tillers needs no tiller range
 def test_a_stand_and_a_plant_of_ones_own(example):
     stand = pemlo.grow(example, plant={"tillers": {"count": 0}, "main_stem": {"phytomers": 3}}, times=[40], plants=4)

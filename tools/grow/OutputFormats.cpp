@@ -46,7 +46,7 @@ const std::vector<OutputFormat>& outputFormats()
         {"obj", {"plant.obj", "plant.mtl"}, "Wavefront OBJ, one group per axis and time (with plant.mtl)", 270.0, obj},
         {"ply", {"plant.ply"}, "binary PLY, each face with its plant, axis, element, kind and area", 190.0, ply},
         {"csv", {"elements.csv"}, "one row per element and time: identity, sizes, position, directions, bend and twist",
-         230.0, csv},
+         270.0, csv},
         {"summary", {"summary.json"}, "the printed summary as JSON", 0.0, summary},
         // The GLB in base64.
         {"html", {"plant.html"}, "the stand in 3D in any browser, offline: turn it, move through time, click a leaf",

@@ -58,14 +58,15 @@ std::string unreadableParameterFile(const std::string& path)
 }
 
 // Counts what a pass places, for the timing runs.
-class CountingSink : public grow::ElementSink {
+// Takes the pass's states as they are and builds no row of them: --no-output times the pass alone.
+class CountingSink : public grow::PlacementSink {
 public:
-    void element(const grow::ElementRow& e) override
+    void element(const grow::ElementState& e) override
     {
         lengths += e.length;
         ++elements;
     }
-    void axis(const grow::AxisRow&) override { ++axes; }
+    void axis(const grow::AxisState&) override { ++axes; }
     double lengths = 0.0;  // read back, so that nothing of the pass is optimised away
     long long elements = 0;
     long long axes = 0;
@@ -317,7 +318,10 @@ int run(int argc, char** argv)
     if (o.noOutput) {
         CountingSink sink;
         const auto start = std::chrono::steady_clock::now();
-        grow::growRun(stand, times, &hostOwner, sink);
+        for (double t : times) {
+            Scheduler::instance()->setTopClock(t);
+            grow::placeStand(stand.plan, stand.sites, &hostOwner, sink);
+        }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("geometry pass: %lld elements on %lld axes of %d plant%s at %zu time%s in %.3f s: %.0f elements/second\n",
                     sink.elements, sink.axes, o.plants, o.plants == 1 ? "" : "s", times.size(),
