@@ -681,8 +681,8 @@ TEST_F(CheckTest, PlotIsWrittenWholeUnderItsNameAndNeverOverTheInput)
     const Case refused[] = {
         {"a pipe", (dir / "pipe").string(), "not a regular file"},
         {"a link to a pipe, as /dev/stdout is", (dir / "pipe-link.svg").string(), "not a regular file"},
-        {"the input itself", input, "would overwrite the parameter file"},
-        {"the input by another path", (dir / "sub" / ".." / "plant.param").string(), "would overwrite"},
+        {"the input itself", input, "it is the input file"},
+        {"the input by another path", (dir / "sub" / ".." / "plant.param").string(), "it is the input file"},
         {"a folder that is not there", (dir / "no" / "plot.svg").string(), "cannot write the plot"},
     };
     for (const Case& c : refused) {

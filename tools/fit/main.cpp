@@ -120,7 +120,15 @@ int main(int argc, char** argv)
         ->capture_default_str()
         ->check(CLI::Range(0, 10000));
     app.add_option("--smooth", options.law.smooth, "weight of the smoothness penalty on neighbouring knots")
-        ->capture_default_str()->check(CLI::NonNegativeNumber);
+        ->capture_default_str()->check(CLI::Validator(
+            [](std::string& text) {
+                double weight = 0.0;
+                if (CLI::detail::lexical_cast(text, weight) && weight >= 0.0 && std::isfinite(weight)) {
+                    return std::string();
+                }
+                return "a finite number of at least 0, got " + support::quotedInput(text);
+            },
+            "W >= 0", "at least zero"));
     app.add_option("--drawing", drawing, "host: each element turned toward the downward vertical, as the host "
                                          "does; plain: the angles simply summed")
         ->capture_default_str()->check(CLI::IsMember({"host", "plain"}));

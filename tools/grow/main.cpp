@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -23,6 +24,8 @@
 #include "tools/grow/GrownRun.h"
 #include "tools/grow/OutputFormats.h"
 #include "support/OutputSet.h"
+#include "support/QuotedInput.h"
+#include "support/StandardOutput.h"
 #include "tools/grow/ParallelFan.h"
 #include "tools/grow/PerTimeFiles.h"
 #include "tools/grow/PlantDescription.h"
@@ -41,6 +44,14 @@ constexpr int exitUsage = 2;
 
 // The owner under which the plug-in's handlers register and the host notifies.
 int hostOwner = 0;
+
+// The shortest text that reads back to exactly `value`: 3.4028235e+38, not 3.40282e+38.
+std::string shortestText(double value)
+{
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end.ptr);
+}
 
 // Why the plug-in cannot be handed `path`, or "": it reads every word whole, so
 // a device such as /dev/zero, or a file of gigabytes, would take the process's
@@ -182,7 +193,13 @@ int run(int argc, char** argv)
     app.add_option("--max-elements", o.maxElementRows,
                    "Refuse runs of more element rows (elements times times) than this")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                long long n = 0;
+                if (CLI::detail::lexical_cast(text, n) && n > 0) return std::string();
+                return "a whole number above 0, got " + support::quotedInput(text);
+            },
+            "N > 0", "above zero"))
         ->type_name("N");
     app.add_flag("--no-output", o.noOutput, "Write nothing: time the geometry pass and print elements per second")
         ->excludes(outOption)
@@ -203,6 +220,16 @@ int run(int argc, char** argv)
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
         std::cerr << "pemlo-grow: " << e.what() << "\nRun 'pemlo-grow --help' to see the options.\n";
+        return exitUsage;
+    }
+    if (app.count("--out") > 0 && o.outDir.empty()) {
+        std::cerr << "pemlo-grow: --out needs a folder name, not an empty one\nRun 'pemlo-grow --help' to see the "
+                     "options.\n";
+        return exitUsage;
+    }
+    if (app.count("--plant") > 0 && o.plantFile.empty()) {
+        std::cerr << "pemlo-grow: --plant needs a file name, not an empty one (without --plant the built-in plant "
+                     "grows)\nRun 'pemlo-grow --help' to see the options.\n";
         return exitUsage;
     }
     for (const std::string& f : o.formats) {
@@ -240,8 +267,9 @@ int run(int argc, char** argv)
     for (double t : o.times) {
         // Ages are single precision, as the plug-in reads them: past its range they are infinite.
         if (t > FLT_MAX) {
-            std::cerr << "pemlo-grow: --time " << t << ": the ages would not fit single precision; a time is at most "
-                      << FLT_MAX << "\n";
+            std::cerr << "pemlo-grow: --time " << shortestText(t)
+                      << ": the ages would not fit single precision; a time is at most " << shortestText(FLT_MAX)
+                      << "\n";
             return exitFailed;
         }
     }
@@ -425,7 +453,8 @@ int run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     try {
-        return run(argc, argv);
+        // What went to standard output (a summary, --print-plant) reached it, or the run failed.
+        return support::finishStandardOutput("pemlo-grow", run(argc, argv), exitFailed);
     } catch (const std::bad_alloc&) {
         std::cerr << "pemlo-grow: the machine ran out of memory; grow fewer plants or times\n";
     } catch (const std::exception& e) {
