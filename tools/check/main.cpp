@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "model/Version.h"
 #include "support/StandardOutput.h"
 #include "tools/check/Check.h"
 #include "tools/check/CheckedFile.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
         "with errors (or, with --strict, warnings), 2 for bad usage (or a plant file or a plot that cannot be "
         "used).",
         "pemlo-check"};
+    app.set_version_flag("--version", std::string("pemlo-check ") + model::version());
     std::string path;
     std::string plotPath;
     std::vector<float> ages;

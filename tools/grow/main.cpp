@@ -19,6 +19,8 @@
 #include <CLI/CLI.hpp>
 
 #include "host/Scheduler.h"
+#include "model/Version.h"
+#include "support/InstallLayout.h"
 #include "tools/grow/GrownRun.h"
 #include "tools/grow/OutputFormats.h"
 #include "support/OutputSet.h"
@@ -49,15 +51,6 @@ std::string shortestText(double value)
     char text[32];
     const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
     return std::string(text, end.ptr);
-}
-
-std::string programFolder()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    path[n] = '\0';
-    return fs::path(path).parent_path().string();
 }
 
 // Why the plug-in cannot be handed `path`, or "": it reads every word whole, so
@@ -135,7 +128,7 @@ std::string description()
 }
 
 struct Options {
-    std::string params = PEMLO_GROW_DEFAULT_PARAMS;
+    std::string params = support::exampleParameterFile(support::programFolder());
     std::string pluginPath;
     bool noPlugin = false;
     std::string plantFile;
@@ -158,12 +151,13 @@ int run(int argc, char** argv)
 {
     CLI::App app(description(), "pemlo-grow");
     app.get_formatter()->column_width(34);
+    app.set_version_flag("--version", std::string("pemlo-grow ") + model::version());
     Options o;
 
     CLI::Option* paramsOption =
         app.add_option("--params", o.params, "Parameter file handed to the plug-in")->capture_default_str()->type_name("FILE");
     CLI::Option* pluginOption = app.add_option("--plugin", o.pluginPath,
-                                               "Plug-in library [default: libPemlo.so.0 beside this program]")
+                                               "Plug-in library [default: libPemlo.so.0 beside this program, else in the installed plug-in folder]")
                                     ->type_name("PATH");
     app.add_flag("--no-plugin", o.noPlugin, "Grow without the plug-in: straight, unshrunk leaves, host values only")
         ->excludes(paramsOption)
@@ -328,16 +322,17 @@ int run(int argc, char** argv)
     }
 
     std::unique_ptr<grow::LoadedPlugin> loaded;
-    PemloPlugin* plugin = nullptr;
+    model::Parameters parameters;  // what the plug-in reads, for the summary
     if (!o.noPlugin) {
         try {
             const std::string path = pluginOption->count() > 0
                                          ? o.pluginPath
-                                         : grow::findPlugin({programFolder() + "/libPemlo.so.0", PEMLO_GROW_BUILT_PLUGIN});
+                                         : grow::findPlugin(support::pluginCandidates(support::programFolder()));
             loaded = std::make_unique<grow::LoadedPlugin>(path);
             const std::string unreadable = unreadableParameterFile(o.params);
             if (!unreadable.empty()) throw grow::ParameterFileError("the parameter file '" + o.params + "' " + unreadable);
-            plugin = loaded->start(o.params, &hostOwner);
+            parameters = grow::readParameterFile(o.params);
+            loaded->start(o.params, &hostOwner);
         } catch (const grow::ParameterFileError& e) {
             std::cerr << "pemlo-grow: " << e.what() << "\nRun 'pemlo-check " << o.params
                       << "' to see what is wrong with the file.\n";
@@ -367,7 +362,7 @@ int run(int argc, char** argv)
     context.times = times;
     context.timeSpacing = grow::timeSpacing(stand);
     context.parameterFile = o.noPlugin ? "" : o.params;
-    context.plugin = plugin;
+    context.plugin = o.noPlugin ? nullptr : &parameters;
     context.scratchFolder = o.outDir;
     const std::string plants = o.plants == 1 ? "Demo plant" : "Demo stand of " + std::to_string(o.plants) + " plants";
     context.title = o.noPlugin ? plants + " without the plug-in" : plants + " with " + fs::path(o.params).filename().string();
