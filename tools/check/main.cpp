@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "model/Version.h"
+#include "support/QuotedInput.h"
 #include "support/StandardOutput.h"
 #include "tools/check/Check.h"
 #include "tools/check/CheckedFile.h"
@@ -76,8 +77,13 @@ int main(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? exitClean : exitUsage;
+        if (e.get_exit_code() == 0) {
+            app.exit(e);  // --help
+            return support::finishStandardOutput("pemlo-check", exitClean, exitUsage);
+        }
+        // The parser's message repeats the value given, which may be any length.
+        std::cerr << "pemlo-check: " << support::cutText(e.what(), 300) << "\nRun with --help for more information.\n";
+        return exitUsage;
     }
     if (templateOnly && json) {
         std::cerr << "pemlo-check: --template prints a parameter file, which has no JSON form; --json reports on a "

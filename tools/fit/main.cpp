@@ -138,8 +138,13 @@ int main(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? exitDone : exitUsage;
+        if (e.get_exit_code() == 0) {
+            app.exit(e);  // --help
+            return support::finishStandardOutput("pemlo-fit", exitDone, exitUsage);
+        }
+        // The parser's message repeats the value given, which may be any length.
+        std::cerr << "pemlo-fit: " << support::cutText(e.what(), 300) << "\nRun with --help for more information.\n";
+        return exitUsage;
     }
 
     try {

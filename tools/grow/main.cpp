@@ -219,7 +219,8 @@ int run(int argc, char** argv)
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
-        std::cerr << "pemlo-grow: " << e.what() << "\nRun 'pemlo-grow --help' to see the options.\n";
+        // The parser's message repeats the value given, which may be any length.
+        std::cerr << "pemlo-grow: " << support::cutText(e.what(), 300) << "\nRun 'pemlo-grow --help' to see the options.\n";
         return exitUsage;
     }
     if (app.count("--out") > 0 && o.outDir.empty()) {
@@ -234,7 +235,7 @@ int run(int argc, char** argv)
     }
     for (const std::string& f : o.formats) {
         if (grow::findFormat(f) == nullptr) {
-            std::cerr << "pemlo-grow: --formats: unknown format '" << f << "'; the formats are " << formatList()
+            std::cerr << "pemlo-grow: --formats: unknown format " << support::quotedInput(f) << "; the formats are " << formatList()
                       << "\nRun 'pemlo-grow --help' to see the options.\n";
             return exitUsage;
         }
