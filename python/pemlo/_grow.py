@@ -173,8 +173,7 @@ def grow(params, plant=None, times=DEFAULT_TIMES, plants=1, plugin=None, max_ele
     with tempfile.TemporaryDirectory() as folder:
         if isinstance(plant, dict):
             plant_file = os.path.join(folder, "plant.json")
-            with open(plant_file, "w") as out:
-                json.dump(plant, out)
+            _pemlo._write_files([(plant_file, json.dumps(plant).encode())], [])
         else:
             plant_file = "" if plant is None else os.fspath(plant)
             if plant is not None:

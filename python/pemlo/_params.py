@@ -72,7 +72,7 @@ def _text(self):
 def _write(self, path):
     """Writes the parameter file to `path`, whole or not at all; the plug-in reads it back to the same bits.
 
-    Refused (OSError) where `path` is a device, a pipe or a folder.
+    Refused (pemlo.OutputError, an OSError) where `path` is a device, a pipe or a folder.
     """
     _pemlo._write_files([(os.fspath(path), self._file_bytes())], [])
 

@@ -19,7 +19,6 @@ namespace pemlo_python {
 void bindFit(py::module_& m)
 {
     py::register_exception<fit::DataError>(m, "FitDataError", PyExc_ValueError);
-    m.attr("EXAMPLE_PARAMS") = PEMLO_EXAMPLE_PARAMS;
     m.def(
         "_fit",
         [](const fit::MidribSource& source, const fit::CalibrationOptions& options) {

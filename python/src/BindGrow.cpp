@@ -16,7 +16,6 @@
 #include "python/src/CapturedStdout.h"
 #include "python/src/ElementTableColumns.h"
 #include "python/src/MemoryFile.h"
-#include "python/src/ParameterFields.h"
 #include "python/src/ParameterSet.h"
 #include "python/src/RecordedRun.h"
 #include "tools/grow/GrownRun.h"
@@ -139,14 +138,15 @@ std::unique_ptr<GrowRun> growStand(const GrowRequest& request)
         }
     }
     // The run's own address is the owner under which its plug-in object registers and the pass notifies.
-    PemloPlugin* plugin = nullptr;
+    const std::string parameterPath = text ? text->path() : request.parameterFile;
+    // The file as the plug-in will read it, read first by the model's reader, which says what is wrong with it.
+    run->parameters.plugin() = grow::readParameterFile(parameterPath);
     {
         CapturedStdout loadLine;
-        plugin = loaded.start(text ? text->path() : request.parameterFile, run.get());
+        loaded.start(parameterPath, run.get());
         run->log = loadLine.finish();
     }
     text.reset();
-    copyParameters(*plugin, run->parameters.plugin());
     grow::growRun(run->stand, run->times, run.get(), run->record);
     grow::SummaryCollector summary(run->stand);
     run->record.replay(summary);
@@ -230,7 +230,6 @@ void bindGrow(py::module_& m)
         formats.append(py::make_tuple(f.name, py::tuple(files), f.description));
     }
     m.attr("FORMATS") = py::tuple(formats);
-    m.attr("BUILT_PLUGIN") = PEMLO_BUILT_PLUGIN;
     m.attr("MAX_ELEMENT_ROWS") = grow::defaultMaxElementRows;
 
     py::class_<GrowRun>(m, "_GrowRun")

@@ -11,13 +11,12 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include "plugin/ParameterFile.h"
+#include "model/ParameterEntries.h"
+#include "model/ParameterFile.h"
+#include "model/ParameterText.h"
 #include "python/src/Bindings.h"
-#include "plugin/ParameterEntries.h"
-#include "python/src/ParameterFields.h"
 #include "python/src/ParameterSet.h"
-#include "python/src/ParameterText.h"
-#include "python/src/ShrinkLaw.h"
+#include "tools/check/EntryNotes.h"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -86,7 +85,7 @@ void putTable(ParameterSet& set, int entry, std::vector<couple> points)
     // An angle table holds what a file's degrees can give, so that writing it
     // and reading it back keeps every bit.
     if (parameterEntry(entry).angles) {
-        for (couple& p : points) p.y = nearestFileRadians(p.y);
+        for (couple& p : points) p.y = model::nearestFileRadians(p.y);
     }
     (set.plugin().*parameterEntry(entry).tableField).points = std::move(points);
 }
@@ -133,7 +132,7 @@ void setTableIn(ParameterSet& set, const std::string& name, const py::object& ag
     std::vector<couple> points = tablePoints(py::make_tuple(ages, chosen), entry);
     // Degrees become radians exactly as the reader makes them of a file's value.
     if (!degrees.is_none()) {
-        for (couple& p : points) p.y = radiansFromFile(p.y);
+        for (couple& p : points) p.y = model::radiansFromFile(p.y);
     }
     putTable(set, entry, std::move(points));
 }
@@ -148,11 +147,11 @@ py::dict longTable(const ParameterSet& s)
     std::vector<double> values;
     py::list fields;
     py::list units;
-    const PemloPlugin& p = s.plugin();
+    const model::Parameters& p = s.plugin();
     for (int entry = 1; entry <= parameterEntryCount; ++entry) {
         const ParameterEntry& e = parameterEntry(entry);
         const py::str field(parameterEntryField(entry));
-        const py::str unit(e.unit);
+        const py::str unit(entryNotes(entry).unit);
         const auto row = [&](std::int64_t pair, double age, double value) {
             entries.push_back(entry);
             pairs.push_back(pair);
@@ -169,7 +168,7 @@ py::dict longTable(const ParameterSet& s)
                 for (std::size_t i = 0; i < points.size(); ++i) {
                     double value = points[i].y;
                     if (e.angles) {
-                        const std::optional<float> written = fileDegrees(points[i].y);
+                        const std::optional<float> written = model::fileDegrees(points[i].y);
                         value = written ? *written : points[i].y * (180.0 / 3.14159265358979323846);
                     }
                     row(static_cast<std::int64_t>(i + 1), points[i].x, value);
@@ -237,7 +236,7 @@ template <class... Arrays> void requireBroadcast(const Arrays&... arrays)
     py::module_::import("numpy").attr("broadcast")(arrays...);
 }
 
-using Law = float (PemloPlugin::*)(int, float, float, float, float);
+using Law = float (model::Parameters::*)(int, float, float, float, float) const;
 
 // A law element by element; neither law reads the category, so 0 serves.
 void bindLaw(py::class_<ParameterSet>& c, const char* name, Law law, const char* doc)
@@ -246,7 +245,7 @@ void bindLaw(py::class_<ParameterSet>& c, const char* name, Law law, const char*
         name,
         [law](ParameterSet& s, FloatArray position, FloatArray elemLength, FloatArray axisLength, FloatArray age) {
             requireBroadcast(position, elemLength, axisLength, age);
-            PemloPlugin& p = s.plugin();
+            const model::Parameters& p = s.plugin();
             return py::vectorize([&p, law](float sv, float l, float L, float a) { return (p.*law)(0, sv, l, L, a); })(
                 position, elemLength, axisLength, age);
         },
@@ -327,28 +326,28 @@ gives what it holds after reading one.)");
     c.def("__copy__", &ParameterSet::copy);
     c.def("__deepcopy__", [](const ParameterSet& s, const py::object&) { return s.copy(); });
     c.def(
-        "_file_bytes", [](const ParameterSet& s) { return py::bytes(parameterText(s.plugin(), s.labels)); },
+        "_file_bytes", [](const ParameterSet& s) { return py::bytes(model::parameterText(s.plugin(), s.labels)); },
         "the parameter file's bytes, which the plug-in reads back to the same bits");
     c.def(
         "__eq__",
         [](const ParameterSet& a, const py::object& b) -> py::object {
             if (!py::isinstance<ParameterSet>(b)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-            return py::bool_(sameParameters(a.plugin(), py::cast<const ParameterSet&>(b).plugin()));
+            return py::bool_(model::sameParameters(a.plugin(), py::cast<const ParameterSet&>(b).plugin()));
         },
         "the same bits in every field");
     c.attr("__hash__") = py::none();
     bindFields(c);
 
-    bindLaw(c, "bending", &PemloPlugin::computeBending,
+    bindLaw(c, "bending", &model::Parameters::computeBending,
             "The plug-in's bending angle (radians, float32) of each element, arguments broadcast as numpy does.\n"
             "IndexError with the plug-in's message when a table it reads is empty.");
-    bindLaw(c, "torsion", &PemloPlugin::computeTorsion,
+    bindLaw(c, "torsion", &model::Parameters::computeTorsion,
             "The plug-in's torsion angle (radians, float32) of each element, arguments broadcast as numpy does.\n"
             "IndexError with the plug-in's message when a table it reads is empty.");
     c.def(
         "table",
         [](ParameterSet& s, const std::string& name, FloatArray ages) {
-            Pemloparameter& table = s.plugin().*parameterEntry(tableEntry(name)).tableField;
+            const Pemloparameter& table = s.plugin().*parameterEntry(tableEntry(name)).tableField;
             return py::vectorize([&table](float x) { return table.getValue(x); })(ages);
         },
         py::arg("name"), py::arg("ages"),
@@ -367,8 +366,8 @@ gives what it holds after reading one.)");
         [](ParameterSet& s, const py::object& kind, FloatArray age, DoubleArray value) {
             const geomType k = shrinkKind(kind);
             requireBroadcast(age, value);
-            ShrinkLaw law(s.plugin());
-            return py::vectorize([&law, k](float a, double v) { return law(k, a, v); })(age, value);
+            const model::Parameters& p = s.plugin();
+            return py::vectorize([&p, k](float a, double v) { return p.shrunk(k, a, v); })(age, value);
         },
         py::arg("kind"), py::arg("age"), py::arg("value"),
         "The length ('length') or diameter ('diameter') the plug-in leaves for a leaf element whose internode\n"

@@ -26,6 +26,7 @@
 #include "tests/support/ScratchFolderTest.h"
 #include "tools/check/Check.h"
 #include "tools/check/CheckedFile.h"
+#include "tools/check/EntryNotes.h"
 #include "tools/check/Findings.h"
 #include "tools/check/JsonReport.h"
 #include "tools/check/Plot.h"
@@ -409,7 +410,7 @@ TEST_F(CheckTest, PrintedAndJsonValuesEqualWhatStartPluginBuilds)
         const nlohmann::ordered_json json = reportAsJson(file, findProblems(file));
         const nlohmann::ordered_json& values = json["values"];
         const std::unique_ptr<PemloPlugin> built(StartPlugin(path, &owner));
-        const PemloPlugin& p = *built;
+        const model::Parameters p = parametersOf(*built);
 
         const struct {
             const char* name;
@@ -497,7 +498,7 @@ TEST_F(CheckTest, ReferenceDocumentListsEveryEntryAsTheReaderKnowsIt)
                            : e.kind == EntryKind::table  ? "table"
                                                          : "number";
         EXPECT_EQ(cells[3], std::string(kind) + (e.optional ? ", optional" : "")) << line;
-        EXPECT_EQ(cells[4], e.unit) << line;
+        EXPECT_EQ(cells[4], entryNotes(next).unit) << line;
         ++next;
     }
     EXPECT_EQ(next, parameterEntryCount + 1) << "entries found in the document";
@@ -603,7 +604,7 @@ TEST_F(CheckTest, MidribBendsTowardTheGroundAsTheHostGrowsIt)
     // A leaf bent by 300 degrees in all: the host's turns stop at the downward
     // vertical, where a plain sum of the angles would curl the leaf upward again.
     const CheckedFile file = checkText("bent", exampleWith(5, 8, {"bend_angle 1", "0 300"}));
-    PemloPlugin& plugin = *file.plugin;
+    const model::Parameters& plugin = *file.plugin;
     const double insertion = 40.0 * 3.14159265358979323846 / 180.0;
     const auto right = midribPoints(plugin, 60.0f, insertion);
     const auto left = midribPoints(plugin, 60.0f, -insertion);
@@ -680,8 +681,8 @@ TEST_F(CheckTest, PlotIsWrittenWholeUnderItsNameAndNeverOverTheInput)
     const Case refused[] = {
         {"a pipe", (dir / "pipe").string(), "not a regular file"},
         {"a link to a pipe, as /dev/stdout is", (dir / "pipe-link.svg").string(), "not a regular file"},
-        {"the input itself", input, "would overwrite the parameter file"},
-        {"the input by another path", (dir / "sub" / ".." / "plant.param").string(), "would overwrite"},
+        {"the input itself", input, "it is the input file"},
+        {"the input by another path", (dir / "sub" / ".." / "plant.param").string(), "it is the input file"},
         {"a folder that is not there", (dir / "no" / "plot.svg").string(), "cannot write the plot"},
     };
     for (const Case& c : refused) {

@@ -59,8 +59,8 @@ TEST_F(GrowGeometry, TheExampleTablesAreTheOnesTheSummaryReads)
         double age, bend, twist;
     } cases[] = {{0, 0, 0}, {10, 22.5, 30}, {20, 45, 60}, {40, 67.5, 120}, {60, 90, 180}, {80, 90, 180}};
     for (const Case& c : cases) {
-        EXPECT_NEAR(grow::tableAt(plugin->bendAngle.points, c.age) / degree, c.bend, 1e-4) << "age " << c.age;
-        EXPECT_NEAR(grow::tableAt(plugin->torsionAngle.points, c.age) / degree, c.twist, 1e-4) << "age " << c.age;
+        EXPECT_NEAR(plugin->bendAngle.getValue(static_cast<float>(c.age)) / degree, c.bend, 1e-4) << "age " << c.age;
+        EXPECT_NEAR(plugin->torsionAngle.getValue(static_cast<float>(c.age)) / degree, c.twist, 1e-4) << "age " << c.age;
     }
 }
 
@@ -104,8 +104,8 @@ TEST_F(GrowGeometry, LeafTotalBendAndTwistFollowTheTablesAtTheLeafAge)
             for (int i = 0; i < a.elements; ++i) elementBend += s.elements[a.firstElement + i].bending;
             EXPECT_NEAR(turn.bending, elementBend, 1e-4) << where;
             EXPECT_NEAR(turn.torsion, turn.elementTorsion, 1e-4) << where;
-            EXPECT_NEAR(turn.bending, grow::tableAt(plugin->bendAngle.points, a.age), 2.0 * largestBend + 1e-5) << where;
-            EXPECT_NEAR(turn.torsion, grow::tableAt(plugin->torsionAngle.points, a.age), 2.0 * largestTwist + 1e-5)
+            EXPECT_NEAR(turn.bending, plugin->bendAngle.getValue(static_cast<float>(a.age)), 2.0 * largestBend + 1e-5) << where;
+            EXPECT_NEAR(turn.torsion, plugin->torsionAngle.getValue(static_cast<float>(a.age)), 2.0 * largestTwist + 1e-5)
                 << where;
             ++leaves;
         }
@@ -238,7 +238,7 @@ TEST_F(GrowGeometry, TillerLeansByTheAnsweredInsertionAngle)
     for (const grow::AxisRecord& a : s.axes) {
         if (a.kind != grow::AxisKind::tiller) continue;
         ASSERT_TRUE(a.answered[grow::insertionAngleQuery]);
-        EXPECT_FLOAT_EQ(a.answers[grow::insertionAngleQuery], float(grow::tableAt(plugin->tillerAngle.points, a.age)));
+        EXPECT_FLOAT_EQ(a.answers[grow::insertionAngleQuery], float(plugin->tillerAngle.getValue(static_cast<float>(a.age))));
         const Felkan::Vector3& main = s.elements[a.firstElement].main;
         EXPECT_NEAR(std::acos(double(main.z)), a.answers[grow::insertionAngleQuery], 1e-5);
         ++tillers;

@@ -287,6 +287,17 @@ describe('pages with awkward content', () => {
     await context.close();
   });
 
+  test('a name that opens an HTML comment and a script does not stop the page', async () => {
+    const name = '<!--<script>.param';
+    const html = writePage('comment', { title: '<!--<script>', parameterFile: name, summary: '{"note":"<!--<script>"}' });
+    const { page, errors, context } = await openPage(browser, html);
+    assert.equal(await page.evaluate(() => window.pemloViewer.ready), true);
+    assert.equal(await page.textContent('#parameter-file'), name);
+    assert.equal(await page.title(), '<!--<script>');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('a page without a readable summary still shows the figures from the geometry', async () => {
     for (const [name, summary] of [['no-summary', ''], ['bad-summary', '{"times": [ {"time": 20,']]) {
       const { page, errors, context } = await openPage(browser, writePage(name, { summary }));

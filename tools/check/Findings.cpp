@@ -10,11 +10,14 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "plugin/AxisQueries.h"
+#include "model/AxisQueries.h"
 #include "tools/check/CheckedFile.h"
-#include "tools/check/FrozenLaws.h"
-#include "tools/check/NumberText.h"
-#include "tools/check/StandInLeaf.h"
+#include "tools/check/EntryNotes.h"
+#include "tools/check/LawAges.h"
+#include "support/NumberText.h"
+
+using support::doubleText;
+using support::floatText;
 
 namespace {
 
@@ -211,7 +214,7 @@ const ParameterItem* partialNumber(const CheckedFile& file, FindingList& list)
 
 void ranges(const CheckedFile& file, FindingList& list)
 {
-    const PemloPlugin& p = *file.plugin;
+    const model::Parameters& p = *file.plugin;
     if (file.fromFile(leafMinCategoryEntry) && p.leafMinCategory > p.leafMaxCategory) {
         list.add(FindingLevel::error, leafMinCategoryEntry, list.entryOffset(leafMinCategoryEntry),
                  "leafMinCategory " + std::to_string(p.leafMinCategory) + " is above leafMaxCategory " +
@@ -243,7 +246,7 @@ void ranges(const CheckedFile& file, FindingList& list)
 
 void emptyTables(const CheckedFile& file, FindingList& list)
 {
-    const PemloPlugin& p = *file.plugin;
+    const model::Parameters& p = *file.plugin;
     // A table matters only where some axis can consult it.
     const bool leavesExist = !(file.fromFile(leafMinCategoryEntry) && p.leafMinCategory > p.leafMaxCategory);
     const bool tillersExist =
@@ -447,7 +450,7 @@ bool commentWords(const CheckedFile& file, FindingList& list, OutOfStep& step)
 void hostPlantCategories(const CheckedFile& file, const HostPlant& plant, FindingList& list)
 {
     if (!file.fromFile(leafMinCategoryEntry)) return;
-    const PemloPlugin& p = *file.plugin;
+    const model::Parameters& p = *file.plugin;
     const auto isLeaf = [&p](int category) {
         return p.leafMinCategory <= category && category <= p.leafMaxCategory;
     };
@@ -494,7 +497,7 @@ void fileEnd(const CheckedFile& file, FindingList& list)
 
 void coefficients(const CheckedFile& file, FindingList& list)
 {
-    const PemloPlugin& p = *file.plugin;
+    const model::Parameters& p = *file.plugin;
     if (file.fromFile(bendZoneShareEntry) && !(p.bendZoneShare >= 0.0f && p.bendZoneShare <= 1.0f)) {
         const std::string share = floatText(p.bendZoneShare);
         const std::string consequence =
@@ -548,7 +551,7 @@ void coefficients(const CheckedFile& file, FindingList& list)
 
 void shrinkValues(const CheckedFile& file, FindingList& list)
 {
-    const PemloPlugin& p = *file.plugin;
+    const model::Parameters& p = *file.plugin;
     const struct {
         int entry;
         float ratio;
@@ -587,7 +590,7 @@ void angleTotals(const CheckedFile& file, FindingList& list)
         if (!file.fromFile(entry)) continue;
         const std::vector<couple>& pairs = file.entries[entry].written;
         for (std::size_t k = 0; k < pairs.size(); ++k) {
-            if (!(std::fabs(pairs[k].y) > 360.0f) || std::fabs(pairs[k].y) > parameterEntry(entry).largest)
+            if (!(std::fabs(pairs[k].y) > 360.0f) || std::fabs(pairs[k].y) > entryNotes(entry).largest)
                 continue;
             list.add(FindingLevel::note, entry, list.pairOffset(entry, k),
                      field(entry) + " reaches " + floatText(pairs[k].y) + " degrees at age " +
@@ -623,14 +626,14 @@ void radiansForDegrees(const CheckedFile& file, FindingList& list)
 std::vector<int> hugeValues(const CheckedFile& file, FindingList& list)
 {
     std::vector<int> flagged;
-    const PemloPlugin& p = *file.plugin;
+    const model::Parameters& p = *file.plugin;
     for (int entry = 1; entry <= parameterEntryCount; ++entry) {
         const ParameterEntry& e = parameterEntry(entry);
         if (!file.fromFile(entry) || e.kind == EntryKind::category) continue;
-        const std::string limit = doubleText(e.largest);
+        const std::string limit = doubleText(entryNotes(entry).largest);
         if (e.kind == EntryKind::number) {
             const float value = p.*e.numberField;
-            if (!(std::fabs(value) > e.largest)) continue;
+            if (!(std::fabs(value) > entryNotes(entry).largest)) continue;
             list.add(
                 FindingLevel::error, entry, file.entries[entry].valueOffset,
                 field(entry) + " " + floatText(value) + " is beyond " + limit +
@@ -643,7 +646,7 @@ std::vector<int> hugeValues(const CheckedFile& file, FindingList& list)
         const std::size_t before = flagged.size();
         for (std::size_t k = 0; k < pairs.size(); ++k) {
             const bool hugeAge = std::fabs(pairs[k].x) > largestAge;
-            const bool hugeValue = std::fabs(pairs[k].y) > e.largest;
+            const bool hugeValue = std::fabs(pairs[k].y) > entryNotes(entry).largest;
             if (!hugeAge && !hugeValue) continue;
             list.add(FindingLevel::error, entry, list.pairOffset(entry, k),
                      hugeAge ? "the age " + floatText(pairs[k].x) + " of pair " + std::to_string(k + 1) +
@@ -677,7 +680,7 @@ std::vector<int> hugeValues(const CheckedFile& file, FindingList& list)
 }
 
 // The one of `entries` whose value at `age` lies furthest outside its sensible range.
-int likeliestCause(const PemloPlugin& p, const std::vector<int>& entries, float age)
+int likeliestCause(const model::Parameters& p, const std::vector<int>& entries, float age)
 {
     int worst = entries.front();
     double worstRatio = -1.0;
@@ -691,7 +694,8 @@ int likeliestCause(const PemloPlugin& p, const std::vector<int>& entries, float 
             copy = p.*e.tableField;
             value = copy.getValue(age);
         }
-        const double bound = std::max(std::fabs(e.sensibleLow), std::fabs(e.sensibleHigh));
+        const EntryNotes& notes = entryNotes(entry);
+        const double bound = std::max(std::fabs(notes.sensibleLow), std::fabs(notes.sensibleHigh));
         double ratio = std::fabs(value) / bound;
         if (value != 0.0) ratio = std::max(ratio, bound / std::fabs(value) * 1e-6);  // a vanishing zone
         if (ratio > worstRatio) {
@@ -708,7 +712,7 @@ int likeliestCause(const PemloPlugin& p, const std::vector<int>& entries, float 
 void nonFiniteResults(const CheckedFile& file, const std::vector<int>& flagged, FindingList& list)
 {
     if (!file.fromFile(torsionPeakEntry)) return;
-    PemloPlugin& p = *file.plugin;
+    const model::Parameters& p = *file.plugin;
     constexpr int elements = 500;
     const float l = 1.0f / elements;
     struct Law {
@@ -723,15 +727,15 @@ void nonFiniteResults(const CheckedFile& file, const std::vector<int>& flagged, 
         });
     }
     for (float age : lawAges(p, 64)) {
-        FrozenLaws frozen(p, age);
+        const model::Parameters frozen = model::frozenAt(p, age);
         for (Law& law : laws) {
             if (law.reported) continue;
             for (int i = 0; i <= elements; ++i) {
                 const float s = static_cast<float>(static_cast<double>(i) * static_cast<double>(l));
                 float angle = 0.0f;
                 try {
-                    angle = law.bending ? frozen.plugin().computeBending(0, s, l, 1.0f, age)
-                                        : frozen.plugin().computeTorsion(0, s, l, 1.0f, age);
+                    angle = law.bending ? frozen.computeBending(0, s, l, 1.0f, age)
+                                        : frozen.computeTorsion(0, s, l, 1.0f, age);
                 } catch (const std::out_of_range&) {
                     break;  // an empty table, reported on its own
                 }
@@ -754,13 +758,12 @@ void nonFiniteResults(const CheckedFile& file, const std::vector<int>& flagged, 
     for (int entry : {shrinkStartEntry, shrinkDurationEntry, diamShrinkRatioEntry, lengthShrinkRatioEntry}) {
         if (std::find(flagged.begin(), flagged.end(), entry) != flagged.end()) return;
     }
-    StandInLeaf leaf(p, 1, 1.0f);
     const double start = p.shrinkStart;
     const double end = static_cast<double>(p.shrinkStart + p.shrinkDuration);
     for (double age : {start, (start + end) / 2, end}) {
         for (double size : {1.0, 1000.0}) {
             for (geomType kind : {GEOM_DIAMETER, GEOM_LENGTH}) {
-                const double shrunk = leaf.shrunk(p, kind, age, size);
+                const double shrunk = p.shrunk(kind, static_cast<float>(age), size);
                 if (std::isfinite(shrunk)) continue;
                 list.add(FindingLevel::error, shrinkDurationEntry, list.entryOffset(shrinkDurationEntry),
                          "the shrink gives a size of " + doubleText(shrunk) + " at internode age " +

@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "model/Version.h"
+#include "support/StandardOutput.h"
 #include "tools/check/Check.h"
 #include "tools/check/CheckedFile.h"
 #include "tools/check/Findings.h"
@@ -44,6 +46,7 @@ int main(int argc, char** argv)
         "with errors (or, with --strict, warnings), 2 for bad usage (or a plant file or a plot that cannot be "
         "used).",
         "pemlo-check"};
+    app.set_version_flag("--version", std::string("pemlo-check ") + model::version());
     std::string path;
     std::string plotPath;
     std::vector<float> ages;
@@ -55,7 +58,7 @@ int main(int argc, char** argv)
     app.add_option("FILE", path, "the parameter file");
     app.add_flag("--template", templateOnly,
                  "print a complete, valid parameter file with every entry under its usual label, and exit");
-    app.add_option("--plot", plotPath,
+    CLI::Option* plotOption = app.add_option("--plot", plotPath,
                    "write an SVG plot of the tables, laws, midrib and shrink factor to this file");
     // One value per --age, so that the file may follow it.
     app.add_option("--age", ages,
@@ -76,9 +79,18 @@ int main(int argc, char** argv)
         const int code = app.exit(e);
         return code == 0 ? exitClean : exitUsage;
     }
+    if (templateOnly && json) {
+        std::cerr << "pemlo-check: --template prints a parameter file, which has no JSON form; --json reports on a "
+                     "FILE\nRun with --help for more information.\n";
+        return exitUsage;
+    }
     if (templateOnly) {
         std::cout << parameterFileTemplate();
-        return exitClean;
+        return support::finishStandardOutput("pemlo-check", exitClean, exitUsage);
+    }
+    if (plotOption->count() > 0 && plotPath.empty()) {
+        std::cerr << "pemlo-check: --plot needs a file name, not an empty one\n";
+        return exitUsage;
     }
     if (path.empty()) {
         std::cerr << "pemlo-check: FILE is required\nRun with --help for more information.\n";
@@ -124,5 +136,7 @@ int main(int argc, char** argv)
     } else {
         printReport(std::cout, file, findings);
     }
-    return findingsFail(findings, strict) ? exitErrors : exitClean;
+    // A report cut short (a full disk, a closed pipe) is no report: status 2, with the reason.
+    return support::finishStandardOutput("pemlo-check", findingsFail(findings, strict) ? exitErrors : exitClean,
+                                         exitUsage);
 }

@@ -11,8 +11,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tools/check/NumberText.h"
+#include "support/NumberText.h"
 #include "tools/fit/ParameterText.h"
+
+using support::floatText;
 
 namespace fit {
 

@@ -9,8 +9,10 @@
 
 #include <nlopt.hpp>
 
-#include "tools/check/NumberText.h"
+#include "support/NumberText.h"
 #include "tools/fit/Angles.h"
+
+using support::floatText;
 
 namespace fit {
 

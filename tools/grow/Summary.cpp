@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "plugin/Pemlo.h"
+#include "model/Parameters.h"
 #include "tools/grow/FrameTurn.h"
 #include "tools/grow/Writers.h"
 
@@ -29,14 +29,16 @@ std::string formatted(const char* format, double a, double b = 0.0)
 }
 
 // A table's value at `age` in degrees; false when there is no plug-in or the table is empty.
-bool tableDegrees(const PemloPlugin* plugin, const Pemloparameter PemloPlugin::*table, double age, double& degrees)
+// The look-up is the plug-in's own, at the single-precision age it reads.
+bool tableDegrees(const model::Parameters* plugin, const Pemloparameter model::Parameters::*table, double age,
+                  double& degrees)
 {
     if (plugin == nullptr || (plugin->*table).points.empty()) return false;
-    degrees = tableAt((plugin->*table).points, age) * degreesPerRadian;
+    degrees = static_cast<double>((plugin->*table).getValue(static_cast<float>(age))) * degreesPerRadian;
     return true;
 }
 
-std::string tableText(const PemloPlugin* plugin, const Pemloparameter PemloPlugin::*table, double age)
+std::string tableText(const model::Parameters* plugin, const Pemloparameter model::Parameters::*table, double age)
 {
     if (plugin == nullptr) return "      -";
     double degrees = 0.0;
@@ -83,18 +85,6 @@ LeafTurn leafTurn(const Snapshot& snapshot, const AxisRecord& leaf)
     const ElementRecord& first = snapshot.elements[leaf.firstElement];
     const ElementRecord& last = snapshot.elements[leaf.firstElement + leaf.elements - 1];
     return leafTurn(first.hostMain, first.hostNormal, last.main, last.normal, elementTorsion);
-}
-
-double tableAt(const std::vector<couple>& points, double age)
-{
-    if (points.empty()) throw std::out_of_range("empty table");
-    std::size_t i = 0;
-    while (i < points.size() && !(points[i].x >= age)) ++i;
-    if (i == points.size()) return points.back().y;
-    if (i == 0) return points[0].y;
-    const couple& a = points[i - 1];
-    const couple& b = points[i];
-    return a.y + (age - a.x) * (double(b.y) - a.y) / (double(b.x) - a.x);
 }
 
 SummaryCollector::SummaryCollector(const Stand& stand) : onePlant(stand.sites.size() == 1) {}
@@ -172,7 +162,7 @@ void SummaryCollector::endAxis(const AxisRow& a)
 std::vector<std::string> categoryWarnings(const RunContext& context)
 {
     std::vector<std::string> warnings;
-    const PemloPlugin* plugin = context.plugin;
+    const model::Parameters* plugin = context.plugin;
     if (plugin != nullptr) {
         std::string categories;
         const int kinds[] = {mainStemCode, tillerCode, leafCode};
@@ -240,7 +230,7 @@ std::vector<std::string> groundWarnings(const std::vector<TimeSummary>& times)
 
 void writeSummary(std::ostream& out, const RunContext& context, const std::vector<TimeSummary>& times)
 {
-    const PemloPlugin* plugin = context.plugin;
+    const model::Parameters* plugin = context.plugin;
     for (const TimeSummary& s : times) {
         out << "time " << timeLabel(s.time) << ":";
         for (int k = 0; k < axisKindCount; ++k) {
@@ -285,9 +275,9 @@ void writeSummary(std::ostream& out, const RunContext& context, const std::vecto
             std::snprintf(line, sizeof line, "  %-20s %5.1f %9d   %8.1f %s   %9.1f %s%s\n",
                           describeAxis(context.stand->plan, leaf.axis).c_str(), double(leaf.age), leaf.elements,
                           leaf.turn.bending * degreesPerRadian,
-                          tableText(plugin, &PemloPlugin::bendAngle, leaf.age).c_str(),
+                          tableText(plugin, &model::Parameters::bendAngle, leaf.age).c_str(),
                           leaf.turn.torsion * degreesPerRadian,
-                          tableText(plugin, &PemloPlugin::torsionAngle, leaf.age).c_str(),
+                          tableText(plugin, &model::Parameters::torsionAngle, leaf.age).c_str(),
                           leaf.belowGround ? "  below ground" : "");
             out << line;
         }
@@ -300,7 +290,7 @@ void writeSummary(std::ostream& out, const RunContext& context, const std::vecto
 
 std::string summaryJson(const RunContext& context, const std::vector<TimeSummary>& times)
 {
-    const PemloPlugin* plugin = context.plugin;
+    const model::Parameters* plugin = context.plugin;
     Json j;
     j["parameter_file"] = plugin == nullptr ? Json(nullptr) : Json(context.parameterFile);
     j["plants"] = context.stand->sites.size();
@@ -360,9 +350,9 @@ std::string summaryJson(const RunContext& context, const std::vector<TimeSummary
                       {"below_ground", leaf.belowGround}};
             double degrees = 0.0;
             l["table_bend_deg"] =
-                tableDegrees(plugin, &PemloPlugin::bendAngle, leaf.age, degrees) ? Json(degrees) : Json(nullptr);
+                tableDegrees(plugin, &model::Parameters::bendAngle, leaf.age, degrees) ? Json(degrees) : Json(nullptr);
             l["table_twist_deg"] =
-                tableDegrees(plugin, &PemloPlugin::torsionAngle, leaf.age, degrees) ? Json(degrees) : Json(nullptr);
+                tableDegrees(plugin, &model::Parameters::torsionAngle, leaf.age, degrees) ? Json(degrees) : Json(nullptr);
             leaves.push_back(l);
         }
         t["leaves"] = leaves;

@@ -10,8 +10,6 @@
 #include "tools/grow/OutputFormats.h"
 #include "tools/grow/Snapshot.h"
 
-class PemloPlugin;
-struct couple;
 
 namespace grow {
 
@@ -27,10 +25,6 @@ struct LeafTurn {
 LeafTurn leafTurn(const Felkan::Vector3& startMain, const Felkan::Vector3& startNormal, const Felkan::Vector3& lastMain,
                   const Felkan::Vector3& lastNormal, double elementTorsion);
 LeafTurn leafTurn(const Snapshot& snapshot, const AxisRecord& leaf);
-
-// This tool's reading of one of the plug-in's tables: linear between
-// breakpoints, end values held. Throws std::out_of_range for an empty table.
-double tableAt(const std::vector<couple>& points, double age);
 
 // The lowest and highest answer a subscriber gave to one query on one kind of axis.
 struct QueryAnswers {

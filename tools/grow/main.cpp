@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -18,9 +19,13 @@
 #include <CLI/CLI.hpp>
 
 #include "host/Scheduler.h"
+#include "model/Version.h"
+#include "support/InstallLayout.h"
 #include "tools/grow/GrownRun.h"
 #include "tools/grow/OutputFormats.h"
 #include "support/OutputSet.h"
+#include "support/QuotedInput.h"
+#include "support/StandardOutput.h"
 #include "tools/grow/ParallelFan.h"
 #include "tools/grow/PerTimeFiles.h"
 #include "tools/grow/PlantDescription.h"
@@ -40,13 +45,12 @@ constexpr int exitUsage = 2;
 // The owner under which the plug-in's handlers register and the host notifies.
 int hostOwner = 0;
 
-std::string programFolder()
+// The shortest text that reads back to exactly `value`: 3.4028235e+38, not 3.40282e+38.
+std::string shortestText(double value)
 {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    path[n] = '\0';
-    return fs::path(path).parent_path().string();
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end.ptr);
 }
 
 // Why the plug-in cannot be handed `path`, or "": it reads every word whole, so
@@ -124,7 +128,7 @@ std::string description()
 }
 
 struct Options {
-    std::string params = PEMLO_GROW_DEFAULT_PARAMS;
+    std::string params = support::exampleParameterFile(support::programFolder());
     std::string pluginPath;
     bool noPlugin = false;
     std::string plantFile;
@@ -147,12 +151,13 @@ int run(int argc, char** argv)
 {
     CLI::App app(description(), "pemlo-grow");
     app.get_formatter()->column_width(34);
+    app.set_version_flag("--version", std::string("pemlo-grow ") + model::version());
     Options o;
 
     CLI::Option* paramsOption =
         app.add_option("--params", o.params, "Parameter file handed to the plug-in")->capture_default_str()->type_name("FILE");
     CLI::Option* pluginOption = app.add_option("--plugin", o.pluginPath,
-                                               "Plug-in library [default: libPemlo.so.0 beside this program]")
+                                               "Plug-in library [default: libPemlo.so.0 beside this program, else in the installed plug-in folder]")
                                     ->type_name("PATH");
     app.add_flag("--no-plugin", o.noPlugin, "Grow without the plug-in: straight, unshrunk leaves, host values only")
         ->excludes(paramsOption)
@@ -188,7 +193,13 @@ int run(int argc, char** argv)
     app.add_option("--max-elements", o.maxElementRows,
                    "Refuse runs of more element rows (elements times times) than this")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                long long n = 0;
+                if (CLI::detail::lexical_cast(text, n) && n > 0) return std::string();
+                return "a whole number above 0, got " + support::quotedInput(text);
+            },
+            "N > 0", "above zero"))
         ->type_name("N");
     app.add_flag("--no-output", o.noOutput, "Write nothing: time the geometry pass and print elements per second")
         ->excludes(outOption)
@@ -209,6 +220,16 @@ int run(int argc, char** argv)
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
         std::cerr << "pemlo-grow: " << e.what() << "\nRun 'pemlo-grow --help' to see the options.\n";
+        return exitUsage;
+    }
+    if (app.count("--out") > 0 && o.outDir.empty()) {
+        std::cerr << "pemlo-grow: --out needs a folder name, not an empty one\nRun 'pemlo-grow --help' to see the "
+                     "options.\n";
+        return exitUsage;
+    }
+    if (app.count("--plant") > 0 && o.plantFile.empty()) {
+        std::cerr << "pemlo-grow: --plant needs a file name, not an empty one (without --plant the built-in plant "
+                     "grows)\nRun 'pemlo-grow --help' to see the options.\n";
         return exitUsage;
     }
     for (const std::string& f : o.formats) {
@@ -246,8 +267,9 @@ int run(int argc, char** argv)
     for (double t : o.times) {
         // Ages are single precision, as the plug-in reads them: past its range they are infinite.
         if (t > FLT_MAX) {
-            std::cerr << "pemlo-grow: --time " << t << ": the ages would not fit single precision; a time is at most "
-                      << FLT_MAX << "\n";
+            std::cerr << "pemlo-grow: --time " << shortestText(t)
+                      << ": the ages would not fit single precision; a time is at most " << shortestText(FLT_MAX)
+                      << "\n";
             return exitFailed;
         }
     }
@@ -300,16 +322,17 @@ int run(int argc, char** argv)
     }
 
     std::unique_ptr<grow::LoadedPlugin> loaded;
-    PemloPlugin* plugin = nullptr;
+    model::Parameters parameters;  // what the plug-in reads, for the summary
     if (!o.noPlugin) {
         try {
             const std::string path = pluginOption->count() > 0
                                          ? o.pluginPath
-                                         : grow::findPlugin({programFolder() + "/libPemlo.so.0", PEMLO_GROW_BUILT_PLUGIN});
+                                         : grow::findPlugin(support::pluginCandidates(support::programFolder()));
             loaded = std::make_unique<grow::LoadedPlugin>(path);
             const std::string unreadable = unreadableParameterFile(o.params);
             if (!unreadable.empty()) throw grow::ParameterFileError("the parameter file '" + o.params + "' " + unreadable);
-            plugin = loaded->start(o.params, &hostOwner);
+            parameters = grow::readParameterFile(o.params);
+            loaded->start(o.params, &hostOwner);
         } catch (const grow::ParameterFileError& e) {
             std::cerr << "pemlo-grow: " << e.what() << "\nRun 'pemlo-check " << o.params
                       << "' to see what is wrong with the file.\n";
@@ -339,7 +362,7 @@ int run(int argc, char** argv)
     context.times = times;
     context.timeSpacing = grow::timeSpacing(stand);
     context.parameterFile = o.noPlugin ? "" : o.params;
-    context.plugin = plugin;
+    context.plugin = o.noPlugin ? nullptr : &parameters;
     context.scratchFolder = o.outDir;
     const std::string plants = o.plants == 1 ? "Demo plant" : "Demo stand of " + std::to_string(o.plants) + " plants";
     context.title = o.noPlugin ? plants + " without the plug-in" : plants + " with " + fs::path(o.params).filename().string();
@@ -430,7 +453,8 @@ int run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     try {
-        return run(argc, argv);
+        // What went to standard output (a summary, --print-plant) reached it, or the run failed.
+        return support::finishStandardOutput("pemlo-grow", run(argc, argv), exitFailed);
     } catch (const std::bad_alloc&) {
         std::cerr << "pemlo-grow: the machine ran out of memory; grow fewer plants or times\n";
     } catch (const std::exception& e) {
