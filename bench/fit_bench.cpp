@@ -46,27 +46,58 @@ std::string baseParameters()
     return text.str();
 }
 
-// One evaluation of the objective over every leaf: the law for each leaf's
-// 30 elements, its drawing and its best insertion angle.
-void BM_ObjectiveOverAllLeaves(benchmark::State& state)
+fit::LawValues benchLaw()
 {
-    const std::vector<fit::PreparedLeaf> leaves = fit::prepareLeaves(benchLeaves());
-    fit::LawModel model(baseParameters());
     fit::LawValues law;
     law.bendZoneCenter = 0.4f;
     law.bendZoneShare = 0.8f;
     law.knots = fit::knotsFromAges(benchLeaves(), 5);
     law.angleDegrees = {5.0f, 10.0f, 20.0f, 60.0f, 100.0f};
     law.zoneLength = {0.6f, 0.5f, 0.4f, 0.2f, 0.1f};
-    model.set(law);
+    return law;
+}
+
+void countLeaves(benchmark::State& state, std::size_t leaves)
+{
+    state.counters["leaves"] = static_cast<double>(leaves);
+    state.counters["leaf/s"] = benchmark::Counter(static_cast<double>(leaves * state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+}
+
+// One evaluation of the objective over every leaf: the law for each leaf's
+// 30 elements, its drawing and its best insertion angle.
+void BM_ObjectiveOverAllLeaves(benchmark::State& state)
+{
+    const std::vector<fit::PreparedLeaf> leaves = fit::prepareLeaves(benchLeaves());
+    fit::LawModel model(baseParameters());
+    model.set(benchLaw());
     for (auto _ : state) {
         benchmark::DoNotOptimize(fit::meanSquaredError(model, leaves, 30, fit::Drawing::host));
     }
-    state.counters["leaves"] = static_cast<double>(leaves.size());
-    state.counters["leaf/s"] = benchmark::Counter(static_cast<double>(leaves.size() * state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+    countLeaves(state, leaves.size());
 }
 BENCHMARK(BM_ObjectiveOverAllLeaves)->Unit(benchmark::kMicrosecond);
+
+// The same evaluation as the fit ran it before the fast kernel: the plug-in's
+// computeBending for every element, its tables read each time.
+void BM_ObjectiveOverAllLeavesByThePluginsLaw(benchmark::State& state)
+{
+    const std::vector<fit::PreparedLeaf> leaves = fit::prepareLeaves(benchLeaves());
+    fit::LawModel model(baseParameters());
+    model.set(benchLaw());
+    std::vector<float> angles;
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (const fit::PreparedLeaf& leaf : leaves) {
+            model.bendingAnglesByPlugin(30, leaf.length, leaf.age, angles);
+            const double e = fit::fitInsertion(angles, leaf, fit::Drawing::host).errorPercent;
+            sum += e * e;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    countLeaves(state, leaves.size());
+}
+BENCHMARK(BM_ObjectiveOverAllLeavesByThePluginsLaw)->Unit(benchmark::kMicrosecond);
 
 // A fit of every leaf (no hold-out) on `threads` threads, with `options` for the search.
 void fitAllLeaves(benchmark::State& state, fit::CalibrationOptions options)
