@@ -7,6 +7,7 @@
 //   PEMLO_FIT_BENCH_DATA=/path/to/wheat-midribs build/bench/bench/pemlo_fit_bench
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -78,9 +79,58 @@ void BM_ObjectiveOverAllLeaves(benchmark::State& state)
 }
 BENCHMARK(BM_ObjectiveOverAllLeaves)->Unit(benchmark::kMicrosecond);
 
-// The same evaluation as the fit ran it before the fast kernel: the plug-in's
-// computeBending for every element, its tables read each time.
-void BM_ObjectiveOverAllLeavesByThePluginsLaw(benchmark::State& state)
+// The evaluation as the fit ran it before the fast kernel and the stepped
+// insertion search, kept here as the yardstick: the plug-in's computeBending for
+// every element, its tables read each time, and for leaves past the vertical a
+// golden-section search of 16 steps over 40 degrees, one drawing each.
+double hostSquaredDistance(const fit::ElementTurns& turns, const fit::PreparedLeaf& leaf, double insertion)
+{
+    thread_local fit::Polyline drawn, samples;
+    fit::drawMidrib(turns, leaf.length, insertion, fit::Drawing::host, drawn);
+    fit::sampleEqualSegments(drawn, fit::comparedPoints, samples);
+    return fit::squaredDistance(samples, leaf.samples);
+}
+
+double goldenSectionError(const std::vector<float>& angles, const fit::PreparedLeaf& leaf)
+{
+    thread_local fit::ElementTurns turns;
+    thread_local fit::Polyline drawn, samples;
+    turns.set(angles);
+    fit::drawMidrib(turns, leaf.length, 0.0, fit::Drawing::plain, drawn);
+    fit::sampleEqualSegments(drawn, fit::comparedPoints, samples);
+    const fit::BestTurn turn = fit::bestTurn(samples, leaf.samples);
+    double bestValue = turn.squaredDistance;
+    if (fit::passesVertical(angles, turn.angle)) {
+        constexpr double degree = 0.017453292519943295;
+        bestValue = hostSquaredDistance(turns, leaf, turn.angle);
+        const double golden = 0.6180339887498949;
+        double low = turn.angle - 20.0 * degree;
+        double high = turn.angle + 20.0 * degree;
+        double a = high - golden * (high - low);
+        double b = low + golden * (high - low);
+        double fa = hostSquaredDistance(turns, leaf, a);
+        double fb = hostSquaredDistance(turns, leaf, b);
+        for (int step = 0; step < 16; ++step) {
+            if (fa < fb) {
+                high = b;
+                b = a;
+                fb = fa;
+                a = high - golden * (high - low);
+                fa = hostSquaredDistance(turns, leaf, a);
+            } else {
+                low = a;
+                a = b;
+                fa = fb;
+                b = low + golden * (high - low);
+                fb = hostSquaredDistance(turns, leaf, b);
+            }
+        }
+        bestValue = std::fmin(bestValue, std::fmin(fa, fb));
+    }
+    return 100.0 * std::sqrt(bestValue / fit::comparedPoints) / leaf.length;
+}
+
+void BM_ObjectiveOverAllLeavesAsBefore(benchmark::State& state)
 {
     const std::vector<fit::PreparedLeaf> leaves = fit::prepareLeaves(benchLeaves());
     fit::LawModel model(baseParameters());
@@ -90,14 +140,14 @@ void BM_ObjectiveOverAllLeavesByThePluginsLaw(benchmark::State& state)
         double sum = 0.0;
         for (const fit::PreparedLeaf& leaf : leaves) {
             model.bendingAnglesByPlugin(30, leaf.length, leaf.age, angles);
-            const double e = fit::fitInsertion(angles, leaf, fit::Drawing::host).errorPercent;
+            const double e = goldenSectionError(angles, leaf);
             sum += e * e;
         }
         benchmark::DoNotOptimize(sum);
     }
     countLeaves(state, leaves.size());
 }
-BENCHMARK(BM_ObjectiveOverAllLeavesByThePluginsLaw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ObjectiveOverAllLeavesAsBefore)->Unit(benchmark::kMicrosecond);
 
 // A fit of every leaf (no hold-out) on `threads` threads, with `options` for the search.
 void fitAllLeaves(benchmark::State& state, fit::CalibrationOptions options)
