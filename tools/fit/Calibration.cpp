@@ -11,14 +11,18 @@
 #include <stdexcept>
 #include <thread>
 
+#include "model/HostMidrib.h"
 #include "tools/check/NumberText.h"
+#include "tools/fit/Angles.h"
 #include "tools/fit/ParameterText.h"
 
 namespace fit {
 
 namespace {
 
-void checkOptions(const CalibrationOptions& options)
+}  // namespace
+
+void checkCalibrationOptions(const CalibrationOptions& options)
 {
     const LawFitOptions& law = options.law;
     if (law.elements < 1) throw std::invalid_argument("the leaf needs at least one element");
@@ -34,7 +38,14 @@ void checkOptions(const CalibrationOptions& options)
             throw std::invalid_argument("the knots must be finite ages in increasing order");
         }
     }
+    if (!(options.ages.scale > 0.0) || !std::isfinite(options.ages.scale)) {
+        throw std::invalid_argument("the age scale must be a finite number above 0");
+    }
+    if (!std::isfinite(options.ages.offset)) throw std::invalid_argument("the age offset must be a finite number");
+    lawBounds(law);  // refuses bad ranges before any work
 }
+
+namespace {
 
 // The median of each coordinate over the leaves' midribs scaled to length 1.
 Polyline medianShape(const std::vector<const PreparedLeaf*>& leaves)
@@ -62,11 +73,12 @@ Polyline medianShape(const std::vector<const PreparedLeaf*>& leaves)
 // training leaves takes the nearest class.
 class ClassMedians {
 public:
-    ClassMedians(const std::vector<PreparedLeaf>& leaves, const std::vector<bool>& test)
+    ClassMedians(const std::vector<PreparedLeaf>& leaves, const std::vector<MeasuredLeaf>& measured,
+                 const std::vector<bool>& test)
     {
         std::map<int, std::vector<const PreparedLeaf*>> byClass;
         for (std::size_t i = 0; i < leaves.size(); ++i) {
-            if (!test[i]) byClass[ageClass(leaves[i].age)].push_back(&leaves[i]);
+            if (!test[i]) byClass[ageClass(measured[i].age)].push_back(&leaves[i]);
         }
         for (const auto& [c, members] : byClass) shapes_[c] = medianShape(members);
     }
@@ -116,6 +128,42 @@ std::vector<LeafFit> fitEachLeaf(const std::vector<PreparedLeaf>& leaves, const 
     for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
     for (std::thread& t : pool) t.join();
     return fits;
+}
+
+// Warnings about the data: a label-like column of several values in one fit,
+// a plant id shared by leaves of several such values.
+void warnAboutLabels(const std::vector<MeasuredLeaf>& leaves, std::vector<std::string>& warnings)
+{
+    std::map<std::string, std::map<std::string, int>> valuesOf;                 // column -> value -> leaves
+    std::map<std::string, std::map<std::string, std::set<std::string>>> plantValues;  // column -> plant -> values
+    for (const MeasuredLeaf& leaf : leaves) {
+        for (const auto& [column, value] : leaf.labels) {
+            ++valuesOf[column][value];
+            plantValues[column][leaf.plant].insert(value);
+        }
+    }
+    for (const auto& [column, values] : valuesOf) {
+        if (values.size() < 2) continue;
+        std::string list;
+        for (const auto& [value, count] : values) {
+            list += (list.empty() ? "" : ", ") + value + " " + std::to_string(count);
+        }
+        warnings.push_back("mixed data: the column '" + column + "' holds " + std::to_string(values.size()) +
+                           " values (" + list + " leaves) and one file is fitted to them all: fit one file per "
+                           "value with --group-by " + column + " (or keep one with --where " + column + "=VALUE)");
+        int shared = 0;
+        std::string example;
+        for (const auto& [plant, inPlant] : plantValues[column]) {
+            if (inPlant.size() < 2) continue;
+            ++shared;
+            if (example.empty()) example = plant;
+        }
+        if (shared > 0) {
+            warnings.push_back("plants merged: " + std::to_string(shared) + " plant ids (e.g. '" + example +
+                               "') hold leaves of several '" + column + "' values: the plant column alone does not "
+                               "name a plant; give --plant-column with every column that does (e.g. Source,plant)");
+        }
+    }
 }
 
 }  // namespace
@@ -169,23 +217,28 @@ std::vector<bool> heldOutLeaves(const std::vector<MeasuredLeaf>& leaves, double 
 
 Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const CalibrationOptions& options)
 {
-    checkOptions(options);
+    checkCalibrationOptions(options);
     if (leaves.empty()) throw DataError("no leaves to fit");
     const auto began = std::chrono::steady_clock::now();
     Calibration c;
+    warnAboutLabels(leaves, c.warnings);
     const std::vector<bool> test = heldOutLeaves(leaves, options.testFraction, options.law.seed);
-    std::vector<MeasuredLeaf> trainingLeaves;
+    std::vector<MeasuredLeaf> trainingLeaves;  // with host ages
     std::set<std::string> trainingPlants, testPlants;
     for (std::size_t i = 0; i < leaves.size(); ++i) {
         (test[i] ? testPlants : trainingPlants).insert(leaves[i].plant);
-        if (!test[i]) trainingLeaves.push_back(leaves[i]);
+        if (!test[i]) {
+            trainingLeaves.push_back(leaves[i]);
+            trainingLeaves.back().age = options.ages.hostAge(leaves[i].age);
+        }
     }
     c.trainingPlants = static_cast<int>(trainingPlants.size());
     c.testPlants = static_cast<int>(testPlants.size());
 
     LawFitOptions lawOptions = options.law;
     if (lawOptions.knots.empty()) lawOptions.knots = knotsFromAges(trainingLeaves, options.knotCount);
-    const std::vector<PreparedLeaf> prepared = prepareLeaves(leaves);
+    std::vector<PreparedLeaf> prepared = prepareLeaves(leaves);
+    for (PreparedLeaf& p : prepared) p.age = options.ages.hostAge(p.age);
     std::vector<PreparedLeaf> training;
     for (std::size_t i = 0; i < leaves.size(); ++i) {
         if (!test[i]) training.push_back(prepared[i]);
@@ -194,11 +247,27 @@ Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const Calibration
     c.fit = fitLaw(training, lawOptions);
     c.law = roundedForFile(c.fit.law);
     c.parameters = fittedParameters(options.law.baseParameters, c.law);
-    c.fit.onBounds = valuesOnBounds(c.law, lawBounds(lawOptions.elements));
+    c.fit.onBounds = valuesOnBounds(c.law, lawBounds(lawOptions));
 
     // Every figure comes from the file as written, read by the plug-in's own reader.
     LawModel model(c.parameters);
-    const ClassMedians medians(prepared, test);
+    std::vector<float> angles;
+    for (float knot : c.law.knots) {
+        KnotShape shape;
+        shape.age = knot;
+        const model::BendLawAtAge atKnot = model.lawAt(knot);
+        model::leafBends(atKnot, lawOptions.elements, 1.0, angles);
+        shape.largestTurnDegrees = model::largestElementTurn(angles) * degreesPerRadian;
+        shape.midrib = model::hostMidrib(atKnot, lawOptions.elements, 1.0, 0.0);
+        if (shape.largestTurnDegrees > foldDegrees) {
+            c.warnings.push_back("fold: at age " + floatText(knot) + " the fitted file turns one element by " +
+                                 doubleText(std::round(shape.largestTurnDegrees * 10.0) / 10.0) +
+                                 " degrees (more than " + doubleText(foldDegrees) +
+                                 "): the host draws a kink there, not an arc");
+        }
+        c.knotShapes.push_back(shape);
+    }
+    const ClassMedians medians(prepared, leaves, test);
     const std::vector<float> straight(static_cast<std::size_t>(lawOptions.elements), 0.0f);
     std::vector<LeafFit> perLeaf;
     if (options.perLeaf) perLeaf = fitEachLeaf(prepared, options);
@@ -207,8 +276,12 @@ Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const Calibration
         o.id = leaves[i].id;
         o.plant = leaves[i].plant;
         o.age = leaves[i].age;
+        o.hostAge = prepared[i].age;
+        o.rank = leaves[i].rank;
         o.test = test[i];
         o.fitted = fitLeaf(model, prepared[i], lawOptions.elements, lawOptions.drawing);
+        model.bendingAngles(lawOptions.elements, prepared[i].length, prepared[i].age, angles);
+        drawMidrib(angles, prepared[i].length, o.fitted.insertion, lawOptions.drawing, o.fittedMidrib);
         o.straight = fitInsertion(straight, prepared[i], Drawing::plain);
         o.classMedian = fitShape(medians.of(leaves[i].age), prepared[i]);
         if (options.perLeaf) o.perLeaf = perLeaf[i];

@@ -93,6 +93,13 @@ double number(const std::string& text, const std::string& column, const std::str
 
 }  // namespace
 
+const std::vector<std::string>& labelColumnNames()
+{
+    static const std::vector<std::string> names = {"label",    "cultivar", "variety", "genotype",
+                                                   "Label",    "Cultivar", "Variety", "Genotype"};
+    return names;
+}
+
 std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
 {
     const Tables tables(source);
@@ -112,6 +119,14 @@ std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
     }
     std::vector<std::pair<LeafColumn, std::string>> filters;
     for (const auto& [name, value] : source.where) filters.emplace_back(tables.require(name), value);
+    const LeafColumn rank = tables.find(names.rank);
+    std::vector<LeafColumn> group;
+    for (const std::string& name : names.group) group.push_back(tables.require(name));
+    std::vector<std::pair<std::string, LeafColumn>> labels;
+    for (const std::string& name : labelColumnNames()) {
+        const LeafColumn c = tables.find(name);
+        if (c.index >= 0) labels.emplace_back(name, c);
+    }
 
     std::vector<MeasuredLeaf> leaves;
     std::set<std::string> finished;
@@ -137,6 +152,12 @@ std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
                     leaf.plant += tables.field(c, r, id);
                 }
                 if (plant.empty()) leaf.plant = id;
+                if (rank.index >= 0) leaf.rank = tables.field(rank, r, id);
+                for (const LeafColumn& c : group) {
+                    if (!leaf.group.empty()) leaf.group += '/';
+                    leaf.group += tables.field(c, r, id);
+                }
+                for (const auto& [name, c] : labels) leaf.labels.emplace_back(name, tables.field(c, r, id));
                 leaves.push_back(std::move(leaf));
             }
         }
