@@ -22,7 +22,8 @@ void bindFit(py::module_& m)
     m.attr("EXAMPLE_PARAMS") = PEMLO_EXAMPLE_PARAMS;
     m.def(
         "_fit",
-        [](const fit::MidribSource& source, const fit::CalibrationOptions& options) {
+        [](const fit::MidribSource& source, fit::CalibrationOptions options) {
+            options.columns = source.columns;
             const fit::Calibration c = fit::calibrate(fit::readMidribs(source), options);
             return py::make_tuple(py::bytes(c.parameters), fit::reportAsJson(c, options).dump());
         },
