@@ -16,11 +16,11 @@ class FitResult:
         self.text = data.decode("utf-8", "surrogateescape")
         self.params = Params._from_bytes(b"<fitted>", data)
         self.report = json.loads(report)
+        self._inputs = ()  # the files the fit read, which write() never replaces
 
     def write(self, path):
         """Writes the fitted parameter file, as pemlo-fit --out does."""
-        with open(path, "w", encoding="utf-8", errors="surrogateescape") as out:
-            out.write(self.text)
+        _pemlo._write_files([(os.fspath(path), self.text.encode("utf-8", "surrogateescape"))], list(self._inputs))
 
     def __repr__(self):
         search = self.report["search"]
@@ -30,8 +30,7 @@ class FitResult:
 def _base_bytes(base):
     if isinstance(base, Params):
         return base._file_bytes()
-    with open(os.fspath(base), "rb") as file:
-        return file.read()
+    return _pemlo._read_input(os.fspath(base), "the base parameter file")
 
 
 def fit(midribs, leaves=None, base=None, *, leaf_column="leaf", age_column="age", x_column="x", y_column="y",
@@ -56,8 +55,7 @@ def fit(midribs, leaves=None, base=None, *, leaf_column="leaf", age_column="age"
         raise ValueError("drawing is 'host' or 'plain'")
     for path in (midribs, leaves):
         if path is not None:
-            with open(path, "rb"):
-                pass
+            _pemlo._check_input(os.fspath(path), "the table")
     source = _pemlo._MidribSource()
     source.midribs = os.fspath(midribs)
     source.leaves = "" if leaves is None else os.fspath(leaves)
@@ -82,4 +80,7 @@ def fit(midribs, leaves=None, base=None, *, leaf_column="leaf", age_column="age"
     options.threads = threads
     options.seed = seed
     options.evaluations = evaluations
-    return FitResult(*_pemlo._fit(source, options))
+    result = FitResult(*_pemlo._fit(source, options))
+    base_path = () if base is None or isinstance(base, Params) else (os.fspath(base),)
+    result._inputs = tuple(p for p in (source.midribs, source.leaves) if p) + base_path
+    return result

@@ -1,6 +1,7 @@
 """Growing the demo plant with the plug-in loaded as the host loads it, and writing what grew."""
 
 import json
+import operator
 import os
 import pathlib
 import tempfile
@@ -69,6 +70,41 @@ class GrowResult:
         return f"<pemlo.GrowResult {len(self)} elements of {self.plants} plant(s) at times {list(self.times)}>"
 
 
+# The ages the plug-in is handed are single precision: a time is at most the largest float.
+LARGEST_TIME = float.fromhex("0x1.fffffep+127")
+
+
+def _times(times):
+    """The run's times, sorted, each once; refused as pemlo-grow's --time refuses them."""
+    if isinstance(times, (str, bytes)):
+        raise TypeError(f"times is a list of numbers, not the text {times[:80]!r}")
+    checked = set()
+    for t in times:
+        if isinstance(t, (str, bytes)) or isinstance(t, bool):
+            raise TypeError(f"times are numbers, not {t!r:.80}")
+        value = float(t)
+        if not 0.0 <= value <= LARGEST_TIME:
+            raise ValueError(f"time {value!r}: times are from 0 to {LARGEST_TIME:.8g}, the largest single-precision "
+                             "number (the ages would not fit single precision)")
+        checked.add(value)
+    if not checked:
+        raise ValueError("times holds at least one time")
+    return sorted(checked)
+
+
+def _plants(plants):
+    """The number of plants, any integer type (numpy's too), from 1 to 1000000."""
+    if isinstance(plants, bool):
+        raise TypeError("plants is a whole number from 1 to 1000000, not a bool")
+    try:
+        count = operator.index(plants)
+    except TypeError:
+        raise TypeError(f"plants is a whole number from 1 to 1000000, not {plants!r:.80}") from None
+    if not 1 <= count <= 1_000_000:
+        raise ValueError(f"plants is a whole number from 1 to 1000000, not {count}")
+    return count
+
+
 def grow(params_path, plant=None, times=DEFAULT_TIMES, plants=1, plugin=None, max_elements=_pemlo.MAX_ELEMENT_ROWS):
     """Grows the demo plant (or a stand of `plants`) to each time with the plug-in reading `params_path`.
 
@@ -85,13 +121,9 @@ def grow(params_path, plant=None, times=DEFAULT_TIMES, plants=1, plugin=None, ma
     that is not a finite number. What pemlo-grow warns of comes as GrowWarning.
     """
     params_path = os.fspath(params_path)
-    with open(params_path, "rb"):
-        pass
-    times = sorted({float(t) for t in times})
-    if not times or any(not (0.0 <= t < float("inf")) for t in times):
-        raise ValueError("times are finite numbers of at least 0, and at least one")
-    if isinstance(plants, bool) or not isinstance(plants, int) or not 1 <= plants <= 1_000_000:
-        raise ValueError("plants is a whole number from 1 to 1000000")
+    _pemlo._check_input(params_path, "the parameter file")
+    times = _times(times)
+    plants = _plants(plants)
     plugin = _default_plugin() if plugin is None else os.fspath(plugin)
     with tempfile.TemporaryDirectory() as folder:
         if isinstance(plant, dict):
@@ -100,9 +132,8 @@ def grow(params_path, plant=None, times=DEFAULT_TIMES, plants=1, plugin=None, ma
                 json.dump(plant, out)
         else:
             plant_file = "" if plant is None else os.fspath(plant)
-            if plant_file:
-                with open(plant_file, "rb"):
-                    pass
+            if plant is not None:
+                _pemlo._check_input(plant_file, "the plant file")
         run = _pemlo._grow(params_path, plant_file, times, plants, plugin, max_elements)
     result = GrowResult(run, params_path, plants)
     for message in result.warnings:

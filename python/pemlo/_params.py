@@ -15,14 +15,14 @@ class ParameterFileWarning(UserWarning):
 def read(path):
     """The parameters the plug-in holds after reading `path`, with the read report.
 
-    A file that cannot be opened raises the usual OSError (FileNotFoundError, ...).
+    A file that cannot be opened raises the usual OSError (FileNotFoundError, ...);
+    so does a folder, a device or a file larger than 64 MiB, as the tools refuse them.
     A file the plug-in reads only in part is still read, as the plug-in reads it:
     `params.report` says where and why it stopped, and a ParameterFileWarning
     carries the plug-in's line.
     """
     path = os.fspath(path)
-    with open(path, "rb") as file:
-        data = file.read()
+    data = _pemlo._read_input(path, "the parameter file")
     params = Params._from_bytes(os.fsencode(path), data)
     if params.report.message:
         warnings.warn(ParameterFileWarning(params.report.message), stacklevel=2)
@@ -49,10 +49,11 @@ def _text(self):
 
 
 def _write(self, path):
-    """Writes the parameter file to `path`; the plug-in reads it back to the same bits."""
-    data = self._file_bytes()
-    with open(path, "wb") as out:
-        out.write(data)
+    """Writes the parameter file to `path`, whole or not at all; the plug-in reads it back to the same bits.
+
+    Refused (OSError) where `path` is a device, a pipe or a folder.
+    """
+    _pemlo._write_files([(os.fspath(path), self._file_bytes())], [])
 
 
 def _repr(self):

@@ -10,6 +10,7 @@ void bindParameters(pybind11::module_& m);
 void bindCheck(pybind11::module_& m);
 void bindGrow(pybind11::module_& m);
 void bindFit(pybind11::module_& m);
+void bindFiles(pybind11::module_& m);
 
 }  // namespace pemlo_python
 

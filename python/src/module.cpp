@@ -8,4 +8,5 @@ PYBIND11_MODULE(_pemlo, m)
     pemlo_python::bindCheck(m);
     pemlo_python::bindGrow(m);
     pemlo_python::bindFit(m);
+    pemlo_python::bindFiles(m);
 }

@@ -18,8 +18,8 @@
 #include "tests/grow/HandMadeAxis.h"
 #include "tools/grow/Base64Out.h"
 #include "tools/grow/GltfWriter.h"
-#include "tools/grow/OutputSet.h"
-#include "tools/grow/ScratchFile.h"
+#include "support/OutputSet.h"
+#include "support/ScratchFile.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST(Base64Out, MatchesTheStandardVectorsHoweverTheBytesArrive)
 TEST(ScratchFile, GivesBackWhatWasAppendedInAnySizes)
 {
     const fs::path dir = freshFolder("scratch");
-    grow::ScratchFile scratch(dir.string());
+    support::ScratchFile scratch(dir.string());
     std::string expected;
     for (std::size_t n : {std::size_t(3), std::size_t(1) << 20, std::size_t(5), (std::size_t(1) << 21) + 7}) {
         const std::string piece(n, static_cast<char>('a' + n % 26));
@@ -114,7 +114,7 @@ TEST(OutputSet, CommitsEveryFileOrLeavesEveryOldOne)
     // A name of the temporary kind planted beforehand is neither used nor touched.
     std::ofstream(dir / ".b.txt.tmp-XXXXXX") << "planted";
     {
-        grow::OutputSet files(dir.string());
+        support::OutputSet files(dir.string());
         files.open("a.txt") << "new a";
         files.open("b.txt") << "new b";
         files.commit();
@@ -129,10 +129,10 @@ TEST(OutputSet, CommitsEveryFileOrLeavesEveryOldOne)
     fs::remove(dir / "b.txt");
     fs::create_directory(dir / "b.txt");
     {
-        grow::OutputSet files(dir.string());
+        support::OutputSet files(dir.string());
         files.open("a.txt") << "newer a";
         files.open("b.txt") << "newer b";
-        EXPECT_THROW(files.commit(), grow::OutputError);
+        EXPECT_THROW(files.commit(), support::OutputError);
     }
     EXPECT_EQ(readFile(dir / "a.txt"), "new a");
     EXPECT_TRUE(fs::is_directory(dir / "b.txt"));
@@ -165,13 +165,13 @@ TEST(OutputSet, ARenameThatFailsUndoesTheOnesDoneAndSaysWhichFilesAreWhich)
     }
     std::string message;
     {
-        grow::OutputSet files(dir.string());
+        support::OutputSet files(dir.string());
         files.open("a.txt") << "new a";
         files.open("b.txt") << "new b";
         files.open("c.txt") << "new c";
         try {
             files.commit();
-        } catch (const grow::OutputError& e) {
+        } catch (const support::OutputError& e) {
             message = e.what();
         }
     }

@@ -1,7 +1,9 @@
 // A comma-separated file read whole: its header and its rows of text fields, with their line numbers.
 #include "tools/fit/CsvTable.h"
 
-#include <fstream>
+#include <sstream>
+
+#include "support/InputFile.h"
 
 namespace fit {
 
@@ -49,8 +51,13 @@ std::string CsvTable::where(std::size_t row) const { return path + " line " + st
 
 CsvTable readCsv(const std::string& path)
 {
-    std::ifstream in(path);
-    if (!in) throw DataError(path + ": cannot be opened");
+    std::string text;
+    try {
+        text = support::readInputFile(path, "the table");
+    } catch (const support::InputError& e) {
+        throw DataError(e.what());
+    }
+    std::istringstream in(text);
     CsvTable table;
     table.path = path;
     std::string line;
@@ -58,6 +65,12 @@ CsvTable readCsv(const std::string& path)
     while (std::getline(in, line)) {
         ++number;
         if (blank(line)) continue;
+        // A NUL byte would end a number early where it is read: 0<NUL>.95 as 0.
+        const std::size_t nul = line.find('\0');
+        if (nul != std::string::npos) {
+            throw DataError(path + " line " + std::to_string(number) + ": a NUL byte at column " +
+                            std::to_string(nul + 1) + "; a table is text");
+        }
         std::vector<std::string> fields = splitFields(line);
         if (table.header.empty()) {
             table.header = std::move(fields);
@@ -70,7 +83,6 @@ CsvTable readCsv(const std::string& path)
         table.rows.push_back(std::move(fields));
         table.lines.push_back(number);
     }
-    if (in.bad()) throw DataError(path + ": read error");
     if (table.header.empty()) throw DataError(path + ": the file is empty (no header, no rows)");
     return table;
 }

@@ -28,8 +28,8 @@ struct CsvTable {
 
 // Reads `path`: the first non-blank line is the header; fields may be quoted
 // with "" (a doubled quote inside stands for one). Blank lines are skipped.
-// Throws DataError when the file cannot be read, has no header, or a row has
-// fewer fields than the header.
+// Throws DataError when the file cannot be read (a folder, a device, more than
+// 64 MiB), has no header, holds a NUL byte, or a row has fewer fields than the header.
 CsvTable readCsv(const std::string& path);
 
 }  // namespace fit

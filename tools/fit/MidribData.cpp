@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "support/QuotedInput.h"
+
 namespace fit {
 
 namespace {
@@ -85,10 +87,24 @@ double number(const std::string& text, const std::string& column, const std::str
     errno = 0;
     const double value = std::strtod(begin, &end);
     while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
-    if (end == begin || *end != '\0' || !std::isfinite(value)) {
-        throw DataError(where + ": " + column + " is \"" + text + "\", not a finite number");
+    // Compared with the text's own end: a NUL byte inside it must not end the number early.
+    if (end == begin || end != begin + text.size() || !std::isfinite(value)) {
+        throw DataError(where + ": " + column + " is " + support::quotedInput(text, support::longestQuote, '"') + ", not a finite number");
     }
     return value;
+}
+
+// A leaf's age, within what its age class (whole phyllochrons, an int) can count.
+float leafAge(const std::string& text, const std::string& column, const std::string& where)
+{
+    const double value = number(text, column, where);
+    constexpr double beyond = 2147483648.0;  // 2^31
+    // Compared before and after the rounding to float, which may carry a value up to 2^31.
+    if (!(std::fabs(value) < beyond) || !(std::fabs(static_cast<float>(value)) < static_cast<float>(beyond))) {
+        throw DataError(where + ": " + column + " is " + support::quotedInput(text, support::longestQuote, '"') +
+                        ", beyond 2147483647, the largest age whose age class pemlo-fit can count");
+    }
+    return static_cast<float>(value);
 }
 
 }  // namespace
@@ -146,7 +162,7 @@ std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
                 MeasuredLeaf leaf;
                 leaf.id = id;
                 leaf.where = where;
-                leaf.age = static_cast<float>(number(tables.field(age, r, id), names.age, where));
+                leaf.age = leafAge(tables.field(age, r, id), names.age, where);
                 for (const LeafColumn& c : plant) {
                     if (!leaf.plant.empty()) leaf.plant += '/';
                     leaf.plant += tables.field(c, r, id);
@@ -164,7 +180,7 @@ std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
         if (!kept) continue;
         MeasuredLeaf& leaf = leaves.back();
         if (!starts && age.table == &midribs &&
-            static_cast<float>(number(tables.field(age, r, id), names.age, where)) != leaf.age) {
+            leafAge(tables.field(age, r, id), names.age, where) != leaf.age) {
             throw DataError(where + ": the age of leaf " + id + " changes from the one on " + leaf.where);
         }
         leaf.points.push_back({number(row[static_cast<std::size_t>(xColumn)], names.x, where),

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <mutex>
@@ -19,6 +18,11 @@
 #include "tools/fit/FitJson.h"
 #include "tools/fit/FitPlot.h"
 #include "tools/fit/FitReport.h"
+#include "plugin/ParameterEntries.h"
+#include "support/InputFile.h"
+#include "support/OutputSet.h"
+#include "support/QuotedInput.h"
+#include "support/StandardOutput.h"
 
 namespace {
 
@@ -32,11 +36,18 @@ struct UsageError : std::runtime_error {
 
 std::string fileText(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw UsageError("cannot read the base parameter file '" + path + "'");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    try {
+        return support::readInputFile(path, "the base parameter file");
+    } catch (const support::InputError& e) {
+        throw UsageError(e.what());
+    }
+}
+
+std::string largestAgeText()
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", largestAge);
+    return text;
 }
 
 std::vector<std::string> commaList(const std::string& text)
@@ -46,33 +57,6 @@ std::vector<std::string> commaList(const std::string& text)
     std::string item;
     while (std::getline(in, item, ',')) items.push_back(item);
     return items;
-}
-
-// Every output written whole or none at all: each goes to a temporary name
-// first, and only when all are written do they take their own names.
-void writeFiles(const std::vector<std::pair<std::string, std::string>>& files)
-{
-    std::vector<std::string> written;
-    auto removeWritten = [&] {
-        for (const std::string& t : written) std::remove(t.c_str());
-    };
-    for (const auto& [path, text] : files) {
-        const std::string temporary = path + ".part";
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        written.push_back(temporary);
-        if (!out) {
-            removeWritten();
-            throw UsageError("cannot write '" + path + "'");
-        }
-    }
-    for (const auto& [path, text] : files) {
-        if (std::rename((path + ".part").c_str(), path.c_str()) != 0) {
-            removeWritten();
-            throw UsageError("cannot write '" + path + "'");
-        }
-    }
 }
 
 // NAME=VALUE or NAME=LO:HI of --fix and --bounds.
@@ -234,7 +218,9 @@ int main(int argc, char** argv)
         source.columns.plantRequired = plantOption->count() > 0;
         for (const std::string& w : where) {
             const std::size_t equals = w.find('=');
-            if (equals == std::string::npos || equals == 0) throw UsageError("--where needs COLUMN=VALUE, not '" + w + "'");
+            if (equals == std::string::npos || equals == 0) {
+                throw UsageError("--where needs COLUMN=VALUE, not " + support::quotedInput(w));
+            }
             source.where.emplace_back(w.substr(0, equals), w.substr(equals + 1));
         }
         for (const std::string& k : commaList(knots)) {
@@ -245,7 +231,14 @@ int main(int argc, char** argv)
             } catch (const std::exception&) {
                 used = 0;
             }
-            if (used == 0 || used != k.size() || !std::isfinite(age)) throw UsageError("--knots: '" + k + "' is not an age");
+            if (used == 0 || used != k.size() || !std::isfinite(age)) {
+                throw UsageError("--knots: " + support::quotedInput(k) + " is not an age");
+            }
+            // A table's ages stay within what the look-up interpolates, as pemlo-check requires.
+            if (std::fabs(age) > largestAge) {
+                throw UsageError("--knots: " + support::quotedInput(k) + " is beyond " + largestAgeText() +
+                                 ", the largest age a table can hold");
+            }
             options.law.knots.push_back(age);
         }
         options.law.drawing = drawing == "host" ? fit::Drawing::host : fit::Drawing::plain;
@@ -297,29 +290,44 @@ int main(int argc, char** argv)
             }
         }
         std::ostringstream report;
-        std::vector<std::pair<std::string, std::string>> files;
+        // Every output is refused now, before the fit, when it cannot be written: a
+        // device, a pipe, an input, a name given twice, a missing folder.
+        support::OutputSet outputs;
+        for (const std::string& input : {midribs, leavesFile, base}) outputs.keepOff(input);
+        struct GroupOutputs {
+            std::ostream* parameters = nullptr;
+            std::ostream* json = nullptr;
+            std::ostream* plot = nullptr;
+        };
+        std::vector<GroupOutputs> groupOutputs;
         std::set<std::string> names;
-        for (const auto& [group, leaves] : groups) {
-            fit::CalibrationOptions groupOptions = options;
-            groupOptions.group = group;
-            groupOptions.groups = static_cast<int>(groups.size());
-            const std::string part = fileNamePart(group);
+        for (const auto& group : groups) {
+            const std::string part = fileNamePart(group.first);
             if (!groupBy.empty() && !names.insert(part).second) {
                 throw fit::DataError("two groups of --group-by " + groupBy + " give the file name part '" + part + "'");
             }
+            GroupOutputs o;
+            o.parameters = &outputs.open(withGroup(out, part));
+            if (!jsonPath.empty()) o.json = &outputs.open(withGroup(jsonPath, part));
+            if (!plotPath.empty()) o.plot = &outputs.open(withGroup(plotPath, part));
+            groupOutputs.push_back(o);
+        }
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const auto& [group, leaves] = groups[g];
+            fit::CalibrationOptions groupOptions = options;
+            groupOptions.group = group;
+            groupOptions.groups = static_cast<int>(groups.size());
             const fit::Calibration c = fit::calibrate(leaves, groupOptions);
             if (groups.size() > 1) report << "==== group " << group << " ====\n";
             fit::printReport(report, c, groupOptions);
             if (groups.size() > 1) report << "\n";
-            files.emplace_back(withGroup(out, part), c.parameters);
-            if (!jsonPath.empty()) {
-                files.emplace_back(withGroup(jsonPath, part), fit::reportAsJson(c, groupOptions).dump(2) + "\n");
-            }
-            if (!plotPath.empty()) files.emplace_back(withGroup(plotPath, part), fit::plotSvg(c, groupOptions, leaves));
+            *groupOutputs[g].parameters << c.parameters;
+            if (groupOutputs[g].json != nullptr) *groupOutputs[g].json << fit::reportAsJson(c, groupOptions).dump(2) << "\n";
+            if (groupOutputs[g].plot != nullptr) *groupOutputs[g].plot << fit::plotSvg(c, groupOptions, leaves);
         }
-        writeFiles(files);
+        outputs.commit();
         std::cout << report.str();
-        return exitDone;
+        return support::finishStandardOutput("pemlo-fit", exitDone, exitUsage);
     } catch (const fit::DataError& e) {
         std::cerr << "pemlo-fit: " << e.what() << '\n';
         return exitBadData;

@@ -10,7 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/grow/OutputSet.h"
+#include "support/OutputSet.h"
+#include "tools/grow/Base64Out.h"
 #include "tools/grow/FrameTurn.h"
 #include "tools/grow/Writers.h"
 
@@ -235,7 +236,7 @@ void GltfWriter::writeBinary()
     const std::uint64_t binary = vertexData.size() + indexData.size();
     const std::uint64_t total = 12 + 8 + text.size() + (binary > 0 ? 8 + binary : 0);
     if (total > 0xFFFFFFFFu) {
-        throw OutputError("the binary glTF would take " + std::to_string(total) +
+        throw support::OutputError("the binary glTF would take " + std::to_string(total) +
                           " bytes, more than the format's 4 GiB: grow fewer plants or times");
     }
     auto word = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };

@@ -10,7 +10,7 @@
 
 #include "tools/grow/Mesh.h"
 #include "tools/grow/OutputFormats.h"
-#include "tools/grow/ScratchFile.h"
+#include "support/ScratchFile.h"
 
 namespace grow {
 
@@ -70,8 +70,8 @@ private:
     AxisMesher mesher;
     bool floatIds;
     std::size_t stride;
-    ScratchFile vertexData;
-    ScratchFile indexData;
+    support::ScratchFile vertexData;
+    support::ScratchFile indexData;
     std::vector<TimeMesh> meshes;
     std::vector<unsigned char> record;
 };

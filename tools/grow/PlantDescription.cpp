@@ -1,12 +1,15 @@
 // Reading, checking and writing the demo plant's description.
 #include "tools/grow/PlantDescription.h"
 
+#include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "support/InputFile.h"
+#include "support/QuotedInput.h"
 
 namespace grow {
 
@@ -52,6 +55,47 @@ const Field fields[] = {
 
 const char* const sections[] = {"categories", "main_stem", "tillers", "leaf"};
 
+// A plant file is two levels deep; a deeper one is refused before anything
+// walks it, for a value nested thousands deep would overflow the stack of a
+// function that recurses (printing it in a message).
+constexpr int deepestNesting = 32;
+
+// The deepest nesting of arrays and objects in `text`, counted up to just past `limit`.
+int nestingDepth(const std::string& text, int limit)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size() && deepest <= limit; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// A value as a message shows it: its JSON text, cut after about 80 characters.
+std::string shownValue(const Json& value)
+{
+    const std::string text = value.dump();
+    if (text.size() <= support::longestQuote) return text;
+    return text.substr(0, support::longestQuote) + "... (cut, " + std::to_string(text.size()) + " bytes in all)";
+}
+
+// A key as a message names it.
+std::string shownKey(const std::string& key) { return support::quotedInput(key, support::longestQuote, '"'); }
+
 std::string keyName(const Field& f)
 {
     return *f.section == '\0' ? std::string(f.key) : std::string(f.section) + "." + f.key;
@@ -85,7 +129,7 @@ bool inRange(const Field& f, double v)
 
 void setField(PlantDescription& plant, const Field& f, const Json& value, const std::string& origin)
 {
-    const std::string badValue = "key \"" + keyName(f) + "\" must be " + rangeText(f) + ", got " + value.dump();
+    const std::string badValue = "key \"" + keyName(f) + "\" must be " + rangeText(f) + ", got " + shownValue(value);
     if (!value.is_number()) fail(origin, badValue);
     const double v = value.get<double>();
     if (!inRange(f, v)) fail(origin, badValue);
@@ -117,12 +161,20 @@ bool isSection(const std::string& name)
 
 PlantDescription readPlantFile(const std::string& path)
 {
-    const std::string origin = "plant file '" + path + "'";
-    std::ifstream in(path);
-    if (!in.is_open()) fail(origin, "cannot be opened");
+    const std::string origin = "plant file " + support::quotedInput(path, 256);
+    std::string text;
+    try {
+        text = support::readInputFile(path, "the plant file");
+    } catch (const support::InputError& e) {
+        throw PlantFileError(e.what());
+    }
+    if (nestingDepth(text, deepestNesting) > deepestNesting) {
+        fail(origin, "nests arrays or objects more than " + std::to_string(deepestNesting) +
+                         " deep; a plant file has two levels");
+    }
     Json root;
     try {
-        root = Json::parse(in);
+        root = Json::parse(text);
     } catch (const Json::exception& e) {
         // A number too large for a double (1e400) is an out_of_range error, not a parse_error.
         fail(origin, std::string("is not valid JSON: ") + e.what());
@@ -132,16 +184,16 @@ PlantDescription readPlantFile(const std::string& path)
     PlantDescription plant;
     for (const auto& [name, value] : root.items()) {
         if (isSection(name)) {
-            if (!value.is_object()) fail(origin, "key \"" + name + "\" must be an object, got " + value.dump());
+            if (!value.is_object()) fail(origin, "key " + shownKey(name) + " must be an object, got " + shownValue(value));
             for (const auto& [key, inner] : value.items()) {
                 const Field* f = findField(name, key);
-                if (f == nullptr) fail(origin, "unknown key \"" + name + "." + key + "\"");
+                if (f == nullptr) fail(origin, "unknown key " + shownKey(name + "." + key));
                 setField(plant, *f, inner, origin);
             }
             continue;
         }
         const Field* f = findField("", name);
-        if (f == nullptr) fail(origin, "unknown key \"" + name + "\"");
+        if (f == nullptr) fail(origin, "unknown key " + shownKey(name));
         setField(plant, *f, value, origin);
     }
     checkPlantDescription(plant, origin);

@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "tools/grow/Mesh.h"
-#include "tools/grow/OutputSet.h"
-#include "tools/grow/ScratchFile.h"
+#include "support/OutputSet.h"
+#include "support/ScratchFile.h"
 #include "tools/grow/Writers.h"
 
 namespace grow {
@@ -50,7 +50,7 @@ private:
                int triangleCount) override
     {
         if (vertices + static_cast<unsigned long long>(vertexCount) > 0x7FFFFFFFull) {
-            throw OutputError("the PLY file would hold more vertices than its int indices can count");
+            throw support::OutputError("the PLY file would hold more vertices than its int indices can count");
         }
         if (e.element == 0) axisFirst = vertices;
         for (int i = 0; i < vertexCount; ++i) {
@@ -80,8 +80,8 @@ private:
     RunContext context;
     std::ostream& out;
     AxisMesher mesher;
-    ScratchFile vertexData;
-    ScratchFile faceData;
+    support::ScratchFile vertexData;
+    support::ScratchFile faceData;
     double offset = 0.0;
     unsigned long long vertices = 0;
     unsigned long long axisFirst = 0;

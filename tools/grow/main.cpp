@@ -20,7 +20,7 @@
 #include "host/Scheduler.h"
 #include "tools/grow/GrownRun.h"
 #include "tools/grow/OutputFormats.h"
-#include "tools/grow/OutputSet.h"
+#include "support/OutputSet.h"
 #include "tools/grow/ParallelFan.h"
 #include "tools/grow/PlantDescription.h"
 #include "tools/grow/PlantPlan.h"
@@ -330,8 +330,8 @@ int run(int argc, char** argv)
     grow::SummaryCollector summary(stand);
     std::vector<std::string> written;
     try {
-        grow::OutputSet files(o.outDir);
-        const auto keepInputs = [&](grow::OutputSet& set) {
+        support::OutputSet files(o.outDir);
+        const auto keepInputs = [&](support::OutputSet& set) {
             if (!o.noPlugin) set.keepOff(o.params);
             if (!o.plantFile.empty()) set.keepOff(o.plantFile);
         };
@@ -351,14 +351,14 @@ int run(int argc, char** argv)
         grow::growRun(stand, times, &hostOwner, fan);
 
         // A summary file in the output folder is committed with the others; elsewhere, right after them.
-        std::unique_ptr<grow::OutputSet> summaryFile;
+        std::unique_ptr<support::OutputSet> summaryFile;
         if (!o.summaryFile.empty()) {
             const fs::path path(o.summaryFile);
             const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
             std::error_code error;
-            grow::OutputSet* set = &files;
+            support::OutputSet* set = &files;
             if (!fs::equivalent(folder, files.folderPath(), error)) {
-                summaryFile = std::make_unique<grow::OutputSet>(folder);
+                summaryFile = std::make_unique<support::OutputSet>(folder);
                 keepInputs(*summaryFile);
                 set = summaryFile.get();
             }
@@ -371,8 +371,8 @@ int run(int argc, char** argv)
         if (summaryFile) {
             try {
                 summaryFile->commit();
-            } catch (const grow::OutputError& e) {
-                throw grow::OutputError(std::string(e.what()) + " (the files in '" + o.outDir + "' are written)");
+            } catch (const support::OutputError& e) {
+                throw support::OutputError(std::string(e.what()) + " (the files in '" + o.outDir + "' are written)");
             }
             written.push_back(summaryFile->paths()[0]);
         }
@@ -384,7 +384,7 @@ int run(int argc, char** argv)
         }
         std::cerr << "\n";
         return exitFailed;
-    } catch (const grow::OutputError& e) {
+    } catch (const support::OutputError& e) {
         std::cerr << "pemlo-grow: " << e.what() << "\n";
         return exitFailed;
     }

@@ -1,5 +1,5 @@
 // Writing and reading back a nameless temporary file.
-#include "tools/grow/ScratchFile.h"
+#include "support/ScratchFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,11 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <ostream>
 
-#include "tools/grow/OutputSet.h"
+#include "support/OutputSet.h"
 
-namespace grow {
+namespace support {
 
 namespace {
 
@@ -65,7 +64,7 @@ void ScratchFile::drain()
     buffer.clear();
 }
 
-template <class Block> void ScratchFile::readBack(Block block)
+void ScratchFile::readBack(const std::function<void(const char*, std::size_t)>& block)
 {
     drain();
     std::vector<char> chunk(blockSize);
@@ -79,14 +78,4 @@ template <class Block> void ScratchFile::readBack(Block block)
     }
 }
 
-void ScratchFile::copyTo(std::ostream& out)
-{
-    readBack([&](const char* data, std::size_t n) { out.write(data, static_cast<std::streamsize>(n)); });
-}
-
-void ScratchFile::copyTo(Base64Out& out)
-{
-    readBack([&](const char* data, std::size_t n) { out.write(data, n); });
-}
-
-}  // namespace grow
+}  // namespace support

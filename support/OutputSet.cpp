@@ -1,96 +1,34 @@
-// Writing the tool's files atomically, with cleanup on failure and on SIGINT or SIGTERM.
-#include "tools/grow/OutputSet.h"
+// Writing files atomically, all or none, with cleanup on failure and on the fatal signals.
+#include "support/OutputSet.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <streambuf>
 #include <system_error>
 
+#include "support/FatalSignals.h"
+#include "support/QuotedInput.h"
+
 namespace fs = std::filesystem;
 
-namespace grow {
+namespace support {
 
 namespace {
 
 std::string systemError(int error) { return std::strerror(error); }
 
-// The names a signal handler removes: fixed storage, written before the count
-// that makes them visible.
-constexpr int cleanupSlots = 64;
-constexpr std::size_t cleanupPathMax = 4096;
-char cleanupPaths[cleanupSlots][cleanupPathMax];
-volatile sig_atomic_t cleanupLive[cleanupSlots];
-// The folders a set made, deepest first, removed when empty.
-constexpr int folderSlots = 16;
-char cleanupFolders[folderSlots][cleanupPathMax];
-volatile sig_atomic_t cleanupFolderCount = 0;
-
-extern "C" void removeAndDie(int signal)
-{
-    for (int i = 0; i < cleanupSlots; ++i) {
-        if (cleanupLive[i]) unlink(cleanupPaths[i]);
-    }
-    for (int i = 0; i < cleanupFolderCount; ++i) rmdir(cleanupFolders[i]);
-    ::signal(signal, SIG_DFL);
-    raise(signal);
-}
-
-int registerCleanup(const std::string& path)
-{
-    if (path.size() >= cleanupPathMax) return -1;
-    for (int i = 0; i < cleanupSlots; ++i) {
-        if (cleanupLive[i]) continue;
-        std::memcpy(cleanupPaths[i], path.c_str(), path.size() + 1);
-        cleanupLive[i] = 1;
-        return i;
-    }
-    return -1;
-}
-
-void releaseCleanup(int slot)
-{
-    if (slot >= 0) cleanupLive[slot] = 0;
-}
-
-void installHandlers()
-{
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = removeAndDie;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-// SIGINT and SIGTERM wait while the files are renamed.
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-        sigset_t both;
-        sigemptyset(&both);
-        sigaddset(&both, SIGINT);
-        sigaddset(&both, SIGTERM);
-        sigprocmask(SIG_BLOCK, &both, &saved);
-    }
-    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved, nullptr); }
-
-private:
-    sigset_t saved;
-};
+// File names are quoted longer than other input: a user needs the whole path.
+std::string quotedPath(const std::string& path) { return quotedInput(path, 256); }
 
 // A stream buffer writing to a file descriptor in large blocks; the first
 // failure is kept for commit().
@@ -176,11 +114,66 @@ bool exists(const std::string& path)
     return lstat(path.c_str(), &info) == 0;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The folder a path's file is in: "." for a bare name.
+std::string parentOf(const std::string& path)
+{
+    const fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? "." : parent.string();
+}
+
+// One spelling of where a target stands, whatever way it is written
+// ("out.csv", "./out.csv", "sub/../out.csv", through a linked folder).
+std::string whereItStands(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    const std::string name = fs::path(path).filename().string();
+    if (realpath(parentOf(path).c_str(), resolved) == nullptr) return fs::absolute(path).lexically_normal().string();
+    return std::string(resolved) + "/" + name;
+}
+
+std::string list(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + quotedPath(names[i]);
+    return text.empty() ? "none" : text;
+}
+
+}  // namespace
+
+struct OutputSet::Input {
+    std::string path;
+    bool seen = false;  // the file stood when it was named an input
+    struct stat file;
+};
+
+struct OutputSet::Pending {
+    std::string temporary;
+    std::string final;
+    std::string standing;  // whereItStands(final)
+    int slot = -1;
+    FileBuffer buffer;
+    std::ostream stream;
+
+    Pending(std::string temporary_, std::string final_, int fd)
+        : temporary(std::move(temporary_)),
+          final(std::move(final_)),
+          standing(whereItStands(final)),
+          buffer(fd),
+          stream(&buffer)
+    {
+        slot = noteForRemoval(temporary, false);
+    }
+};
+
+namespace {
+
 // Why `path` may not be replaced by renaming a new file over it, or "".
 // Looked at through a symlink as well: /dev/stdout names a pipe, a terminal or
 // the file output is redirected to, and swapping the link itself would replace
 // a link the system needs.
-std::string inTheWay(const std::string& path, const std::vector<std::string>& inputs)
+template <class Inputs> std::string inTheWay(const std::string& path, const Inputs& inputs)
 {
     struct stat own;
     if (lstat(path.c_str(), &own) != 0) return "";
@@ -189,73 +182,56 @@ std::string inTheWay(const std::string& path, const std::vector<std::string>& in
     const bool linked = S_ISLNK(own.st_mode);
     if (linked && stat(path.c_str(), &target) != 0) return "";  // a dangling link is replaced
     const struct stat& file = linked ? target : own;
+    if (S_ISDIR(file.st_mode)) return "it is a link to a folder";
     if (!S_ISREG(file.st_mode)) {
         return "it is not a regular file (a device, a pipe or a socket), which renaming would replace";
     }
-    const auto same = [&](const struct stat& other) {
-        return other.st_dev == file.st_dev && other.st_ino == file.st_ino;
-    };
-    for (const std::string& input : inputs) {
-        struct stat in;
-        if (stat(input.c_str(), &in) == 0 && same(in)) return "it is the input file '" + input + "'";
+    for (const auto& input : inputs) {
+        struct stat now;
+        const bool standsNow = stat(input.path.c_str(), &now) == 0 && sameFile(now, file);
+        if (standsNow || (input.seen && sameFile(input.file, file))) {
+            return "it is the input file " + quotedPath(input.path) + ", which the run reads";
+        }
     }
     // /dev/stdout redirected to a file: the printed summary goes there, and
     // renaming would swap the link itself.
     for (const int stream : {0, 1, 2}) {
         struct stat standard;
-        if (fstat(stream, &standard) == 0 && same(standard)) {
+        if (fstat(stream, &standard) == 0 && sameFile(standard, file)) {
             return "it is this program's standard input, output or error";
         }
     }
     return "";
 }
 
-std::string list(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
-    return text.empty() ? "none" : text;
-}
-
 }  // namespace
 
-struct OutputSet::Pending {
-    std::string temporary;
-    std::string final;
-    int slot = -1;
-    FileBuffer buffer;
-    std::ostream stream;
-
-    Pending(std::string temporary_, std::string final_, int fd)
-        : temporary(std::move(temporary_)), final(std::move(final_)), buffer(fd), stream(&buffer)
-    {
-        slot = registerCleanup(temporary);
-    }
-};
+OutputSet::OutputSet() { removeOnFatalSignals(); }
 
 OutputSet::OutputSet(const std::string& folder_) : folder(folder_)
 {
-    installHandlers();
+    removeOnFatalSignals();
+    if (folder.empty()) throw OutputError("no output folder given (an empty name)");
     std::error_code error;
     if (fs::is_directory(folder, error)) return;
     // The folders about to be made, deepest first, so that a failed run leaves none.
     fs::path missing = fs::absolute(folder, error).lexically_normal();
     if (!missing.has_filename()) missing = missing.parent_path();
-    for (; missing.has_relative_path() && !fs::exists(missing, error); missing = missing.parent_path()) {
+    for (; missing.has_relative_path() && !fs::exists(fs::symlink_status(missing, error));
+         missing = missing.parent_path()) {
         madeFolders.push_back(missing.string());
     }
-    fs::create_directories(folder, error);
+    {
+        const FatalSignalsHeld held;
+        fs::create_directories(folder, error);
+        for (const std::string& made : madeFolders) folderSlots.push_back(noteForRemoval(made, true));
+    }
     if (error || !fs::is_directory(folder)) {
-        const std::string why = error.message();
+        const std::string why = error ? error.message() : "something else stands there";
+        for (const int slot : folderSlots) forgetRemoval(slot);
         for (const std::string& made : madeFolders) rmdir(made.c_str());
-        throw OutputError("cannot create the output folder '" + folder + "': " + why);
+        throw OutputError("cannot create the output folder " + quotedPath(folder) + ": " + why);
     }
-    int noted = 0;
-    for (const std::string& made : madeFolders) {
-        if (noted == folderSlots || made.size() >= cleanupPathMax) break;
-        std::memcpy(cleanupFolders[noted++], made.c_str(), made.size() + 1);
-    }
-    cleanupFolderCount = noted;
 }
 
 OutputSet::~OutputSet()
@@ -263,33 +239,58 @@ OutputSet::~OutputSet()
     for (const std::unique_ptr<Pending>& p : pending) {
         p->buffer.closeFile();
         if (!committed) unlink(p->temporary.c_str());
-        releaseCleanup(p->slot);
+        forgetRemoval(p->slot);
     }
-    cleanupFolderCount = 0;
+    for (const int slot : folderSlots) forgetRemoval(slot);
     // rmdir removes only empty folders, and a folder holding one is not empty.
     for (const std::string& made : madeFolders) rmdir(made.c_str());
 }
 
-void OutputSet::keepOff(const std::string& input) { inputs.push_back(input); }
+void OutputSet::keepOff(const std::string& input)
+{
+    if (input.empty()) return;
+    Input in;
+    in.path = input;
+    in.seen = stat(input.c_str(), &in.file) == 0;
+    inputs.push_back(in);
+}
 
 std::ostream& OutputSet::open(const std::string& name)
 {
-    const std::string final = (fs::path(folder) / name).string();
+    const std::string final = folder.empty() ? name : (fs::path(folder) / name).string();
+    const auto refuse = [&](const std::string& why) {
+        return OutputError("cannot write " + quotedPath(final) + ": " + why + "; no file was changed");
+    };
+    const std::string file = fs::path(name).filename().string();
+    if (name.empty()) throw OutputError("cannot write a file with an empty name; no file was changed");
+    if (file.empty() || file == "." || file == "..") throw refuse("the name is a folder's, not a file's");
+    if (name.find('\0') != std::string::npos) throw refuse("the name holds a NUL byte");
+    const std::string parent = parentOf(final);
+    struct stat where;
+    if (stat(parent.c_str(), &where) != 0) {
+        throw refuse("its folder " + quotedPath(parent) + " cannot be used: " + systemError(errno));
+    }
+    if (!S_ISDIR(where.st_mode)) throw refuse(quotedPath(parent) + " is not a folder");
+    const std::string standing = whereItStands(final);
     for (const std::unique_ptr<Pending>& p : pending) {
-        if (p->final == final) {
-            throw OutputError("cannot write '" + final + "' twice: two outputs have that name; no file was changed");
+        if (p->standing == standing) {
+            const std::string other = p->final == final ? "" : " (also as " + quotedPath(p->final) + ")";
+            throw OutputError("cannot write " + quotedPath(final) + " twice: two outputs name that file" + other +
+                              "; no file was changed");
         }
     }
     // A folder in the way is told at commit, with the other files written.
     struct stat own;
     const bool folderThere = lstat(final.c_str(), &own) == 0 && S_ISDIR(own.st_mode);
     const std::string blocked = folderThere ? "" : inTheWay(final, inputs);
-    if (!blocked.empty()) throw OutputError("cannot write '" + final + "': " + blocked + "; no file was changed");
-    std::string temporary = (fs::path(folder) / ("." + name + ".tmp-XXXXXX")).string();
+    if (!blocked.empty()) throw refuse(blocked);
+    // The temporary's name within the 255 bytes a file name may have.
+    const std::string stem = file.size() <= 200 ? file : std::string("pemlo-output");
+    std::string temporary = (fs::path(parent) / ("." + stem + ".tmp-XXXXXX")).string();
     // No signal between making the file and noting it for removal.
-    const SignalsHeld held;
+    const FatalSignalsHeld held;
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) throw OutputError("cannot make a temporary file for '" + final + "': " + systemError(errno));
+    if (fd < 0) throw refuse("no temporary file can be made beside it: " + systemError(errno));
     fchmod(fd, fileMode());
     pending.push_back(std::make_unique<Pending>(temporary, final, fd));
     return pending.back()->stream;
@@ -300,14 +301,25 @@ void OutputSet::check()
     for (const std::unique_ptr<Pending>& p : pending) {
         p->stream.flush();
         if (!p->buffer.closeFile()) {
-            throw OutputError("writing '" + p->final + "' failed: " + systemError(p->buffer.error()) +
+            throw OutputError("writing " + quotedPath(p->final) + " failed: " + systemError(p->buffer.error()) +
                               "; no file was changed");
         }
     }
-    for (const std::unique_ptr<Pending>& p : pending) {
-        const std::string blocked = inTheWay(p->final, inputs);
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const Pending& p = *pending[i];
+        const std::string blocked = inTheWay(p.final, inputs);
         if (!blocked.empty()) {
-            throw OutputError("cannot write '" + p->final + "': " + blocked + "; no file was changed");
+            throw OutputError("cannot write " + quotedPath(p.final) + ": " + blocked + "; no file was changed");
+        }
+        // Two names of one file (a hard link): the second rename would undo the first.
+        struct stat mine;
+        if (stat(p.final.c_str(), &mine) != 0) continue;
+        for (std::size_t k = 0; k < i; ++k) {
+            struct stat other;
+            if (stat(pending[k]->final.c_str(), &other) == 0 && sameFile(mine, other)) {
+                throw OutputError("cannot write " + quotedPath(p.final) + ": it is the same file as " +
+                                  quotedPath(pending[k]->final) + ", which is written too; no file was changed");
+            }
         }
     }
 }
@@ -315,7 +327,7 @@ void OutputSet::check()
 void OutputSet::commit()
 {
     check();
-    const SignalsHeld held;
+    const FatalSignalsHeld held;
     enum class Done { swapped, created, replaced };
     std::vector<Done> done;
     for (std::size_t i = 0; i < pending.size(); ++i) {
@@ -349,8 +361,8 @@ void OutputSet::commit()
         for (const std::unique_ptr<Pending>& q : pending) {
             if (std::find(fresh.begin(), fresh.end(), q->final) == fresh.end()) old.push_back(q->final);
         }
-        throw OutputError("cannot rename '" + p.temporary + "' to '" + p.final + "': " + why + "; new: " +
-                          list(fresh) + "; unchanged (old content, or still absent): " + list(old));
+        throw OutputError("cannot rename " + quotedPath(p.temporary) + " to " + quotedPath(p.final) + ": " + why +
+                          "; new: " + list(fresh) + "; unchanged (old content, or still absent): " + list(old));
     }
     // The temporary names now hold the old contents of the swapped files.
     for (std::size_t i = 0; i < pending.size(); ++i) {
@@ -366,4 +378,4 @@ std::vector<std::string> OutputSet::paths() const
     return result;
 }
 
-}  // namespace grow
+}  // namespace support

@@ -1,15 +1,13 @@
 // A nameless temporary file in a given folder, for the parts of a file that must be written before its header is known.
-#ifndef PEMLO_GROW_SCRATCH_FILE_H
-#define PEMLO_GROW_SCRATCH_FILE_H
+#ifndef PEMLO_SUPPORT_SCRATCH_FILE_H
+#define PEMLO_SUPPORT_SCRATCH_FILE_H
 
 #include <cstdint>
-#include <iosfwd>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "tools/grow/Base64Out.h"
-
-namespace grow {
+namespace support {
 
 // Made in `folder` (the system's temporary folder when empty) with O_TMPFILE where the file system has it, else made with mkstemp and
 // unlinked at once: either way it has no name to follow or clobber, and it
@@ -25,13 +23,15 @@ public:
     void append(const void* data, std::size_t bytes);
     std::uint64_t size() const { return written + buffer.size(); }
 
-    // The whole content, from the start, to `out`.
-    void copyTo(std::ostream& out);
-    void copyTo(Base64Out& out);
+    // The whole content, from the start, to anything with write(const char*, size): a stream, an encoder.
+    template <class Sink> void copyTo(Sink& out)
+    {
+        readBack([&](const char* data, std::size_t n) { out.write(data, n); });
+    }
 
 private:
     void drain();
-    template <class Block> void readBack(Block block);
+    void readBack(const std::function<void(const char*, std::size_t)>& block);
 
     std::string folder;
     int fd = -1;
@@ -39,6 +39,6 @@ private:
     std::vector<char> buffer;
 };
 
-}  // namespace grow
+}  // namespace support
 
 #endif

@@ -1,0 +1,38 @@
+// An input file (a parameter file, a plant file, a table) read whole, within a size cap, with one open.
+#ifndef PEMLO_SUPPORT_INPUT_FILE_H
+#define PEMLO_SUPPORT_INPUT_FILE_H
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace support {
+
+// Every input the project reads is a small text: a few dozen lines, or a table of measured points.
+constexpr std::size_t largestInputFile = std::size_t(64) << 20;  // 64 MiB
+
+// Why an input could not be read. The message names the file and says why;
+// `systemError` is the errno of a failed call (0 for a file refused as it stands).
+class InputError : public std::runtime_error {
+public:
+    InputError(const std::string& message, int systemError_)
+        : std::runtime_error(message), systemError(systemError_)
+    {
+    }
+    int systemError;
+};
+
+// The bytes of `path`. Refuses a folder, a device or a socket (a device such as
+// /dev/zero never ends), and stops one byte past `largest`; a pipe is read as it
+// comes. `what` names the file in messages: "the plant file", "the table".
+std::string readInputFile(const std::string& path, const std::string& what,
+                          std::size_t largest = largestInputFile);
+
+// The same refusals without reading, for a file another reader opens by its
+// name (the plug-in reads its parameter file itself): throws InputError for a
+// missing file, a folder, a device, a socket or a file larger than `largest`.
+void checkInputFile(const std::string& path, const std::string& what, std::size_t largest = largestInputFile);
+
+}  // namespace support
+
+#endif

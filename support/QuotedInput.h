@@ -1,0 +1,19 @@
+// A piece of outside input as a message quotes it: short, printable, the cut marked.
+#ifndef PEMLO_SUPPORT_QUOTED_INPUT_H
+#define PEMLO_SUPPORT_QUOTED_INPUT_H
+
+#include <cstddef>
+#include <string>
+
+namespace support {
+
+constexpr std::size_t longestQuote = 80;
+
+// `text` in quotes (single unless told), at most `longest` characters of it: control bytes
+// (a NUL, a newline, an escape) shown as \xNN so that no message can move the
+// terminal, and a longer text cut with "..." and its full length in bytes.
+std::string quotedInput(const std::string& text, std::size_t longest = longestQuote, char quote = '\'');
+
+}  // namespace support
+
+#endif

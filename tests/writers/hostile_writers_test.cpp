@@ -1,0 +1,143 @@
+// Every program that writes, attacked: devices, pipes, its own inputs, names given twice, planted links, a full
+// standard output, hostile inputs. Each row says how the run ends and what it may leave; everything else in
+// the folder must stand as it stood, byte for byte, with no temporary file left.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/writers/HostileRun.h"
+
+namespace {
+
+using namespace hostile;
+
+const std::string fitProgram = PEMLO_FIT_PROGRAM;
+const std::string checkProgram = PEMLO_CHECK_PROGRAM;
+const std::string growProgram = PEMLO_GROW_PROGRAM;
+
+struct Case {
+    const char* name;
+    const std::string& program;
+    std::vector<std::string> args;
+    int status;                         // the exit status expected
+    std::vector<std::string> messages = {};  // each in standard error
+    std::vector<std::string> written = {};   // files the run may make or change
+    const char* stdoutTo = "";          // a name in the folder standard output goes to
+    bool needsDevices = false;
+};
+
+class HostileWriters : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::path(testing::TempDir()) / ("pemlo-hostile-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // The inputs every case finds: a small set of midribs, a leaf table, a
+    // parameter file, a pipe, a hard link to an input, and device nodes where permitted.
+    fs::path caseFolder(int index)
+    {
+        const fs::path dir = root / std::to_string(index);
+        fs::create_directories(dir / "sub");
+        writeFile(dir / "midribs.csv", "leaf,x,y\na,0,0\na,1,1\na,2,1\nb,0,0\nb,1,1\nb,2,0\n");
+        writeFile(dir / "leaves.csv", "leaf,age,plant\na,1,p\nb,3,q\n");
+        writeFile(dir / "b.param", readFile(PEMLO_EXAMPLE_PARAMS));
+        writeFile(dir / "old.param", "the old fitted file\n");
+        writeFile(dir / "victim.txt", "a file a planted link points at\n");
+        static const char nul[] = "leaf,x,y\na,0,0\na,1,1\na,0\0.95,1\n";
+        writeFile(dir / "nul.csv", std::string(nul, sizeof nul - 1));
+        writeFile(dir / "age-3e9.csv", "leaf,age,plant\na,3e9,p\nb,3,q\n");
+        writeFile(dir / "age-1e31.csv", "leaf,age,plant\na,1e31,p\nb,3,q\n");
+        fs::create_symlink("victim.txt", dir / "out.param.part");
+        fs::create_hard_link(dir / "midribs.csv", dir / "midribs-link.csv");
+        mkfifo((dir / "pipe").c_str(), 0644);
+        devices = makeDevice(dir / "null", 1, 3) && makeDevice(dir / "full", 1, 7);
+        return dir;
+    }
+
+    void runCases(const std::vector<Case>& cases)
+    {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            const fs::path dir = caseFolder(static_cast<int>(i));
+            if (c.needsDevices && !devices) {
+                std::cout << "[ SKIPPED ] " << c.name << ": device nodes cannot be made here\n";
+                continue;
+            }
+            const Snapshot before = snapshot(dir);
+            const std::string stdoutPath = *c.stdoutTo ? (dir / c.stdoutTo).string() : "";
+            const RunResult r = runIn(dir, c.program, c.args, stdoutPath);
+            EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+            for (const std::string& m : c.messages) {
+                EXPECT_NE(r.err.find(m), std::string::npos) << c.name << ": no \"" << m << "\" in\n" << r.err;
+            }
+            EXPECT_EQ(changes(before, snapshot(dir), c.written), "") << c.name;
+        }
+    }
+
+    fs::path root;
+    bool devices = false;
+};
+
+std::vector<std::string> fitRun(std::vector<std::string> more, const std::string& midribs = "midribs.csv",
+                                const std::string& leaves = "leaves.csv")
+{
+    std::vector<std::string> args{midribs, "--leaves", leaves, "--starts", "1", "--evaluations", "50"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST_F(HostileWriters, FitWritesAllOrNothingAndNeverOverAnInputADeviceOrAPipe)
+{
+    const char* refused = "no file was changed";
+    const std::vector<Case> cases = {
+        {"a device as the fitted file", fitProgram, fitRun({"--out", "null"}), 2,
+         {"'null'", "not a regular file", refused}, {}, "", true},
+        {"a pipe as the report", fitProgram, fitRun({"--out", "new.param", "--json", "pipe"}), 2,
+         {"'pipe'", "not a regular file", refused}},
+        {"the midribs as the fitted file", fitProgram, fitRun({"--out", "midribs.csv"}), 2,
+         {"'midribs.csv'", "input file", refused}},
+        {"the leaf table as the fitted file", fitProgram, fitRun({"--out", "leaves.csv"}), 2,
+         {"'leaves.csv'", "input file"}},
+        {"the midribs as the report", fitProgram, fitRun({"--out", "new.param", "--json", "midribs.csv"}), 2,
+         {"'midribs.csv'", "input file"}},
+        {"the leaf table as the plot", fitProgram, fitRun({"--out", "new.param", "--plot", "leaves.csv"}), 2,
+         {"'leaves.csv'", "input file"}},
+        {"the base file as the report", fitProgram,
+         fitRun({"--base", "b.param", "--out", "new.param", "--json", "b.param"}), 2, {"'b.param'", "input file"}},
+        {"a hard link to the midribs as the fitted file", fitProgram, fitRun({"--out", "midribs-link.csv"}), 2,
+         {"'midribs-link.csv'", "input file"}},
+        {"one file as the fitted file and the report", fitProgram, fitRun({"--out", "old.param", "--json", "old.param"}),
+         2, {"'old.param' twice", refused}},
+        {"one file under two spellings", fitProgram,
+         fitRun({"--out", "old.param", "--plot", "sub/../old.param"}), 2, {"twice", refused}},
+        {"an empty output name", fitProgram, fitRun({"--out", ""}), 2, {"empty name"}},
+        {"a folder as the fitted file", fitProgram, fitRun({"--out", "sub"}), 2, {"'sub'", "folder"}},
+        {"an output in a missing folder", fitProgram, fitRun({"--out", "none/new.param"}), 2, {"'none'"}},
+        {"a planted link at the old temporary name is left alone", fitProgram, fitRun({"--out", "out.param"}), 0,
+         {}, {"out.param"}},
+        {"a new fitted file, report and plot", fitProgram,
+         fitRun({"--out", "old.param", "--json", "report.json", "--plot", "sub/fit.svg"}), 0, {},
+         {"old.param", "report.json", "sub/fit.svg"}},
+        {"a NUL byte inside a number", fitProgram, fitRun({"--out", "new.param"}, "nul.csv"), 1,
+         {"nul.csv line 4", "NUL byte"}},
+        {"an age beyond what an age class counts", fitProgram, fitRun({"--out", "new.param"}, "midribs.csv", "age-3e9.csv"),
+         1, {"line 2", "\"3e9\"", "2147483647"}},
+        {"an age beyond 1e30", fitProgram, fitRun({"--out", "new.param"}, "midribs.csv", "age-1e31.csv"), 1,
+         {"line 2", "\"1e31\""}},
+        {"a knot beyond 1e30", fitProgram, fitRun({"--out", "new.param", "--knots", "1,1e31"}), 2,
+         {"--knots", "'1e31'", "1e+30"}},
+        {"a device as the midribs", fitProgram, fitRun({"--out", "new.param"}, "null"), 1, {"'null'", "device"}, {},
+         "", true},
+        {"a full standard output", fitProgram, fitRun({"--out", "new.param"}), 2, {"standard output"}, {"new.param"},
+         "full", true},
+    };
+    runCases(cases);
+}
+
+}  // namespace
