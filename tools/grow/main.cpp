@@ -18,6 +18,7 @@
 #include <CLI/CLI.hpp>
 
 #include "host/Scheduler.h"
+#include "tools/grow/BendTableWarnings.h"
 #include "tools/grow/GrownRun.h"
 #include "tools/grow/OutputFormats.h"
 #include "support/OutputSet.h"
@@ -391,6 +392,7 @@ int run(int argc, char** argv)
 
     grow::writeSummary(std::cout, context, summary.times());
     for (const std::string& w : grow::groundWarnings(summary.times())) std::cerr << "pemlo-grow: warning: " << w << "\n";
+    for (const std::string& w : grow::bendTableWarnings(context, summary.times())) std::cerr << "pemlo-grow: warning: " << w << "\n";
     std::cout << "written:";
     for (const std::string& w : written) std::cout << ' ' << w;
     std::cout << "\n";
