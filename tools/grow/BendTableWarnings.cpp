@@ -23,6 +23,12 @@ std::string number(double value)
     return text;
 }
 
+// Radians as degrees to 0.1.
+std::string degrees(double radians)
+{
+    return number(std::round(radians * degreesPerRadian * 10.0) / 10.0 + 0.0);
+}
+
 }  // namespace
 
 std::vector<std::string> bendTableWarnings(const RunContext& context, const std::vector<TimeSummary>& times)
@@ -38,11 +44,13 @@ std::vector<std::string> bendTableWarnings(const RunContext& context, const std:
             high = std::max(high, static_cast<double>(c.x));
         }
     }
+    // Tables of one knot each hold for every age.
+    const bool ranged = low < high;
     for (const TimeSummary& s : times) {
         if (s.leaves.empty()) continue;
         std::size_t outside = 0;
         for (const LeafLine& leaf : s.leaves) outside += (leaf.age < low || leaf.age > high) ? 1 : 0;
-        if (2 * outside > s.leaves.size()) {
+        if (ranged && 2 * outside > s.leaves.size()) {
             warnings.push_back("at time " + number(s.time) + ", " + std::to_string(outside) + " of " +
                                std::to_string(s.leaves.size()) + " leaves (" +
                                number(100.0 * outside / s.leaves.size()) +
@@ -66,9 +74,8 @@ std::vector<std::string> bendTableWarnings(const RunContext& context, const std:
             if (std::fabs(leaf.turn.bending - table) > tolerance && std::isfinite(table)) {
                 warnings.push_back("at time " + number(s.time) + ", " + describeAxis(context.stand->plan, leaf.axis) +
                                    " (age " + number(leaf.age) + ") bends " +
-                                   number(leaf.turn.bending * degreesPerRadian) + " degrees against the table's " +
-                                   number(table * degreesPerRadian) + ", more than two elements' angle (" +
-                                   number(tolerance * degreesPerRadian) +
+                                   degrees(leaf.turn.bending) + " degrees against the table's " + degrees(table) +
+                                   ", more than two elements' angle (" + degrees(tolerance) +
                                    "): the host's drawing stops the leaf at the vertical, or the zone lies past its tip");
             }
         }
