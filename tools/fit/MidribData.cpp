@@ -23,9 +23,9 @@ class Tables {
 public:
     explicit Tables(const MidribSource& source)
     {
-        midribs_ = readCsv(source.midribs);
-        if (!source.leaves.empty()) {
-            leaves_ = readCsv(source.leaves);
+        midribs_ = source.midribsText.empty() ? readCsv(source.midribs) : parseCsv(source.midribs, source.midribsText);
+        if (!source.leaves.empty() || !source.leavesText.empty()) {
+            leaves_ = source.leavesText.empty() ? readCsv(source.leaves) : parseCsv(source.leaves, source.leavesText);
             haveLeaves_ = true;
             const int key = leaves_.column(source.columns.leaf);
             if (key < 0) throw missing(leaves_, source.columns.leaf);

@@ -44,6 +44,10 @@ const std::vector<std::string>& labelColumnNames();
 struct MidribSource {
     std::string midribs;  // one row per point, a leaf's rows base to tip
     std::string leaves;   // optional: one row per leaf, joined on the leaf column
+    // The tables' text itself, used in place of reading the files when set;
+    // `midribs` and `leaves` then name them in messages.
+    std::string midribsText;
+    std::string leavesText;
     MidribColumns columns;
     // Only the leaves whose column has the value: {"label", "Tremie12"}.
     std::vector<std::pair<std::string, std::string>> where;
