@@ -70,7 +70,7 @@ def _base_bytes(base):
 def fit(midribs, leaves=None, base=None, *, leaf_column="leaf", age_column="age", x_column="x", y_column="y",
         plant_columns=None, where=None, knots=None, knot_count=5, test_fraction=0.0, per_leaf=False, elements=30,
         smooth=1.0, drawing="host", starts=8, threads=0, seed=1, evaluations=10000, age_scale=None, age_offset=None,
-        min_zone_elements=3, max_element_turn=30.0, fix=None, bounds=None):
+        min_zone_elements=3, max_element_turn=30.0, fix=None, bounds=None, loss="squared", bootstrap=0):
     """Fits the bending law (bendZoneCenter, bendZoneShare, the bendAngle and bendZoneLength tables at age knots)
     to the midribs measured in `midribs`, as pemlo-fit does with the same options.
 
@@ -82,6 +82,8 @@ def fit(midribs, leaves=None, base=None, *, leaf_column="leaf", age_column="age"
     elements, and no element turns by more than that many degrees at a knot.
     fix: {entry: value}; bounds: {entry: (low, high)}, for bendZoneCenter,
     bendZoneShare, bendAngle (degrees) and bendZoneLength.
+    loss: "squared" or "soft-l1". bootstrap: refits on plants drawn with
+    replacement, for the 5-95 % intervals in report["bootstrap"].
 
     leaves: CSV of one row per leaf, joined on `leaf_column`. base: the parameter file
     (a path, or Params) giving every entry that is not fitted; default the shipped
@@ -97,6 +99,8 @@ def fit(midribs, leaves=None, base=None, *, leaf_column="leaf", age_column="age"
     """
     if drawing not in ("host", "plain"):
         raise ValueError("drawing is 'host' or 'plain'")
+    if loss not in ("squared", "soft-l1"):
+        raise ValueError("loss is 'squared' or 'soft-l1'")
     source = _pemlo._MidribSource()
     if _is_path(midribs):
         _pemlo._check_input(os.fspath(midribs), "the table")
@@ -141,6 +145,8 @@ def fit(midribs, leaves=None, base=None, *, leaf_column="leaf", age_column="age"
     ranges = [(str(name), float(value), float(value)) for name, value in (fix or {}).items()]
     ranges += [(str(name), float(low), float(high)) for name, (low, high) in (bounds or {}).items()]
     options.ranges = ranges
+    options.soft_l1 = loss == "soft-l1"
+    options.bootstrap = bootstrap
     result = FitResult(*_pemlo._fit(source, options))
     base_path = () if base is None or isinstance(base, Params) else (os.fspath(base),)
     inputs = [p for p, text in ((source.midribs, midribs), (source.leaves, leaves)) if p and _is_path(text)]

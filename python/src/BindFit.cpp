@@ -98,6 +98,10 @@ void bindFit(py::module_& m)
                 o.ages.offset = std::get<1>(v);
                 o.ages.given = std::get<2>(v);
             })
+        .def_readwrite("bootstrap", &fit::CalibrationOptions::bootstrap)
+        .def_property(
+            "soft_l1", [](const fit::CalibrationOptions& o) { return o.law.loss == fit::Loss::softL1; },
+            [](fit::CalibrationOptions& o, bool soft) { o.law.loss = soft ? fit::Loss::softL1 : fit::Loss::squared; })
         .def_property(
             "min_zone_elements", [](const fit::CalibrationOptions& o) { return o.law.minZoneElements; },
             [](fit::CalibrationOptions& o, int v) { o.law.minZoneElements = v; })

@@ -203,6 +203,59 @@ TEST(Calibration, SameSeedGivesTheSameFileOnAnyNumberOfThreads)
     }
 }
 
+TEST(Calibration, TheBootstrapIsTheSameForTheSameSeedOnAnyNumberOfThreads)
+{
+    const std::vector<fit::MeasuredLeaf> leaves = leavesFromLaw(knownLaw(), 12, 0.02);
+    fit::CalibrationOptions options = roundTripOptions();
+    options.testFraction = 0.3;
+    options.bootstrap = 4;
+    options.law.starts = 2;
+    options.law.globalEvaluations = 300;
+    options.law.localEvaluations = 100;
+    options.law.threads = 1;
+    const fit::Calibration one = fit::calibrate(leaves, options);
+    options.law.threads = 3;
+    const fit::Calibration three = fit::calibrate(leaves, options);
+    // Centre, share, two knots of each table, the held-out median.
+    ASSERT_EQ(one.intervals.size(), 7u);
+    ASSERT_EQ(three.intervals.size(), one.intervals.size());
+    for (std::size_t v = 0; v < one.intervals.size(); ++v) {
+        const fit::ValueInterval& a = one.intervals[v];
+        const fit::ValueInterval& b = three.intervals[v];
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.low, b.low) << a.name;
+        EXPECT_EQ(a.high, b.high) << a.name;
+        EXPECT_LE(a.low, a.high) << a.name;
+    }
+    EXPECT_EQ(one.intervals.back().name, "held-out median error");
+    options.law.seed = 9;
+    const fit::Calibration other = fit::calibrate(leaves, options);
+    bool differs = false;
+    for (std::size_t v = 0; v < one.intervals.size(); ++v) differs = differs || other.intervals[v].high != one.intervals[v].high;
+    EXPECT_TRUE(differs);
+}
+
+TEST(Calibration, TheSoftL1LossWeighsOutlyingLeavesLess)
+{
+    // Two leaves drawn upside down among ten of the law: the robust loss follows the ten more closely.
+    std::vector<fit::MeasuredLeaf> leaves = leavesFromLaw(knownLaw(), 12, 0.0);
+    for (std::size_t i : {3u, 8u}) {
+        for (fit::Point& p : leaves[i].points) p.y = -p.y;
+    }
+    fit::CalibrationOptions options = roundTripOptions();
+    options.law.starts = 3;
+    options.law.globalEvaluations = 1500;
+    options.law.localEvaluations = 300;
+    const fit::Calibration squared = fit::calibrate(leaves, options);
+    options.law.loss = fit::Loss::softL1;
+    options.law.lossScale = 1.0;
+    const fit::Calibration robust = fit::calibrate(leaves, options);
+    EXPECT_LT(medianFittedError(robust, false), medianFittedError(squared, false));
+    EXPECT_EQ(fit::leafLoss(fit::Loss::softL1, 0.0, 1.0), 0.0);
+    EXPECT_NEAR(fit::leafLoss(fit::Loss::softL1, 1e-3, 5.0), 1e-6, 1e-12);  // squared near 0
+    EXPECT_NEAR(fit::leafLoss(fit::Loss::softL1, 1e4, 1.0), 2e4, 2.0);      // linear far out
+}
+
 TEST(Calibration, HeldOutLeavesAreWholePlantsAndTheFitNeverSeesThem)
 {
     std::vector<fit::MeasuredLeaf> leaves = leavesFromLaw(knownLaw(), 20, 0.0);
@@ -270,6 +323,8 @@ TEST(Calibration, BadOptionsAreRefused)
         {"range of an unknown entry", [](fit::CalibrationOptions& o) { o.law.ranges = {{"torsionPeak", 0, 1}}; }},
         {"range upside down", [](fit::CalibrationOptions& o) { o.law.ranges = {{"bendAngle", 50, 10}}; }},
         {"angle past half a turn", [](fit::CalibrationOptions& o) { o.law.ranges = {{"bendAngle", 0, 200}}; }},
+        {"loss scale 0", [](fit::CalibrationOptions& o) { o.law.lossScale = 0.0; }},
+        {"negative bootstrap", [](fit::CalibrationOptions& o) { o.bootstrap = -1; }},
         {"zone below its least elements",
          [](fit::CalibrationOptions& o) { o.law.ranges = {{"bendZoneLength", 0.05, 0.5}}; }},
     };

@@ -93,6 +93,9 @@ TEST_F(FitProgramTest, BadDataExitsOneAndBadUsageTwoWritingNoFile)
         {"{group} without --group-by", quoted(good) + " --out " + quoted((dir / "{group}.param").string()) + quick, 2},
         {"group column missing", quoted(good) + " --out " + quoted((dir / "{group}.param").string()) +
                                      " --group-by label" + quick, 1},
+        {"unknown loss", quoted(good) + " --out " + quoted(out) + " --loss cubic" + quick, 2},
+        {"loss scale 0", quoted(good) + " --out " + quoted(out) + " --loss-scale 0" + quick, 2},
+        {"negative bootstrap", quoted(good) + " --out " + quoted(out) + " --bootstrap -2" + quick, 2},
         {"empty group column", quoted(good) + " --out " + quoted(out) + " --group-by ," + quick, 2},
     };
     for (const Case& c : cases) {

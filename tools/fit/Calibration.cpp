@@ -14,6 +14,7 @@
 #include "model/HostMidrib.h"
 #include "tools/check/NumberText.h"
 #include "tools/fit/Angles.h"
+#include "tools/fit/ErrorSummary.h"
 #include "tools/fit/ParameterText.h"
 
 namespace fit {
@@ -42,6 +43,10 @@ void checkCalibrationOptions(const CalibrationOptions& options)
         throw std::invalid_argument("the age scale must be a finite number above 0");
     }
     if (!std::isfinite(options.ages.offset)) throw std::invalid_argument("the age offset must be a finite number");
+    if (!(law.lossScale > 0.0) || !std::isfinite(law.lossScale)) {
+        throw std::invalid_argument("the loss scale must be a finite number above 0");
+    }
+    if (options.bootstrap < 0) throw std::invalid_argument("the bootstrap's refits must be 0 or more");
     lawBounds(law);  // refuses bad ranges before any work
 }
 
@@ -128,6 +133,81 @@ std::vector<LeafFit> fitEachLeaf(const std::vector<PreparedLeaf>& leaves, const 
     for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
     for (std::thread& t : pool) t.join();
     return fits;
+}
+
+double heldOutMedian(LawModel& model, const std::vector<PreparedLeaf>& test, const LawFitOptions& options)
+{
+    std::vector<double> errors;
+    for (const PreparedLeaf& leaf : test) errors.push_back(fitLeaf(model, leaf, options.elements, options.drawing).errorPercent);
+    return summarise(errors).median;
+}
+
+// Refits on the training plants drawn with replacement; the intervals of every
+// fitted value and of the held-out median. Each refit is seeded by its number,
+// so the intervals are the same on any number of threads.
+std::vector<ValueInterval> bootstrapIntervals(const std::vector<PreparedLeaf>& training,
+                                              const std::vector<std::string>& trainingPlant,
+                                              const std::vector<PreparedLeaf>& test, const LawFitOptions& lawOptions,
+                                              const CalibrationOptions& options, const Calibration& c)
+{
+    std::map<std::string, std::vector<std::size_t>> leavesOf;
+    for (std::size_t i = 0; i < training.size(); ++i) leavesOf[trainingPlant[i]].push_back(i);
+    std::vector<std::string> plants;
+    for (const auto& entry : leavesOf) plants.push_back(entry.first);
+
+    const LawBounds bounds = lawBounds(lawOptions);
+    std::vector<ValueInterval> intervals;
+    std::vector<std::vector<double>> samples;
+    auto add = [&](const std::string& name, double value, double low, double high) {
+        ValueInterval v;
+        v.name = name;
+        v.value = value;
+        v.low = low;  // the bound range until the intervals replace them
+        v.high = high;
+        intervals.push_back(v);
+        samples.emplace_back();
+    };
+    add("bendZoneCenter", c.law.bendZoneCenter, bounds.centerLow, bounds.centerHigh);
+    add("bendZoneShare", c.law.bendZoneShare, bounds.shareLow, bounds.shareHigh);
+    for (std::size_t k = 0; k < c.law.knots.size(); ++k) {
+        add("bendAngle at age " + floatText(c.law.knots[k]), c.law.angleDegrees[k], bounds.angleLow, bounds.angleHigh);
+    }
+    for (std::size_t k = 0; k < c.law.knots.size(); ++k) {
+        add("bendZoneLength at age " + floatText(c.law.knots[k]), c.law.zoneLength[k], bounds.zoneLow, bounds.zoneHigh);
+    }
+    const bool withTest = !test.empty();
+    LawModel fitted(c.parameters);
+    if (withTest) add("held-out median error", heldOutMedian(fitted, test, lawOptions), 0.0, 0.0);
+
+    for (int b = 0; b < options.bootstrap; ++b) {
+        std::mt19937 random(options.law.seed * 2654435761u + static_cast<unsigned>(b) + 1u);
+        std::vector<PreparedLeaf> drawn;
+        for (std::size_t p = 0; p < plants.size(); ++p) {
+            const std::string& plant = plants[random() % plants.size()];
+            for (std::size_t i : leavesOf[plant]) drawn.push_back(training[i]);
+        }
+        LawFitOptions refit = lawOptions;
+        refit.seed = options.law.seed + 104729u * static_cast<unsigned>(b + 1);
+        refit.onStart = nullptr;
+        const LawValues law = roundedForFile(fitLaw(drawn, refit).law);
+        std::size_t v = 0;
+        samples[v++].push_back(law.bendZoneCenter);
+        samples[v++].push_back(law.bendZoneShare);
+        for (float a : law.angleDegrees) samples[v++].push_back(a);
+        for (float z : law.zoneLength) samples[v++].push_back(z);
+        if (withTest) {
+            LawModel model(fittedParameters(lawOptions.baseParameters, law));
+            samples[v++].push_back(heldOutMedian(model, test, lawOptions));
+        }
+    }
+    for (std::size_t v = 0; v < intervals.size(); ++v) {
+        std::sort(samples[v].begin(), samples[v].end());
+        const double range = intervals[v].high - intervals[v].low;
+        intervals[v].low = quantile(samples[v], 0.05);
+        intervals[v].high = quantile(samples[v], 0.95);
+        intervals[v].loose = range > 0.0 && intervals[v].high - intervals[v].low > 0.5 * range;
+    }
+    return intervals;
 }
 
 // Warnings about the data: a label-like column of several values in one fit,
@@ -266,6 +346,18 @@ Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const Calibration
                                  "): the host draws a kink there, not an arc");
         }
         c.knotShapes.push_back(shape);
+    }
+    if (options.bootstrap > 0) {
+        std::vector<std::string> trainingPlant;
+        std::vector<PreparedLeaf> testLeaves;
+        for (std::size_t i = 0; i < leaves.size(); ++i) {
+            if (test[i]) {
+                testLeaves.push_back(prepared[i]);
+            } else {
+                trainingPlant.push_back(leaves[i].plant);
+            }
+        }
+        c.intervals = bootstrapIntervals(training, trainingPlant, testLeaves, lawOptions, options, c);
     }
     const ClassMedians medians(prepared, leaves, test);
     const std::vector<float> straight(static_cast<std::size_t>(lawOptions.elements), 0.0f);

@@ -45,6 +45,9 @@ struct CalibrationOptions {
     double testFraction = 0.0;  // share of the plants held out, 0 to below 1
     bool perLeaf = false;       // also fit the law to each leaf alone
     int perLeafStarts = 12;
+    // Refits on the training plants drawn with replacement, each seeded from
+    // the seed and its number, for the 5-95 % intervals; 0: none.
+    int bootstrap = 0;
     MidribColumns columns;      // the columns the leaves were read from, for the report
     std::string group;          // the group's value when one file is fitted per group, for the report
     int groups = 0;             // how many groups there are
@@ -71,12 +74,22 @@ struct KnotShape {
     Polyline midrib;              // a leaf of length 1, horizontal at its base
 };
 
+// A fitted value's (or the held-out error's) 5-95 % interval over the bootstrap's refits.
+struct ValueInterval {
+    std::string name;   // "bendZoneCenter", "bendAngle at age 20", "held-out median error"
+    double value = 0.0; // of the fit on all training plants
+    double low = 0.0;   // 5 %
+    double high = 0.0;  // 95 %
+    bool loose = false; // wider than half the value's bound range: the data leave it loose
+};
+
 struct Calibration {
     LawFitResult fit;        // as found by the search
     LawValues law;           // as written into the file
     std::string parameters;  // the fitted file's text
     std::vector<LeafOutcome> leaves;
     std::vector<KnotShape> knotShapes;
+    std::vector<ValueInterval> intervals;  // with options.bootstrap > 0
     std::vector<std::string> warnings;  // what a modeller should not miss, each one line
     int trainingPlants = 0;
     int testPlants = 0;

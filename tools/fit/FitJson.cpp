@@ -50,6 +50,12 @@ nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& opti
     j["elements"] = options.law.elements;
     j["drawing"] = drawingName(options.law.drawing);
     j["smooth"] = options.law.smooth;
+    j["loss"] = {{"name", lossName(options.law.loss)}, {"scale", options.law.lossScale}};
+    nlohmann::json intervals = nlohmann::json::array();
+    for (const ValueInterval& v : c.intervals) {
+        intervals.push_back({{"name", v.name}, {"value", v.value}, {"low", v.low}, {"high", v.high}, {"loose", v.loose}});
+    }
+    j["bootstrap"] = {{"refits", options.bootstrap}, {"intervals", intervals}};
     j["seed"] = options.law.seed;
     j["columns"] = {{"leaf", options.columns.leaf}, {"plant", options.columns.plant}, {"age", options.columns.age},
                     {"x", options.columns.x},       {"y", options.columns.y}};

@@ -94,7 +94,10 @@ void printReport(std::ostream& out, const Calibration& c, const CalibrationOptio
         << (law.drawing == Drawing::host ? " does (each element turned toward the downward vertical)"
                                          : " sum of the element angles")
         << ", insertion angle fitted per leaf\n";
-    out << "objective: mean squared leaf error (%^2) + smoothness " << doubleText(law.smooth)
+    out << "objective: "
+        << (law.loss == Loss::squared ? std::string("mean squared leaf error (%^2)")
+                                      : "mean soft-l1 loss of the leaf errors (scale " + doubleText(law.lossScale) + " %)")
+        << " + smoothness " << doubleText(law.smooth)
         << " x sum of squared differences between neighbouring knots (angles in radians, zone lengths in fractions)\n\n";
 
     const std::size_t starts = c.fit.startObjectives.size();
@@ -120,6 +123,16 @@ void printReport(std::ostream& out, const Calibration& c, const CalibrationOptio
         std::snprintf(buffer, sizeof buffer, "  %-8s %-17s %s\n", floatText(c.law.knots[k]).c_str(),
                       floatText(c.law.angleDegrees[k]).c_str(), floatText(c.law.zoneLength[k]).c_str());
         out << buffer;
+    }
+    if (!c.intervals.empty()) {
+        out << "  bootstrap: " << options.bootstrap << " refits on the training plants drawn with replacement; 5-95 % "
+            << "intervals (loose: wider than half the bound range, the data do not pin it)\n";
+        for (const ValueInterval& v : c.intervals) {
+            char buffer[200];
+            std::snprintf(buffer, sizeof buffer, "    %-32s %10.4g   %10.4g to %-10.4g%s\n", v.name.c_str(), v.value,
+                          v.low, v.high, v.loose ? "  loose" : "");
+            out << buffer;
+        }
     }
     if (c.fit.onBounds.empty()) {
         out << "  no value sits on a bound\n";

@@ -84,7 +84,7 @@ double objective(const std::vector<double>& x, std::vector<double>& /*gradient*/
     ++p.evaluations;
     const LawValues law = p.space->lawFrom(x, p.options->knots);
     p.model->set(law);
-    return meanSquaredError(*p.model, *p.leaves, p.options->elements, p.options->drawing) +
+    return meanLoss(*p.model, *p.leaves, *p.options) +
            smoothnessPenalty(law, p.options->smooth) +
            foldPenalty(*p.model, law, p.options->elements, p.options->maxElementTurnDegrees);
 }
@@ -275,6 +275,26 @@ double meanSquaredError(LawModel& model, const std::vector<PreparedLeaf>& leaves
     for (const PreparedLeaf& leaf : leaves) {
         const double e = fitLeaf(model, leaf, elements, drawing).errorPercent;
         sum += e * e;
+    }
+    return leaves.empty() ? 0.0 : sum / static_cast<double>(leaves.size());
+}
+
+const char* lossName(Loss loss) { return loss == Loss::squared ? "squared" : "soft-l1"; }
+
+double leafLoss(Loss loss, double e, double scale)
+{
+    if (loss == Loss::squared) return e * e;
+    const double r = e / scale;
+    return 2.0 * scale * scale * (std::sqrt(1.0 + r * r) - 1.0);
+}
+
+double meanLoss(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options)
+{
+    if (options.loss == Loss::squared) return meanSquaredError(model, leaves, options.elements, options.drawing);
+    double sum = 0.0;
+    for (const PreparedLeaf& leaf : leaves) {
+        sum += leafLoss(options.loss, fitLeaf(model, leaf, options.elements, options.drawing).errorPercent,
+                        options.lossScale);
     }
     return leaves.empty() ? 0.0 : sum / static_cast<double>(leaves.size());
 }

@@ -21,6 +21,18 @@ struct EntryRange {
     double high = 0.0;
 };
 
+// How the leaves' errors add up in the objective. NLopt has no robust loss of
+// its own, so it is built in here.
+enum class Loss {
+    squared,  // the mean of the squared leaf errors
+    softL1    // the mean of 2 c^2 (sqrt(1 + (e / c)^2) - 1): squared below the scale c, growing as 2 c e above it
+};
+
+const char* lossName(Loss loss);
+
+// One leaf's error e (%) under `loss` with scale `scale` (%).
+double leafLoss(Loss loss, double e, double scale);
+
 // The entries a range can name, in the file's order.
 const std::vector<std::string>& fittedEntryNames();
 
@@ -51,6 +63,8 @@ struct LawFitOptions {
     int minZoneElements = 3;
     // Bounds and fixed values asked for, replacing the defaults of their entries.
     std::vector<EntryRange> ranges;
+    Loss loss = Loss::squared;
+    double lossScale = 5.0;  // c of the soft-l1 loss, % of the leaf length
     // No element of a leaf drawn at a knot age turns by more than this (degrees):
     // past it the objective climbs steeply, so that the file draws arcs, not folds.
     // The law between knots turns an element by a ratio of two straight lines in
@@ -85,6 +99,9 @@ struct LawFitResult {
 
 // Mean over the leaves of their squared error in %, each at its best insertion angle.
 double meanSquaredError(LawModel& model, const std::vector<PreparedLeaf>& leaves, int elements, Drawing drawing);
+
+// The same mean of each leaf's loss.
+double meanLoss(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options);
 
 // The smoothness penalty of `law` with weight `smooth`.
 double smoothnessPenalty(const LawValues& law, double smooth);

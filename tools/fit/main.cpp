@@ -195,6 +195,17 @@ int main(int argc, char** argv)
                    "degrees no element may turn at a knot age, held by a steep penalty (0: no limit)")
         ->capture_default_str()
         ->check(CLI::Range(0.0, 180.0));
+    std::string loss = "squared";
+    app.add_option("--loss", loss, "how leaf errors add up: squared, or soft-l1 (robust: squared below --loss-scale, "
+                                   "linear above)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"squared", "soft-l1"}));
+    app.add_option("--loss-scale", options.law.lossScale, "scale of the soft-l1 loss, % of the leaf length")
+        ->capture_default_str();
+    app.add_option("--bootstrap", options.bootstrap, "refits on the training plants drawn with replacement, for "
+                                                     "5-95 % intervals of every fitted value (0: none)")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 100000));
     std::vector<std::string> fixes, bounds;
     app.add_option("--fix", fixes, "hold a fitted entry at a value, NAME=VALUE (bendZoneCenter, bendZoneShare, "
                                    "bendAngle in degrees, bendZoneLength; repeatable)");
@@ -243,6 +254,7 @@ int main(int argc, char** argv)
         }
         options.law.drawing = drawing == "host" ? fit::Drawing::host : fit::Drawing::plain;
         options.ages.given = ageScaleOption->count() > 0 || ageOffsetOption->count() > 0;
+        options.law.loss = loss == "soft-l1" ? fit::Loss::softL1 : fit::Loss::squared;
         for (const std::string& f : fixes) options.law.ranges.push_back(entryRange(f, true));
         for (const std::string& b : bounds) options.law.ranges.push_back(entryRange(b, false));
         source.columns.group = groupBy.empty() ? std::vector<std::string>{} : commaList(groupBy);
