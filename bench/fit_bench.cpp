@@ -1,15 +1,18 @@
-// The calibration's cost: one evaluation of the objective and whole fits, on one core and on several.
+// The calibration's cost: one evaluation of the objective and whole fits, on one core and on many, each as a
+// ratio to the evaluation the fit ran before the fast kernel, measured in the same run.
 //
 // The leaves come from the folder named by PEMLO_FIT_BENCH_DATA (leaves.csv and
 // midribs.csv as the measured wheat files name their columns), by default the
 // 121 leaves shipped for the tests. Point it at the whole measured set to time
 // the 571-leaf fit:
 //   PEMLO_FIT_BENCH_DATA=/path/to/wheat-midribs build/bench/bench/pemlo_fit_bench
+// PEMLO_FIT_BENCH_THREADS sets the many-thread cases' threads (default: one per core).
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +25,13 @@ std::string dataFolder()
 {
     const char* folder = std::getenv("PEMLO_FIT_BENCH_DATA");
     return folder != nullptr ? folder : PEMLO_FIT_BENCH_DEFAULT_DATA;
+}
+
+int manyThreads()
+{
+    const char* threads = std::getenv("PEMLO_FIT_BENCH_THREADS");
+    const int asked = threads != nullptr ? std::atoi(threads) : 0;
+    return asked > 0 ? asked : static_cast<int>(std::thread::hardware_concurrency());
 }
 
 const std::vector<fit::MeasuredLeaf>& benchLeaves()
@@ -58,102 +68,36 @@ fit::LawValues benchLaw()
     return law;
 }
 
-void countLeaves(benchmark::State& state, std::size_t leaves)
-{
-    state.counters["leaves"] = static_cast<double>(leaves);
-    state.counters["leaf/s"] = benchmark::Counter(static_cast<double>(leaves * state.iterations()),
-                                                  benchmark::Counter::kIsRate);
-}
-
 // One evaluation of the objective over every leaf: the law for each leaf's
-// 30 elements, its drawing and its best insertion angle.
-void BM_ObjectiveOverAllLeaves(benchmark::State& state)
+// 30 elements, its drawing and its best insertion angle; as the fit runs it, or
+// as it ran it before the fast kernel.
+void objective(benchmark::State& state, bool asBefore)
 {
     const std::vector<fit::PreparedLeaf> leaves = fit::prepareLeaves(benchLeaves());
     fit::LawModel model(baseParameters());
     model.set(benchLaw());
+    fit::LawFitOptions options;
+    options.asBefore = asBefore;
+    double value = 0.0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(fit::meanSquaredError(model, leaves, 30, fit::Drawing::host));
+        value = fit::meanLoss(model, leaves, options);
+        benchmark::DoNotOptimize(value);
     }
-    countLeaves(state, leaves.size());
-}
-BENCHMARK(BM_ObjectiveOverAllLeaves)->Unit(benchmark::kMicrosecond);
-
-// The evaluation as the fit ran it before the fast kernel and the stepped
-// insertion search, kept here as the yardstick: the plug-in's computeBending for
-// every element, its tables read each time, and for leaves past the vertical a
-// golden-section search of 16 steps over 40 degrees, one drawing each.
-double hostSquaredDistance(const fit::ElementTurns& turns, const fit::PreparedLeaf& leaf, double insertion)
-{
-    thread_local fit::Polyline drawn, samples;
-    fit::drawMidrib(turns, leaf.length, insertion, fit::Drawing::host, drawn);
-    fit::sampleEqualSegments(drawn, fit::comparedPoints, samples);
-    return fit::squaredDistance(samples, leaf.samples);
+    state.counters["leaves"] = static_cast<double>(leaves.size());
+    state.counters["objective"] = value;
 }
 
-double goldenSectionError(const std::vector<float>& angles, const fit::PreparedLeaf& leaf)
-{
-    thread_local fit::ElementTurns turns;
-    thread_local fit::Polyline drawn, samples;
-    turns.set(angles);
-    fit::drawMidrib(turns, leaf.length, 0.0, fit::Drawing::plain, drawn);
-    fit::sampleEqualSegments(drawn, fit::comparedPoints, samples);
-    const fit::BestTurn turn = fit::bestTurn(samples, leaf.samples);
-    double bestValue = turn.squaredDistance;
-    if (fit::passesVertical(angles, turn.angle)) {
-        constexpr double degree = 0.017453292519943295;
-        bestValue = hostSquaredDistance(turns, leaf, turn.angle);
-        const double golden = 0.6180339887498949;
-        double low = turn.angle - 20.0 * degree;
-        double high = turn.angle + 20.0 * degree;
-        double a = high - golden * (high - low);
-        double b = low + golden * (high - low);
-        double fa = hostSquaredDistance(turns, leaf, a);
-        double fb = hostSquaredDistance(turns, leaf, b);
-        for (int step = 0; step < 16; ++step) {
-            if (fa < fb) {
-                high = b;
-                b = a;
-                fb = fa;
-                a = high - golden * (high - low);
-                fa = hostSquaredDistance(turns, leaf, a);
-            } else {
-                low = a;
-                a = b;
-                fa = fb;
-                b = low + golden * (high - low);
-                fb = hostSquaredDistance(turns, leaf, b);
-            }
-        }
-        bestValue = std::fmin(bestValue, std::fmin(fa, fb));
-    }
-    return 100.0 * std::sqrt(bestValue / fit::comparedPoints) / leaf.length;
-}
+void BM_Objective(benchmark::State& state) { objective(state, false); }
+BENCHMARK(BM_Objective)->Unit(benchmark::kMicrosecond);
 
-void BM_ObjectiveOverAllLeavesAsBefore(benchmark::State& state)
-{
-    const std::vector<fit::PreparedLeaf> leaves = fit::prepareLeaves(benchLeaves());
-    fit::LawModel model(baseParameters());
-    model.set(benchLaw());
-    std::vector<float> angles;
-    for (auto _ : state) {
-        double sum = 0.0;
-        for (const fit::PreparedLeaf& leaf : leaves) {
-            model.bendingAnglesByPlugin(30, leaf.length, leaf.age, angles);
-            const double e = goldenSectionError(angles, leaf);
-            sum += e * e;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    countLeaves(state, leaves.size());
-}
-BENCHMARK(BM_ObjectiveOverAllLeavesAsBefore)->Unit(benchmark::kMicrosecond);
+void BM_ObjectiveAsBefore(benchmark::State& state) { objective(state, true); }
+BENCHMARK(BM_ObjectiveAsBefore)->Unit(benchmark::kMicrosecond);
 
 // A fit of every leaf (no hold-out) on `threads` threads, with `options` for the search.
-void fitAllLeaves(benchmark::State& state, fit::CalibrationOptions options)
+void fitAllLeaves(benchmark::State& state, fit::CalibrationOptions options, int threads)
 {
     options.law.baseParameters = baseParameters();
-    options.law.threads = static_cast<int>(state.range(0));
+    options.law.threads = threads;
     double objective = 0.0;
     int reached = 0;
     int evaluations = 0;
@@ -164,31 +108,101 @@ void fitAllLeaves(benchmark::State& state, fit::CalibrationOptions options)
         evaluations = c.fit.evaluations;
     }
     state.counters["leaves"] = static_cast<double>(benchLeaves().size());
+    state.counters["threads"] = threads;
     state.counters["objective"] = objective;
     state.counters["starts_at_best"] = reached;
     state.counters["evaluations"] = evaluations;
 }
 
-// The tool's default search: 8 starts.
-void BM_DefaultFit(benchmark::State& state)
-{
-    fitAllLeaves(state, fit::CalibrationOptions());
-}
-BENCHMARK(BM_DefaultFit)->Arg(1)->Arg(8)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-
-// The faster search: 12 starts, each one's global stage of 5000 evaluations on
-// 80 leaves spread over the ages, and only the best 2 polished.
-void BM_ScreenedFit(benchmark::State& state)
+// The problem the fit solved before the zone and fold rules: a zone down to one element, no fold limit.
+fit::CalibrationOptions earlierProblem(bool asBefore)
 {
     fit::CalibrationOptions options;
-    options.law.starts = 12;
-    options.law.globalLeaves = 80;
-    options.law.globalEvaluations = 5000;
-    options.law.polishedStarts = 2;
-    fitAllLeaves(state, options);
+    options.law.minZoneElements = 1;
+    options.law.maxElementTurnDegrees = 0.0;
+    options.law.asBefore = asBefore;
+    return options;
 }
-BENCHMARK(BM_ScreenedFit)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The default search (8 starts) on the earlier problem, evaluated as before: the yardstick.
+void BM_EarlierFitAsBefore(benchmark::State& state)
+{
+    fitAllLeaves(state, earlierProblem(true), state.range(0) == 1 ? 1 : manyThreads());
+}
+BENCHMARK(BM_EarlierFitAsBefore)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The same search and problem with the fast evaluation: the same objective within the search's spread.
+void BM_EarlierFit(benchmark::State& state)
+{
+    fitAllLeaves(state, earlierProblem(false), state.range(0) == 1 ? 1 : manyThreads());
+}
+BENCHMARK(BM_EarlierFit)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The tool's default fit: the zone of at least 3 elements, no element turned past 30 degrees.
+void BM_DefaultFit(benchmark::State& state)
+{
+    fitAllLeaves(state, fit::CalibrationOptions(), state.range(0) == 1 ? 1 : manyThreads());
+}
+BENCHMARK(BM_DefaultFit)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// Keeps each case's real time and objective, then prints the ratios to the yardsticks.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            Measured& m = measured[run.benchmark_name()];
+            m.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const auto found = run.counters.find("objective");
+            if (found != run.counters.end()) m.objective = found->second.value;
+        }
+    }
+
+    void printRatios() const
+    {
+        std::printf("\nratios to the evaluation as before, from this run (time; objective):\n");
+        ratio("BM_Objective", "BM_ObjectiveAsBefore", false);
+        for (const char* threads : {"/1", "/0"}) {
+            const std::string yardstick = std::string("BM_EarlierFitAsBefore") + threads + "/iterations:1/real_time";
+            ratio(std::string("BM_EarlierFit") + threads + "/iterations:1/real_time", yardstick, true);
+            ratio(std::string("BM_DefaultFit") + threads + "/iterations:1/real_time", yardstick, false);
+        }
+    }
+
+private:
+    struct Measured {
+        double seconds = 0.0;
+        double objective = 0.0;
+    };
+
+    void ratio(const std::string& name, const std::string& yardstick, bool sameProblem) const
+    {
+        const auto a = measured.find(name);
+        const auto b = measured.find(yardstick);
+        if (a == measured.end() || b == measured.end() || b->second.seconds <= 0.0) return;
+        std::printf("  %-48s %7.3f x the time of %s", name.c_str(), a->second.seconds / b->second.seconds,
+                    yardstick.c_str());
+        if (sameProblem && b->second.objective > 0.0) {
+            std::printf("; objective %.4f against %.4f (%+.2f %%)", a->second.objective, b->second.objective,
+                        100.0 * (a->second.objective / b->second.objective - 1.0));
+        }
+        std::printf("\n");
+    }
+
+    std::map<std::string, Measured> measured;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -290,11 +290,14 @@ double leafLoss(Loss loss, double e, double scale)
 
 double meanLoss(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options)
 {
-    if (options.loss == Loss::squared) return meanSquaredError(model, leaves, options.elements, options.drawing);
+    if (options.loss == Loss::squared && !options.asBefore) {
+        return meanSquaredError(model, leaves, options.elements, options.drawing);
+    }
     double sum = 0.0;
     for (const PreparedLeaf& leaf : leaves) {
-        sum += leafLoss(options.loss, fitLeaf(model, leaf, options.elements, options.drawing).errorPercent,
-                        options.lossScale);
+        const LeafFit fit = options.asBefore ? fitLeafAsBefore(model, leaf, options.elements, options.drawing)
+                                             : fitLeaf(model, leaf, options.elements, options.drawing);
+        sum += leafLoss(options.loss, fit.errorPercent, options.lossScale);
     }
     return leaves.empty() ? 0.0 : sum / static_cast<double>(leaves.size());
 }

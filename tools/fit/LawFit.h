@@ -63,6 +63,8 @@ struct LawFitOptions {
     int minZoneElements = 3;
     // Bounds and fixed values asked for, replacing the defaults of their entries.
     std::vector<EntryRange> ranges;
+    // Evaluate as the fit did before the fast kernel (fitLeafAsBefore): for the benchmark.
+    bool asBefore = false;
     Loss loss = Loss::squared;
     double lossScale = 5.0;  // c of the soft-l1 loss, % of the leaf length
     // No element of a leaf drawn at a knot age turns by more than this (degrees):

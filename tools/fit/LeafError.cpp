@@ -208,6 +208,20 @@ LeafFit fitLeaf(LawModel& model, const PreparedLeaf& leaf, int elements, Drawing
     return fitInsertion(scratch.angles, leaf, drawing);
 }
 
+LeafFit fitLeafAsBefore(LawModel& model, const PreparedLeaf& leaf, int elements, Drawing drawing)
+{
+    model.bendingAnglesByPlugin(elements, leaf.length, leaf.age, scratch.angles);
+    ElementTurns& turns = scratch.turns;
+    turns.set(scratch.angles);
+    drawMidrib(turns, leaf.length, 0.0, Drawing::plain, scratch.drawn);
+    sampleEqualSegments(scratch.drawn, comparedPoints, scratch.samples);
+    const BestTurn turn = bestTurn(scratch.samples, leaf.samples);
+    if (drawing == Drawing::plain || !passesVertical(scratch.angles, turn.angle)) {
+        return {turn.angle, errorPercent(turn.squaredDistance, leaf)};
+    }
+    return goldenSection(turns, leaf, turn.angle);
+}
+
 LeafFit fitShape(const Polyline& unitShape, const PreparedLeaf& leaf)
 {
     Polyline scaled(unitShape.size());
