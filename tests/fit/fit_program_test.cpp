@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -136,6 +137,9 @@ TEST_F(FitProgramTest, ShippedMidribsReachTheDocumentedFiguresAndTheFilePassesTh
     }
     for (const nlohmann::json& k : report["fitted"]["knots"]) EXPECT_GE(k["bendZoneLength"].get<double>(), 0.1);
     EXPECT_EQ(report["leaves"][0]["fittedMidrib"].size(), 31u);
+    for (const nlohmann::json& leaf : report["leaves"]) {
+        EXPECT_LE(std::abs(leaf["insertionDegrees"].get<double>()), 180.0) << leaf["id"];
+    }
 }
 
 TEST_F(FitProgramTest, GroupByGivesTheFilesOfSeparateFits)

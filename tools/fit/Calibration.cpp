@@ -216,6 +216,15 @@ void warnAboutLabels(const std::vector<MeasuredLeaf>& leaves, std::vector<std::s
 {
     std::map<std::string, std::map<std::string, int>> valuesOf;                 // column -> value -> leaves
     std::map<std::string, std::map<std::string, std::set<std::string>>> plantValues;  // column -> plant -> values
+    auto warnMixed = [&](const std::string& column, const std::map<std::string, int>& values) {
+        std::string list;
+        for (const auto& [value, count] : values) {
+            list += (list.empty() ? "" : ", ") + value + " " + std::to_string(count);
+        }
+        warnings.push_back("mixed data: the column '" + column + "' holds " + std::to_string(values.size()) +
+                           " values (" + list + " leaves) and one file is fitted to them all: fit one file per "
+                           "value with --group-by " + column + " (or keep one with --where " + column + "=VALUE)");
+    };
     for (const MeasuredLeaf& leaf : leaves) {
         for (const auto& [column, value] : leaf.labels) {
             ++valuesOf[column][value];
@@ -224,13 +233,10 @@ void warnAboutLabels(const std::vector<MeasuredLeaf>& leaves, std::vector<std::s
     }
     for (const auto& [column, values] : valuesOf) {
         if (values.size() < 2) continue;
-        std::string list;
-        for (const auto& [value, count] : values) {
-            list += (list.empty() ? "" : ", ") + value + " " + std::to_string(count);
+        const std::vector<std::string>& context = plantContextColumnNames();
+        if (std::find(context.begin(), context.end(), column) == context.end()) {
+            warnMixed(column, values);
         }
-        warnings.push_back("mixed data: the column '" + column + "' holds " + std::to_string(values.size()) +
-                           " values (" + list + " leaves) and one file is fitted to them all: fit one file per "
-                           "value with --group-by " + column + " (or keep one with --where " + column + "=VALUE)");
         int shared = 0;
         std::string example;
         for (const auto& [plant, inPlant] : plantValues[column]) {

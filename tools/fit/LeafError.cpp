@@ -130,7 +130,7 @@ LeafFit goldenSection(const ElementTurns& turns, const PreparedLeaf& leaf, doubl
         bestValue = fb;
         best = b;
     }
-    return {best, errorPercent(bestValue, leaf)};
+    return {aroundZero(best), errorPercent(bestValue, leaf)};
 }
 
 }  // namespace
@@ -198,6 +198,7 @@ LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf,
         start = end + margin;
     }
     if (pieces == mostPieces && start < high) return goldenSection(turns, leaf, turn.angle);
+    best = aroundZero(best);  // reported within half a turn either way
     double bestValue = hostSquaredDistance(turns, leaf, best);
     return {best, errorPercent(bestValue, leaf)};
 }

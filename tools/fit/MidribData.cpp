@@ -1,6 +1,8 @@
 // Measured midribs read from CSV files: one polyline per leaf with its age and plant.
 #include "tools/fit/MidribData.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>  // std::strtod
@@ -116,6 +118,12 @@ const std::vector<std::string>& labelColumnNames()
     return names;
 }
 
+const std::vector<std::string>& plantContextColumnNames()
+{
+    static const std::vector<std::string> names = {"Source", "source"};
+    return names;
+}
+
 std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
 {
     const Tables tables(source);
@@ -142,6 +150,11 @@ std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
     for (const std::string& name : labelColumnNames()) {
         const LeafColumn c = tables.find(name);
         if (c.index >= 0) labels.emplace_back(name, c);
+    }
+    for (const std::string& name : plantContextColumnNames()) {
+        const LeafColumn c = tables.find(name);
+        const bool inPlant = std::find(names.plant.begin(), names.plant.end(), name) != names.plant.end();
+        if (c.index >= 0 && !inPlant) labels.emplace_back(name, c);
     }
 
     std::vector<MeasuredLeaf> leaves;
