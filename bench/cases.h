@@ -11,48 +11,63 @@
 
 // ---------------------------------------------------------------- dispatch
 
-struct FloorDispatch {
-    explicit FloorDispatch(int n) : set(n, nullptr) {}
-    void send() { sendFloor(set.pointers(), msg, &record); }
+// Every dispatch case is built for n subscribers, all of one owner, and sends
+// either with a null owner (every subscriber) or with theirs (the filter runs
+// and every subscriber matches).
+struct OwnerChoice {
+    explicit OwnerChoice(bool withOwner) : owner(withOwner ? &tag : nullptr) {}
+    int tag = 0;
+    void* owner;
+};
+
+struct VirtualFloorDispatch : OwnerChoice {
+    VirtualFloorDispatch(int n, bool withOwner) : OwnerChoice(withOwner), set(n, &tag) {}
+    void send() { sendVirtualFloor(set.pointers(), msg, &record, owner); }
 
     SubscriberSet set;
     DispatchMessage msg;
     DispatchRecord record;
 };
 
-struct BoostDispatch {
-    explicit BoostDispatch(int n) { connectAlternately(signal, n); }
-    void send() { signal(msg, &record); }
+struct PointerFloorDispatch : OwnerChoice {
+    PointerFloorDispatch(int n, bool withOwner) : OwnerChoice(withOwner), entries(pointerEntries(n, &tag)) {}
+    void send() { sendPointerFloor(entries, &record, owner); }
 
-    BoostSignal signal;
+    std::vector<PointerEntry> entries;
+    DispatchRecord record;
+};
+
+struct FunctionFloorDispatch : OwnerChoice {
+    FunctionFloorDispatch(int n, bool withOwner) : OwnerChoice(withOwner), entries(functionEntries(n, &tag)) {}
+    void send() { sendFunctionFloor(entries, msg, &record, owner); }
+
+    FunctionEntries entries;
     DispatchMessage msg;
     DispatchRecord record;
 };
 
-struct SigcDispatch {
-    explicit SigcDispatch(int n) { connectAlternately(signal, n); }
-    void send() { signal.emit(msg, &record); }
+// Boost.Signals2 with its default mutex or with dummy_mutex, and libsigc++.
+template <class Signal> struct PeerDispatch : OwnerChoice {
+    PeerDispatch(int n, bool withOwner) : OwnerChoice(withOwner) { connectAlternately(signal, n, &tag); }
+    void send() { signal(msg, &record, owner); }
 
-    SigcSignal signal;
+    Signal signal;
     DispatchMessage msg;
     DispatchRecord record;
 };
 
-// The channel as the host calls it; with a null owner every subscriber
-// matches, with a non-null one the filter compares each subscriber's owner.
-struct ChannelDispatch {
-    ChannelDispatch(int n, bool withOwner) : owner(withOwner ? &ownerTag : nullptr), set(n, owner) {}
+// The channel as the host calls it.
+struct ChannelDispatch : OwnerChoice {
+    ChannelDispatch(int n, bool withOwner) : OwnerChoice(withOwner), set(n, &tag) {}
     void send() { DispatchChannel::instance()->notify(msg, &record, owner); }
 
-    int ownerTag = 0;
-    void* owner;
     SubscriberSet set;
     DispatchMessage msg;
     DispatchRecord record;
 };
 
 // One rung of the channel ladder, over the channel's own map (null owner).
-enum class Rung { mapWalk, filtered, isolated, refind, proposed };
+enum class Rung { mapWalk, filtered, isolated, refind };
 
 template <Rung rung> struct LadderDispatch {
     explicit LadderDispatch(int n) : set(n, nullptr) {}
@@ -63,7 +78,6 @@ template <Rung rung> struct LadderDispatch {
         if constexpr (rung == Rung::filtered) ladder::filteredWalk(channel, msg, &record, nullptr);
         if constexpr (rung == Rung::isolated) ladder::isolatedWalk(channel, msg, &record, nullptr);
         if constexpr (rung == Rung::refind) ladder::refindWalk(channel, msg, &record, nullptr);
-        if constexpr (rung == Rung::proposed) ladder::proposedNotify(channel, msg, &record, nullptr);
     }
 
     SubscriberSet set;

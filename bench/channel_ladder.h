@@ -1,7 +1,8 @@
 // The channel's walk built up one guarantee at a time, over its own map, to
 // price each guarantee: map order, flag and owner tests, exception isolation,
 // the re-find by key after each call, and finally notify() itself, which adds
-// the erase pass.
+// the erase pass. The walk one rung below the re-find is the bound of what any
+// advance without the re-find could save.
 #ifndef PEMLO_BENCH_CHANNEL_LADDER_H
 #define PEMLO_BENCH_CHANNEL_LADDER_H
 
@@ -67,35 +68,6 @@ void refindWalk(Felkan::notifier<T>& channel, const T& msg, Felkan::paramMsg* pa
             ++it;
         }
     }
-}
-
-// A proposed erase pass with the same result: it counts the entries it has
-// passed and stops at the last one, saving the step from the last entry to the
-// end, an out-of-line call into the tree code.
-template <class T> void countedErasePass(Felkan::notifier<T>& channel)
-{
-    auto& map = channel.get_subscriber_map();
-    auto it = map.begin();
-    std::size_t passed = 0;
-    while (it != map.end()) {
-        if (it->second) {
-            if (++passed == map.size()) break;
-            ++it;
-        } else {
-            map.erase(it);
-            it = map.begin();
-            passed = 0;
-        }
-    }
-}
-
-// The proposed notify(): today's walk, then the counted erase pass.
-template <class T>
-void proposedNotify(Felkan::notifier<T>& channel, const T& msg, Felkan::paramMsg* param, void* owner)
-{
-    if (channel.get_subscriber_map().empty()) return;
-    refindWalk(channel, msg, param, owner);
-    countedErasePass(channel);
 }
 
 }  // namespace ladder

@@ -8,8 +8,7 @@
 #include <map>
 #include <string>
 
-#include "bench/bench_sets.h"
-#include "bench/cases.h"
+#include "bench/case_list.h"
 
 namespace {
 
@@ -26,29 +25,9 @@ template <class Case, class... Args> Runner runner(Args... args)
 std::map<std::string, Runner> cases()
 {
     std::map<std::string, Runner> all;
-    for (int n : dispatchSizes) {
-        const std::string size = "/" + std::to_string(n);
-        all["dispatch/floor" + size] = runner<FloorDispatch>(n);
-        all["dispatch/signals2" + size] = runner<BoostDispatch>(n);
-        all["dispatch/sigc" + size] = runner<SigcDispatch>(n);
-        all["dispatch/channel-null" + size] = runner<ChannelDispatch>(n, false);
-        all["dispatch/channel-owner" + size] = runner<ChannelDispatch>(n, true);
-        all["ladder/map-walk" + size] = runner<LadderDispatch<Rung::mapWalk>>(n);
-        all["ladder/filtered" + size] = runner<LadderDispatch<Rung::filtered>>(n);
-        all["ladder/isolated" + size] = runner<LadderDispatch<Rung::isolated>>(n);
-        all["ladder/refind" + size] = runner<LadderDispatch<Rung::refind>>(n);
-        all["ladder/erase-pass" + size] = runner<ErasePass>(n);
-        all["ladder/proposed" + size] = runner<LadderDispatch<Rung::proposed>>(n);
-    }
-    all["position/plugin"] = runner<PositionThroughPlugin>();
-    all["position/floor"] = runner<PositionFloor>();
-    all["position/arithmetic"] = runner<PositionArithmeticFloor>();
-    all["length/plugin"] = runner<SizeThroughPlugin<messageFelkanElemLength>>();
-    all["length/floor"] = runner<SizeFloor<messageFelkanElemLength>>();
-    all["diameter/plugin"] = runner<SizeThroughPlugin<messageFelkanElemDiameter>>();
-    all["diameter/floor"] = runner<SizeFloor<messageFelkanElemDiameter>>();
-    all["axis-query/plugin"] = runner<AxisQueryThroughPlugin>();
-    all["axis-query/floor"] = runner<AxisQueryFloor>();
+    forEachCase([&](auto of, const std::string& name, auto... args) {
+        all[name] = runner<typename decltype(of)::type>(args...);
+    });
     return all;
 }
 

@@ -1,7 +1,7 @@
-// Dispatch benchmarks: the channel against the floor and the two peer libraries,
-// and the ladder that prices each of the channel's guarantees.
+// The cases of bench/case_list.h as benchmarks, and the erase pass with half of
+// a large channel withdrawn.
 #include "bench/bench_sets.h"
-#include "bench/cases.h"
+#include "bench/case_list.h"
 #include "bench/run_case.h"
 #include "tests/support/RestartingErasePass.h"
 
@@ -36,22 +36,11 @@ void notifyWithHalfWithdrawn(benchmark::State& state, int n, bool restarting)
 
 }  // namespace
 
-void registerDispatchBenchmarks()
+void registerCaseBenchmarks()
 {
-    for (int n : dispatchSizes) {
-        const std::string size = "/" + std::to_string(n);
-        registerCase<FloorDispatch>("dispatch/floor" + size, n);
-        registerCase<BoostDispatch>("dispatch/signals2" + size, n);
-        registerCase<SigcDispatch>("dispatch/sigc" + size, n);
-        registerCase<ChannelDispatch>("dispatch/channel-null" + size, n, false);
-        registerCase<ChannelDispatch>("dispatch/channel-owner" + size, n, true);
-        registerCase<LadderDispatch<Rung::mapWalk>>("ladder/map-walk" + size, n);
-        registerCase<LadderDispatch<Rung::filtered>>("ladder/filtered" + size, n);
-        registerCase<LadderDispatch<Rung::isolated>>("ladder/isolated" + size, n);
-        registerCase<LadderDispatch<Rung::refind>>("ladder/refind" + size, n);
-        registerCase<ErasePass>("ladder/erase-pass" + size, n);
-        registerCase<LadderDispatch<Rung::proposed>>("ladder/proposed" + size, n);
-    }
+    forEachCase([](auto of, const std::string& name, auto... args) {
+        registerCase<typename decltype(of)::type>(name, args...);
+    });
     for (int n : withdrawnSizes) {
         const std::string size = "/" + std::to_string(n);
         benchmark::RegisterBenchmark(("withdrawn/notify" + size).c_str(), notifyWithHalfWithdrawn, n, false)

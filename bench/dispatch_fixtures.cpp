@@ -34,24 +34,22 @@ SubscriberSet::~SubscriberSet()
     DispatchChannel::instance()->cull_unregistered_subscribers();
 }
 
-void connectAlternately(BoostSignal& signal, int n)
+std::vector<PointerEntry> pointerEntries(int n, void* owner)
 {
-    for (int i = 0; i < n; ++i) {
-        if (i % 2 == 0) {
-            signal.connect(SlotA());
-        } else {
-            signal.connect(SlotB());
-        }
-    }
+    std::vector<PointerEntry> entries;
+    for (int i = 0; i < n; ++i) entries.push_back({i % 2 == 0 ? &dispatchBodyA : &dispatchBodyB, owner});
+    return entries;
 }
 
-void connectAlternately(SigcSignal& signal, int n)
+FunctionEntries functionEntries(int n, void* owner)
 {
+    FunctionEntries entries;
     for (int i = 0; i < n; ++i) {
         if (i % 2 == 0) {
-            signal.connect(SlotA());
+            entries.emplace_back(SlotA{owner});
         } else {
-            signal.connect(SlotB());
+            entries.emplace_back(SlotB{owner});
         }
     }
+    return entries;
 }

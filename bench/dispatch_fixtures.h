@@ -2,7 +2,10 @@
 #ifndef PEMLO_BENCH_DISPATCH_FIXTURES_H
 #define PEMLO_BENCH_DISPATCH_FIXTURES_H
 
+#include <boost/signals2/dummy_mutex.hpp>
 #include <boost/signals2/signal.hpp>
+#include <boost/signals2/signal_type.hpp>
+#include <functional>
 #include <memory>
 #include <sigc++/signal.h>
 #include <vector>
@@ -38,7 +41,7 @@ public:
     SubscriberSet(const SubscriberSet&) = delete;
     SubscriberSet& operator=(const SubscriberSet&) = delete;
 
-    // The subscribers in ascending address order: the floor's vector.
+    // The subscribers in ascending address order: the virtual floor's vector.
     const std::vector<DispatchSubscriber*>& pointers() const { return subscribers; }
 
 private:
@@ -46,26 +49,83 @@ private:
     std::vector<DispatchSubscriber*> subscribers;
 };
 
-// Functors for the peer libraries, calling the same two bodies.
+// Functors for the peer libraries and the std::function floor, calling the
+// same two bodies. Each carries its owner and, like the channel, serves a
+// null owner or its own.
 struct SlotA {
-    void operator()(const DispatchMessage&, Felkan::paramMsg* param) const { dispatchBodyA(param); }
+    void* owner;
+    void operator()(const DispatchMessage&, Felkan::paramMsg* param, void* wanted) const
+    {
+        if (wanted == nullptr || wanted == owner) dispatchBodyA(param);
+    }
 };
 struct SlotB {
-    void operator()(const DispatchMessage&, Felkan::paramMsg* param) const { dispatchBodyB(param); }
+    void* owner;
+    void operator()(const DispatchMessage&, Felkan::paramMsg* param, void* wanted) const
+    {
+        if (wanted == nullptr || wanted == owner) dispatchBodyB(param);
+    }
 };
 
-using BoostSignal = boost::signals2::signal<void(const DispatchMessage&, Felkan::paramMsg*)>;
-using SigcSignal = sigc::signal<void(const DispatchMessage&, Felkan::paramMsg*)>;
+using PeerSignature = void(const DispatchMessage&, Felkan::paramMsg*, void*);
+using BoostSignal = boost::signals2::signal<PeerSignature>;
+using BoostUnlockedSignal =
+    boost::signals2::signal_type<PeerSignature,
+                                 boost::signals2::keywords::mutex_type<boost::signals2::dummy_mutex>>::type;
+using SigcSignal = sigc::signal<PeerSignature>;
 
-// n slots, A and B in turn.
-void connectAlternately(BoostSignal& signal, int n);
-void connectAlternately(SigcSignal& signal, int n);
-
-// The floor: a vector of pointers and one virtual call each.
-inline void sendFloor(const std::vector<DispatchSubscriber*>& subscribers, const DispatchMessage& msg,
-                      Felkan::paramMsg* param)
+// n slots of `owner`, A and B in turn.
+template <class Signal> void connectAlternately(Signal& signal, int n, void* owner)
 {
-    for (DispatchSubscriber* s : subscribers) s->on_notify(msg, param);
+    for (int i = 0; i < n; ++i) {
+        if (i % 2 == 0) {
+            signal.connect(SlotA{owner});
+        } else {
+            signal.connect(SlotB{owner});
+        }
+    }
+}
+
+// The floors: the least work that reaches the same bodies in the same order.
+// The virtual floor calls the channel's own subscribers, one virtual call each;
+// with an owner it tests each subscriber's owner first.
+inline void sendVirtualFloor(const std::vector<DispatchSubscriber*>& subscribers, const DispatchMessage& msg,
+                             Felkan::paramMsg* param, void* owner)
+{
+    if (owner == nullptr) {
+        for (DispatchSubscriber* s : subscribers) s->on_notify(msg, param);
+    } else {
+        for (DispatchSubscriber* s : subscribers) {
+            if (s->owner == owner) s->on_notify(msg, param);
+        }
+    }
+}
+
+// A plain function and its owner.
+struct PointerEntry {
+    void (*body)(Felkan::paramMsg*);
+    void* owner;
+};
+std::vector<PointerEntry> pointerEntries(int n, void* owner);
+
+inline void sendPointerFloor(const std::vector<PointerEntry>& entries, Felkan::paramMsg* param, void* owner)
+{
+    if (owner == nullptr) {
+        for (const PointerEntry& e : entries) e.body(param);
+    } else {
+        for (const PointerEntry& e : entries) {
+            if (e.owner == owner) e.body(param);
+        }
+    }
+}
+
+using FunctionEntries = std::vector<std::function<PeerSignature>>;
+FunctionEntries functionEntries(int n, void* owner);
+
+inline void sendFunctionFloor(const FunctionEntries& entries, const DispatchMessage& msg, Felkan::paramMsg* param,
+                              void* owner)
+{
+    for (const std::function<PeerSignature>& f : entries) f(msg, param, owner);
 }
 
 #endif

@@ -1,9 +1,8 @@
-// Pemlo: the plug-in object, its handlers, its tables and laws, and its entry point.
+// Pemlo: the plug-in object, its handlers and its entry point; the laws are the model's.
 #include "plugin/Pemlo.h"
 
 #include <fstream>
 #include <iostream>
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -12,11 +11,14 @@
 #include "host/GeomElem.h"
 #include "host/Hierarc.h"
 #include "host/Scheduler.h"
-#include "plugin/AxisQueries.h"
+#include "model/Categories.h"
+#include "model/Laws.h"
+#include "model/QueryAnswers.h"
 #include "plugin/ParameterFile.h"
 
 using Felkan::Matrix4;
 using Felkan::Vector3;
+using model::categoryOf;
 
 // Every channel of the framework, complete and exported, so that any module may
 // bind to this library's copy of an operation.
@@ -37,25 +39,7 @@ template class Felkan::notifier<messageFelkanHierarc>;
 template class Felkan::notifier<messageFelkanDecompAxeLevel>;
 template class Felkan::notifier<messageAxeRef>;
 
-// Cases the formulas leave open, and what the laws and the shrink ramp return
-// there. Everywhere else the written formula stands, a reversed sign or a NaN
-// included, since ordered comparisons let a NaN through to it.
-// - Bending beyond the zone divides by L - zoneEnd, and torsion by L - e (in k)
-//   and by L - m (falling side). Each can be 0 or negative only for a position
-//   beyond the tip: the angle is then 0, as if the axis ended there.
-// - The shrink ramp divides by shrinkDuration. With a duration of 0 the ramp is
-//   reached only at its end, where the factor is the full ratio: that ratio
-//   is written instead of 0/0.
 namespace {
-
-// A host category: the double truncated toward zero to 32 bits. A value with no
-// such truncation (NaN, or beyond the 32-bit range) is no category at all,
-// neither a leaf's nor a tiller's.
-std::optional<int> categoryOf(double categoryValue)
-{
-    if (!(categoryValue > -2147483649.0 && categoryValue < 2147483648.0)) return std::nullopt;
-    return static_cast<int>(categoryValue);
-}
 
 // The branch holding an element, or null where the host left a link out.
 BrancTOVR* branchOf(GeomElem* elem)
@@ -66,44 +50,13 @@ BrancTOVR* branchOf(GeomElem* elem)
 
 }  // namespace
 
-// ---------------------------------------------------------------- tables
-
-float Pemloparameter::getValue(float x)
-{
-    std::size_t i = 0;
-    while (i < points.size() && !(points[i].x >= x)) ++i;
-    if (i == points.size()) return points.at(points.size() - 1).y;
-    if (i == 0) return points[0].y;
-    const couple& a = points[i - 1];
-    const couple& b = points[i];
-    const float d = x - a.x;
-    const float e = b.y - a.y;
-    const float p = d * e;
-    const float q = b.x - a.x;
-    return (p / q) + a.y;
-}
-
 // ---------------------------------------------------------------- the plug-in object
 
 PemloPlugin::PemloPlugin(void* owner)
-    : positionPlugin(nullptr),
-      diamPlugin(nullptr),
-      lengthPlugin(nullptr),
-      parameterPlugin(nullptr),
-      leafMaxCategory(999),
-      leafMinCategory(1),
-      bendZoneCenter(0.0f),
-      bendZoneShare(0.0f),
-      torsionStart(0.0f),
-      torsionPeak(0.0f),
-      // Empty until the file sets it: no category is a tiller.
-      tillerMaxCategory(std::numeric_limits<std::int64_t>::min()),
-      tillerMinCategory(std::numeric_limits<std::int64_t>::max()),
-      shrinkStart(999999.0f),
-      shrinkDuration(0.0f),
-      diamShrinkRatio(1.0f),
-      lengthShrinkRatio(1.0f)
+    : positionPlugin(nullptr), diamPlugin(nullptr), lengthPlugin(nullptr), parameterPlugin(nullptr)
 {
+    // Every field as the model holds it before a file is read.
+    setParameters(*this, model::Parameters());
     // A handler is registered as soon as it exists; if a later one fails, the
     // ones before it withdraw as their owners go out of scope.
     std::unique_ptr<PositionPlugin> position(new PositionPlugin(owner, this));
@@ -145,58 +98,31 @@ PemloPlugin::~PemloPlugin()
     delete parameterPlugin;
 }
 
-bool PemloPlugin::isLeaf(int category)
+bool PemloPlugin::isLeaf(int category) const
 {
-    const std::int64_t c = category;
-    return leafMinCategory <= c && c <= leafMaxCategory;
+    return model::inCategoryRange(leafMinCategory, leafMaxCategory, category);
 }
 
-bool PemloPlugin::isTiller(int category)
+bool PemloPlugin::isTiller(int category) const
 {
-    const std::int64_t c = category;
-    return tillerMinCategory <= c && c <= tillerMaxCategory;
+    return model::inCategoryRange(tillerMinCategory, tillerMaxCategory, category);
 }
 
 // ---------------------------------------------------------------- laws
 
-float PemloPlugin::computeBending(int, float s, float l, float L, float age)
+float PemloPlugin::computeBending(int, float s, float l, float L, float age) const
 {
-    float z = bendZoneLength.getValue(age);
-    const float zoneStart = (L * bendZoneCenter) - ((z * L) * 0.5f);
-    if (zoneStart >= s) return 0.0f;
-    z = bendZoneLength.getValue(age);
-    const float zoneEnd = (0.5f * (z * L)) + (bendZoneCenter * L);
-    if (zoneEnd >= s) {
-        const float A = bendAngle.getValue(age);
-        z = bendZoneLength.getValue(age);
-        return ((A * bendZoneShare) * l) / (L * z);
-    }
-    const float w = 1.0f - bendZoneShare;
-    const float A = bendAngle.getValue(age);
-    const float rest = L - zoneEnd;
-    if (rest <= 0.0f) return 0.0f;  // beyond the tip, with no axis left to spread over
-    return ((A * w) * l) / rest;
+    return model::bendingAngle({bendAngle, bendZoneLength, bendZoneCenter, bendZoneShare}, {s, l, L}, age);
 }
 
-float PemloPlugin::computeTorsion(int, float s, float l, float L, float age)
+float PemloPlugin::computeTorsion(int, float s, float l, float L, float age) const
 {
-    const float e = torsionStart * L;
-    if (e >= s) return 0.0f;
-    const float m = L * torsionPeak;
-    const float T = torsionAngle.getValue(age);
-    const float span = L - e;
-    if (span <= 0.0f) return 0.0f;  // torsion starts at or beyond the tip
-    const double t = static_cast<double>(T);
-    const float k = static_cast<float>((t + t) / static_cast<double>(span));
-    if (m >= s) return ((k * (s - e)) / (m - e)) * l;
-    const float fall = L - m;
-    if (fall <= 0.0f) return 0.0f;  // beyond the tip, with the peak at or beyond it
-    return ((k * (L - s)) / fall) * l;
+    return model::torsionAngle({torsionAngle, torsionStart, torsionPeak}, {s, l, L}, age);
 }
 
 // ---------------------------------------------------------------- shrink
 
-void PemloPlugin::shrink(const geomType& kind, Felkan::paramMsg* param)
+void PemloPlugin::shrink(const geomType& kind, Felkan::paramMsg* param) const
 {
     paramElemSize* record = static_cast<paramElemSize*>(param);
     if (record == nullptr) return;
@@ -211,21 +137,8 @@ void PemloPlugin::shrink(const geomType& kind, Felkan::paramMsg* param)
     InternodeTOVR* entn = branch->getCurrentEntn();
     if (entn == nullptr) return;
     const float age = static_cast<float>(clock - entn->date);
-    if (shrinkStart > age) return;
-
-    const float v = static_cast<float>(record->value);
-    const float r = kind == GEOM_DIAMETER ? diamShrinkRatio : lengthShrinkRatio;
-    const float end = shrinkStart + shrinkDuration;
-    if (age > end || shrinkDuration == 0.0f) {
-        record->value = static_cast<double>(r * v);
-        return;
-    }
-    const double q = static_cast<double>(r) - 1.0;
-    const double duration = static_cast<double>(shrinkDuration);
-    const double a = (static_cast<double>(age) * q) / duration;
-    const double b = (duration - (static_cast<double>(shrinkStart) * q)) / duration;
-    const double factor = a + b;
-    record->value = static_cast<double>(static_cast<float>(factor * static_cast<double>(v)));
+    const model::ShrinkLaw law{shrinkStart, shrinkDuration, diamShrinkRatio, lengthShrinkRatio};
+    record->value = model::shrunkSize(law, kind, age, record->value);
 }
 
 // ---------------------------------------------------------------- handlers
@@ -312,18 +225,17 @@ void ParameterPlugin::on_notify(const messageAxeRef&, Felkan::paramMsg* param)
     if (!known) return;  // neither a tiller nor a leaf
     const int category = *known;
     if (plugin->isTiller(category)) {
-        const bool angle = record->paramId == AxisQueries::tillerInsertionAngle;
-        if (!angle && record->paramId != AxisQueries::tillerValue) return;
+        if (!model::isTillerQuery(record->paramId)) return;
         const double clock = Scheduler::instance()->getTopClock();
         BudTOVR* bud = branch->getBud();
         if (bud == nullptr) return;
         const float age = static_cast<float>(clock - bud->date);
-        record->value = angle ? plugin->tillerAngle.getValue(age) : plugin->tillerValue.getValue(age);
+        record->value = model::tillerAnswer(plugin->tillerAngle, plugin->tillerValue, record->paramId, age);
         return;
     }
     if (plugin->isLeaf(category)) {
-        if (record->paramId == AxisQueries::leafMillion) record->value = 1000000.0f;
-        if (record->paramId == AxisQueries::leafZero) record->value = 0.0f;
+        const std::optional<float> answer = model::leafAnswer(record->paramId);
+        if (answer) record->value = *answer;
     }
 }
 

@@ -1,4 +1,5 @@
-// Pemlo: bends, twists and shrinks the leaf elements of a growing plant.
+// Pemlo: bends, twists and shrinks the leaf elements of a growing plant. The
+// handlers look up what the host holds and hand it to the laws in model/.
 #ifndef PEMLO_H
 #define PEMLO_H
 
@@ -9,25 +10,8 @@
 
 #include "framework/messages.h"
 #include "framework/notifier.h"
-
-// One breakpoint of a table.
-struct couple {
-    float x;
-    float y;
-};
-
-// A table read by piecewise-linear interpolation, its end values held outside
-// its range.
-class Pemloparameter {
-public:
-    // Throws std::out_of_range when the table is empty.
-    float getValue(float x);
-
-    std::vector<couple> points;
-};
-
-// Which size of an element a shrink concerns.
-enum geomType : std::int32_t { GEOM_LENGTH = 0, GEOM_DIAMETER = 1 };
+#include "model/Shrink.h"  // geomType
+#include "model/Table.h"   // couple, Pemloparameter
 
 class PemloPlugin;
 
@@ -82,13 +66,13 @@ public:
     PemloPlugin(const PemloPlugin&) = delete;
     PemloPlugin& operator=(const PemloPlugin&) = delete;
 
-    bool isLeaf(int category);
-    bool isTiller(int category);
+    bool isLeaf(int category) const;
+    bool isTiller(int category) const;
 
-    float computeBending(int category, float position, float elemLength, float axisLength, float age);
-    float computeTorsion(int category, float position, float elemLength, float axisLength, float age);
+    float computeBending(int category, float position, float elemLength, float axisLength, float age) const;
+    float computeTorsion(int category, float position, float elemLength, float axisLength, float age) const;
 
-    void shrink(const geomType& kind, Felkan::paramMsg* param);
+    void shrink(const geomType& kind, Felkan::paramMsg* param) const;
 
     PositionPlugin* positionPlugin;
     DiamPlugin* diamPlugin;

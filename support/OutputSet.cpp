@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -98,11 +99,27 @@ private:
     int failure = 0;
 };
 
+// The mode any new file of the user's gets. The mask is read from /proc where it
+// can be: setting it to read it back would, for that moment, give files other
+// threads make (the interpreter's, say) no mask at all.
 mode_t fileMode()
 {
     static const mode_t mode = [] {
-        const mode_t mask = umask(0);
-        umask(mask);
+        mode_t mask = 0;
+        bool found = false;
+        if (FILE* status = std::fopen("/proc/self/status", "re")) {
+            char line[256];
+            unsigned value = 0;
+            while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+                found = std::sscanf(line, "Umask: %o", &value) == 1;
+            }
+            std::fclose(status);
+            mask = static_cast<mode_t>(value);
+        }
+        if (!found) {
+            mask = umask(0);
+            umask(mask);
+        }
         return static_cast<mode_t>(0666 & ~mask);
     }();
     return mode;

@@ -45,7 +45,7 @@ protected:
     float bending(float s, float l = 1, float L = 10) { return plugin->computeBending(3, s, l, L, 7.0f); }
     float torsion(float s, float l = 1, float L = 10) { return plugin->computeTorsion(3, s, l, L, 7.0f); }
 
-    using Law = float (PemloPlugin::*)(int category, float s, float l, float L, float age);
+    using Law = float (PemloPlugin::*)(int category, float s, float l, float L, float age) const;
 
     // Each point's angle on an axis of length 10 with elements of length 1,
     // the same for every category: the laws do not read it.

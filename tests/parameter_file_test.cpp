@@ -61,8 +61,9 @@ Entry tableEntry(const Pemloparameter& table)
     return out;
 }
 
-Snapshot snapshotOf(const PemloPlugin& p)
+Snapshot snapshotOf(const PemloPlugin& plugin)
 {
+    const model::Parameters p = parametersOf(plugin);
     Snapshot out;
     for (int number = 1; number <= parameterEntryCount; ++number) {
         const ParameterEntry& e = parameterEntry(number);
@@ -699,7 +700,7 @@ TEST_F(ParameterFileTest, OptionalEntriesLeftOutTakeTheDefaultsTheEntryTableStat
         for (int entry = report.entriesRead + 1; entry <= parameterEntryCount; ++entry) {
             const ParameterEntry& e = parameterEntry(entry);
             ASSERT_TRUE(e.optional) << lines << " lines, entry " << entry;
-            EXPECT_EQ(F(plugin.*e.numberField), F(e.defaultValue)) << lines << " lines, entry " << entry;
+            EXPECT_EQ(F(parametersOf(plugin).*e.numberField), F(e.defaultValue)) << lines << " lines, entry " << entry;
         }
     }
 }

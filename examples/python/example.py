@@ -66,7 +66,7 @@ def draw(params_path, out):
         axes.legend()
         axes.grid(alpha=0.3)
 
-    grown = pemlo.grow(params_path, times=[35, 70])
+    grown = pemlo.grow(params, times=[35, 70])  # the parameters in memory: no file written
     e = grown.elements
     tips = e["position"] + e["main"] * e["length"][:, None]
     offset = {t: i * 45.0 for i, t in enumerate(grown.times)}

@@ -8,20 +8,21 @@ given its scheduler's address:
         --vary bendZoneShare=0.3,0.5,0.7,0.9 --vary torsionPeak=0.3:0.9:4 --out sweep.csv
     ... --scheduler tcp://scheduler:8786      # the same on a cluster
 
-Each point reads the base file, sets the two fields (single precision, as the
-plug-in holds them), writes the file and grows the stand with the plug-in
-loaded as the host loads it. Workers get the base file's text, so they need
-`pemlo` importable but not the file itself.
+Each point reads the base file's text, sets the two fields (single precision,
+as the plug-in holds them) and grows the stand with the plug-in loaded as the
+host loads it, reading the parameters from memory: no file is written. Workers
+get the base file's text, so they need `pemlo` importable but not the file
+itself. After the table, the sweep says which figure each varied field moves
+most (torsionPeak, say, moves the twist at mid-leaf and the leaves' inclination,
+not the total twist of a leaf, which torsionAngle alone sets).
 """
 
 import argparse
 import concurrent.futures
 import csv
 import itertools
-import os
 import pathlib
 import sys
-import tempfile
 import warnings
 
 import numpy as np
@@ -32,8 +33,9 @@ EXAMPLE = pathlib.Path(__file__).resolve().parent.parent / "pemlo.param"
 
 
 def plant_figures(grown):
-    """The figures of one grown stand at its last time: pemlo-grow's summary counts, the stand's size, and how
-    far its leaves bend and twist on average (each leaf's elements' angles added up)."""
+    """The figures of one grown stand at its last time: pemlo-grow's summary counts, leaf area and mean leaf
+    inclination (area-weighted), the stand's size, and how far its leaves bend and twist on average (each
+    leaf's elements' angles added up, and the twist accumulated up to the middle of the leaf)."""
     last_summary = grown.summary["times"][-1]
     kinds = ("main_stem", "tiller", "leaf")
     figures = {f"{kind}_axes": last_summary["axes"][kind] for kind in kinds}
@@ -47,6 +49,11 @@ def plant_figures(grown):
     leaf_ids = np.unique(np.stack([e["plant"][leaf], e["axis"][leaf]], axis=1), axis=0)
     bends = [np.degrees(e["bend"][leaf & (e["plant"] == p) & (e["axis"] == a)].sum()) for p, a in leaf_ids]
     twists = [np.degrees(e["twist"][leaf & (e["plant"] == p) & (e["axis"] == a)].sum()) for p, a in leaf_ids]
+    # The element table as elements.csv holds it: each leaf's twist accumulated up to its middle element.
+    table = grown.to_pandas()
+    leaves = table[(table["time"] == grown.times[-1]) & (table["kind"] == 2)]
+    mid_twists = [group["torsion_sum_deg"].iloc[len(group) // 2]
+                  for _, group in leaves.sort_values("element").groupby(["plant", "axis"])]
     base = {int(e["plant"][i]): e["position"][i, :2] for i in np.flatnonzero(last & (e["kind"] == 0) & (e["element"] == 0))}
     reach = np.linalg.norm(tips[last, :2] - np.array([base[int(p)] for p in e["plant"][last]]), axis=1)
     figures.update({
@@ -54,25 +61,52 @@ def plant_figures(grown):
         "reach": float(np.max(reach)),
         "mean_leaf_bend_deg": float(np.mean(bends)) if bends else 0.0,
         "mean_leaf_twist_deg": float(np.mean(twists)) if twists else 0.0,
+        "mean_mid_leaf_twist_deg": float(np.mean(mid_twists)) if mid_twists else 0.0,
+        "leaf_area_per_plant": last_summary["leaf_area_per_plant"],
+        "mean_leaf_inclination_deg": last_summary["leaf_inclination"]["mean_deg"],
     })
     return figures
 
 
 def grow_point(base_text, point, times, plants):
     """One point of the grid: the base file with `point`'s fields set, grown; its values and figures."""
-    with tempfile.TemporaryDirectory() as folder:
-        base = pathlib.Path(folder) / "base.param"
-        base.write_text(base_text)
-        params = pemlo.read(base)
-        for name, value in point.items():
-            setattr(params, name, value)
-        varied = pathlib.Path(folder) / "point.param"
-        params.write(varied)
-        with warnings.catch_warnings():
-            # A varied field may leave, say, no leaf in range: the table shows what grew.
-            warnings.simplefilter("ignore", pemlo.GrowWarning)
-            grown = pemlo.grow(varied, times=times, plants=plants)
+    params = pemlo.parse(base_text, "base.param")
+    for name, value in point.items():
+        setattr(params, name, value)
+    with warnings.catch_warnings():
+        # A varied field may leave, say, no leaf in range: the table shows what grew.
+        warnings.simplefilter("ignore", pemlo.GrowWarning)
+        grown = pemlo.grow(params, times=times, plants=plants)
     return {**point, **plant_figures(grown)}
+
+
+def strongest_effects(rows, names):
+    """For each varied field, the figure it moves most: (field, figure, smallest, largest), or a None figure.
+
+    A figure's move along one field is its range over that field's values with the
+    other field held, averaged over the other field's values, relative to the
+    figure's own size over the whole grid.
+    """
+    figures = [key for key in rows[0] if key not in names]
+    effects = []
+    for name in names:
+        held = [n for n in names if n != name]
+        groups = {}
+        for row in rows:
+            groups.setdefault(tuple(row[n] for n in held), []).append(row)
+        best = (None, 0.0, 0.0, 0.0)
+        for figure in figures:
+            values = np.array([r[figure] for r in rows], dtype=float)
+            scale = np.max(np.abs(values))
+            if not scale > 0:
+                continue
+            moves = [np.ptp([r[figure] for r in group]) for group in groups.values()]
+            move = float(np.mean(moves)) / scale
+            if move > best[1] + 1e-9:
+                group = max(groups.values(), key=lambda g: np.ptp([r[figure] for r in g]))
+                best = (figure, move, min(r[figure] for r in group), max(r[figure] for r in group))
+        effects.append((name, best[0], best[2], best[3]))
+    return effects
 
 
 def check_fields(grid):
@@ -146,6 +180,11 @@ def main(argv=None):
     with open(args.out, "w", newline="") as out:
         write_table(rows, out)
     print(f"sweep: wrote {len(rows)} rows to {args.out}")
+    for name, figure, low, high in strongest_effects(rows, list(grid)):
+        if figure is None:
+            print(f"sweep: {name} changes none of the figures")
+        else:
+            print(f"sweep: {name} moves {figure} most, from {low:.4g} to {high:.4g}")
     return 0
 
 

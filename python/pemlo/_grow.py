@@ -7,7 +7,7 @@ import pathlib
 import tempfile
 import warnings
 
-from . import _pemlo
+from . import _params, _pemlo
 
 PluginError = _pemlo.PluginError
 ParameterFileError = _pemlo.ParameterFileError
@@ -44,8 +44,11 @@ class GrowResult:
       length, diameter, position (n, 3), main (n, 3; the main direction), frame
       (n, 4, 4; columns main, normal and third direction, then position), bend and
       twist (radians, recovered from the frames the host sent and the plug-in left).
-      The ids are those of every pemlo-grow output.
+      The ids are those of every pemlo-grow output. The arrays are read-only views
+      of the run that the writers replay: copy one to change it.
     summary: the figures pemlo-grow prints, as its summary.json holds them.
+    log: what the plug-in wrote on standard output as it started (its load line).
+    to_pandas() and to_dict(): the element table as pemlo-grow's CSV holds it.
     """
 
     def __init__(self, run, params, plants):
@@ -56,6 +59,7 @@ class GrowResult:
         self.elements = run.columns()
         self.summary = json.loads(run.summary_json(self.title))
         self.warnings = tuple(run.warnings())
+        self.log = run.log
 
     @property
     def title(self):
@@ -63,11 +67,42 @@ class GrowResult:
         what = "Demo plant" if self.plants == 1 else f"Demo stand of {self.plants} plants"
         return f"{what} with {os.path.basename(self.params)}"
 
+    def to_dict(self):
+        """The element table, one 1-D numpy array per column of pemlo-grow's elements.csv.
+
+        The CSV's column names, order and units (angles in degrees where the CSV has
+        degrees), one row per element and time in the same order, and each value the
+        number the CSV writes: the ids (plant, axis, parent, kind, rank, element,
+        category) as int64, the words (kind_name) as str objects, every other column
+        as float64.
+        """
+        return self._run.table_columns()
+
+    def to_pandas(self):
+        """The element table as a pandas DataFrame: to_dict()'s columns, the same as reading elements.csv."""
+        import pandas
+
+        return pandas.DataFrame(self.to_dict(), copy=False)
+
     def __len__(self):
         return len(self.elements["time"])
 
     def __repr__(self):
         return f"<pemlo.GrowResult {len(self)} elements of {self.plants} plant(s) at times {list(self.times)}>"
+
+
+def _parameter_name(params):
+    """How a run names parameters given in memory: their file's path while they still equal what it holds."""
+    if params.path:
+        try:
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore")
+                if _params.read(params.path) == params:
+                    return params.path
+        except OSError:
+            pass
+        return f"{params.path} (changed in memory)"
+    return "parameters in memory"
 
 
 # The ages the plug-in is handed are single precision: a time is at most the largest float.
@@ -105,36 +140,45 @@ def _plants(plants):
     return count
 
 
-def grow(params_path, plant=None, times=DEFAULT_TIMES, plants=1, plugin=None, max_elements=_pemlo.MAX_ELEMENT_ROWS):
-    """Grows the demo plant (or a stand of `plants`) to each time with the plug-in reading `params_path`.
+def grow(params, plant=None, times=DEFAULT_TIMES, plants=1, plugin=None, max_elements=_pemlo.MAX_ELEMENT_ROWS):
+    """Grows the demo plant (or a stand of `plants`) to each time with the plug-in reading `params`.
 
-    The plug-in library (default: the one built with this module) is opened and
-    started as the host does, and the demo host's pass places every element while
-    the plug-in bends, twists and shrinks the leaves. `plant` is None (the built-in
-    plant), the path of a plant file, or a dict of plant keys (see
-    `pemlo-grow --print-plant`). Times are sorted and repeated ones dropped. A run
-    of more than `max_elements` element rows is refused before it starts.
+    `params` is a pemlo.Params (the plug-in reads its text from a file in memory:
+    nothing is written to disk, and the run is the one its written file would
+    give) or the path of a parameter file. The plug-in library (default: the one
+    built with this module) is opened and started as the host does, and the demo
+    host's pass places every element while the plug-in bends, twists and shrinks
+    the leaves; the line the plug-in writes on standard output as it starts is kept
+    in the result's `log`. `plant` is None (the built-in plant), the path of a plant
+    file, or a dict of plant keys (see `pemlo-grow --print-plant`). Times are sorted
+    and repeated ones dropped. A run of more than `max_elements` element rows is
+    refused before it starts.
 
     Raises FileNotFoundError for a missing file, ParameterFileError when the
-    plug-in cannot use the parameter file, PluginError when it cannot be loaded,
+    plug-in cannot use the parameters, PluginError when it cannot be loaded,
     PlantFileError for a bad plant, GeometryError when the laws give an element
-    that is not a finite number. What pemlo-grow warns of comes as GrowWarning.
+    that is not a finite number, ValueError for parameters no file can hold. What
+    pemlo-grow warns of comes as GrowWarning.
     """
-    params_path = os.fspath(params_path)
-    _pemlo._check_input(params_path, "the parameter file")
+    text = None
+    if isinstance(params, _pemlo.Params):
+        text = params._file_bytes()
+        params_path = _parameter_name(params)
+    else:
+        params_path = os.fspath(params)
+        _pemlo._check_input(params_path, "the parameter file")
     times = _times(times)
     plants = _plants(plants)
     plugin = _default_plugin() if plugin is None else os.fspath(plugin)
     with tempfile.TemporaryDirectory() as folder:
         if isinstance(plant, dict):
             plant_file = os.path.join(folder, "plant.json")
-            with open(plant_file, "w") as out:
-                json.dump(plant, out)
+            _pemlo._write_files([(plant_file, json.dumps(plant).encode())], [])
         else:
             plant_file = "" if plant is None else os.fspath(plant)
             if plant is not None:
                 _pemlo._check_input(plant_file, "the plant file")
-        run = _pemlo._grow(params_path, plant_file, times, plants, plugin, max_elements)
+        run = _pemlo._grow(params_path, plant_file, times, plants, plugin, max_elements, text)
     result = GrowResult(run, params_path, plants)
     for message in result.warnings:
         warnings.warn(GrowWarning(message), stacklevel=2)

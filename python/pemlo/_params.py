@@ -29,14 +29,35 @@ def read(path):
     return params
 
 
-def check(path):
+def parse(text, name=""):
+    """The parameters the plug-in holds after reading `text` (str or bytes), as read() gives them for a file.
+
+    `name` stands for the file in the read report's message and in `params.path`.
+    """
+    data = text.encode("utf-8", "surrogateescape") if isinstance(text, str) else bytes(text)
+    params = Params._from_bytes(os.fsencode(name), data)
+    if params.report.message:
+        warnings.warn(ParameterFileWarning(params.report.message), stacklevel=2)
+    return params
+
+
+def check(path, plant=None):
     """The checker's findings on `path`: a list of dicts with level, entry, field, label, line, column and message.
 
-    The same findings as `pemlo-check --json` lists; entry, field, label, line and column
-    are None where they do not apply. A file that cannot be opened is an error
-    finding, as the checker reports it, not an exception.
+    The same findings as `pemlo-check --json [--plant PLANT]` lists; entry, field,
+    label, line and column are None where they do not apply. `path` may also be a
+    pemlo.Params: the checker then reads the file it would write (`params.text()`),
+    with nothing written. The leaf range is held against the plant file `plant`
+    (default: pemlo-grow's own plant). A parameter file that cannot be opened is an
+    error finding, as the checker reports it, not an exception; a plant file that
+    cannot be used raises PlantFileError.
     """
-    report = json.loads(_pemlo._check_json(os.fsencode(os.fspath(path))))
+    plant_path = b"" if plant is None else os.fsencode(os.fspath(plant))
+    if isinstance(path, Params):
+        name = path.path or "parameters in memory"
+        report = json.loads(_pemlo._check_json(os.fsencode(name), plant_path, path._file_bytes()))
+    else:
+        report = json.loads(_pemlo._check_json(os.fsencode(os.fspath(path)), plant_path))
     return report["findings"]
 
 
@@ -51,7 +72,7 @@ def _text(self):
 def _write(self, path):
     """Writes the parameter file to `path`, whole or not at all; the plug-in reads it back to the same bits.
 
-    Refused (OSError) where `path` is a device, a pipe or a folder.
+    Refused (pemlo.OutputError, an OSError) where `path` is a device, a pipe or a folder.
     """
     _pemlo._write_files([(os.fspath(path), self._file_bytes())], [])
 

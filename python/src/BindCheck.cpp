@@ -7,6 +7,7 @@
 #include "tools/check/CheckedFile.h"
 #include "tools/check/Findings.h"
 #include "tools/check/JsonReport.h"
+#include "tools/grow/PlantDescription.h"
 
 namespace py = pybind11;
 
@@ -16,13 +17,24 @@ void bindCheck(py::module_& m)
 {
     m.def(
         "_check_json",
-        [](const std::string& path) {
-            const CheckedFile file = checkFile(path);
+        [](const std::string& path, const std::string& plantPath, const py::object& text) {
+            // As pemlo-check's --plant: the plant file's stem and tillers, or pemlo-grow's own plant's.
+            const grow::PlantDescription plant =
+                plantPath.empty() ? grow::PlantDescription{} : grow::readPlantFile(plantPath);
+            HostPlant host;
+            host.origin = plantPath.empty() ? "pemlo-grow's own plant" : "the plant file '" + printableText(plantPath) + "'";
+            host.mainStemCategory = plant.mainStemCategory;
+            host.tillerCategory = plant.tillerCategory;
+            host.hasTillers = plant.tillerCount > 0;
+            const CheckedFile file =
+                text.is_none() ? checkFile(path) : checkText(path, py::cast<std::string>(py::bytes(text)));
             std::ostringstream out;
-            writeJsonReport(out, file, findProblems(file));
+            writeJsonReport(out, file, findProblems(file, &host));
             return py::bytes(out.str());
         },
-        py::arg("path"), "The checker's report on `path` as JSON text.");
+        py::arg("path"), py::arg("plant") = std::string(), py::arg("text") = py::none(),
+        "The checker's report on `path` (or on the bytes `text`, named `path`) as JSON text, held against the\n"
+        "plant file `plant` (default: pemlo-grow's).");
 }
 
 }  // namespace pemlo_python

@@ -10,7 +10,7 @@
 #include <pybind11/stl.h>
 
 #include "model/HostMidrib.h"
-#include "plugin/Pemlo.h"
+#include "model/Parameters.h"
 #include "python/src/ParameterSet.h"
 #include "python/src/Bindings.h"
 #include "tools/fit/Calibration.h"
@@ -25,7 +25,6 @@ namespace pemlo_python {
 void bindFit(py::module_& m)
 {
     py::register_exception<fit::DataError>(m, "FitDataError", PyExc_ValueError);
-    m.attr("EXAMPLE_PARAMS") = PEMLO_EXAMPLE_PARAMS;
     m.def(
         "_fit",
         [](const fit::MidribSource& source, fit::CalibrationOptions options) {
@@ -42,7 +41,7 @@ void bindFit(py::module_& m)
             if (elements < 1) throw py::value_error("elements must be 1 or more");
             if (!(length > 0.0) || !std::isfinite(length)) throw py::value_error("length must be a finite number above 0");
             if (!std::isfinite(insertion)) throw py::value_error("insertion must be a finite number of degrees");
-            PemloPlugin& p = s.plugin();
+            const model::Parameters& p = s.plugin();
             if (p.bendAngle.points.empty() || p.bendZoneLength.points.empty()) {
                 throw py::index_error("the bendAngle or bendZoneLength table is empty");
             }

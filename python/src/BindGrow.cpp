@@ -1,6 +1,10 @@
 // Python access to the demo host's run: the plug-in loaded as the host loads it, the stand as arrays, its summary, the writers.
+#include <unistd.h>  // access
+
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,7 +13,9 @@
 #include <pybind11/stl.h>
 
 #include "python/src/Bindings.h"
-#include "python/src/ParameterFields.h"
+#include "python/src/CapturedStdout.h"
+#include "python/src/ElementTableColumns.h"
+#include "python/src/MemoryFile.h"
 #include "python/src/ParameterSet.h"
 #include "python/src/RecordedRun.h"
 #include "tools/grow/GrownRun.h"
@@ -36,6 +42,7 @@ struct GrowRun {
     ParameterSet parameters;
     RecordedRun record;
     std::vector<grow::TimeSummary> summary;
+    std::string log;  // what the plug-in wrote on standard output while it started
 
     grow::RunContext context(const std::string& folder, const std::string& title) const
     {
@@ -51,87 +58,49 @@ struct GrowRun {
     }
 };
 
-template <class T> py::array_t<T> column(std::size_t n, std::vector<py::ssize_t> inner = {})
+// A read-only view of one recorded column, kept alive by the run that holds it:
+// the writers replay the same memory, so the arrays are not copies and cannot
+// be changed under them.
+template <class T> py::array_t<T> column(const std::vector<T>& values, const py::object& owner, std::size_t n,
+                                         std::vector<py::ssize_t> inner = {})
 {
     std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(n)};
     shape.insert(shape.end(), inner.begin(), inner.end());
-    return py::array_t<T>(shape);
-}
-
-void putVector(float* row, const Felkan::Vector3& v)
-{
-    row[0] = v.x;
-    row[1] = v.y;
-    row[2] = v.z;
+    py::array_t<T> array(shape, values.data(), owner);
+    array.attr("setflags")(py::arg("write") = false);
+    return array;
 }
 
 // One row per element and time, in the order the pass placed them.
-py::dict elementColumns(const GrowRun& run)
+py::dict elementColumns(const py::object& self)
 {
-    const std::vector<grow::ElementRow>& rows = run.record.elements;
-    const std::size_t n = rows.size();
-    auto time = column<double>(n);
-    auto plant = column<std::int32_t>(n);
-    auto axis = column<std::int32_t>(n);
-    auto parent = column<std::int32_t>(n);
-    auto kind = column<std::uint8_t>(n);
-    auto rank = column<std::int32_t>(n);
-    auto element = column<std::int32_t>(n);
-    auto category = column<std::int32_t>(n);
-    auto axisAge = column<float>(n);
-    auto internodeAge = column<float>(n);
-    auto length = column<double>(n);
-    auto diameter = column<double>(n);
-    auto position = column<float>(n, {3});
-    auto main = column<float>(n, {3});
-    auto frame = column<float>(n, {4, 4});
-    auto bend = column<double>(n);
-    auto twist = column<double>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const grow::ElementRow& e = rows[i];
-        const grow::AxisRow& a = run.record.axisOf(i);
-        const py::ssize_t r = static_cast<py::ssize_t>(i);
-        time.mutable_at(r) = e.time;
-        plant.mutable_at(r) = e.plant;
-        axis.mutable_at(r) = e.axis;
-        parent.mutable_at(r) = e.parent;
-        kind.mutable_at(r) = static_cast<std::uint8_t>(grow::kindCode(e.kind));
-        rank.mutable_at(r) = e.rank;
-        element.mutable_at(r) = e.element;
-        category.mutable_at(r) = a.category;
-        axisAge.mutable_at(r) = a.age;
-        internodeAge.mutable_at(r) = e.internodeAge;
-        length.mutable_at(r) = e.length;
-        diameter.mutable_at(r) = e.diameter;
-        putVector(position.mutable_data(r, 0), e.position);
-        putVector(main.mutable_data(r, 0), e.main);
-        std::copy(e.frame, e.frame + 16, frame.mutable_data(r, 0, 0));
-        bend.mutable_at(r) = e.bending;
-        twist.mutable_at(r) = e.torsion;
-    }
+    const ElementColumns& c = self.cast<const GrowRun&>().record.elements;
+    const std::size_t n = c.size();
     py::dict d;
-    d["time"] = time;
-    d["plant"] = plant;
-    d["axis"] = axis;
-    d["parent"] = parent;
-    d["kind"] = kind;
-    d["rank"] = rank;
-    d["element"] = element;
-    d["category"] = category;
-    d["axis_age"] = axisAge;
-    d["internode_age"] = internodeAge;
-    d["length"] = length;
-    d["diameter"] = diameter;
-    d["position"] = position;
-    d["main"] = main;
-    d["frame"] = frame;
-    d["bend"] = bend;
-    d["twist"] = twist;
+    d["time"] = column(c.time, self, n);
+    d["plant"] = column(c.plant, self, n);
+    d["axis"] = column(c.axis, self, n);
+    d["parent"] = column(c.parent, self, n);
+    d["kind"] = column(c.kind, self, n);
+    d["rank"] = column(c.rank, self, n);
+    d["element"] = column(c.element, self, n);
+    d["category"] = column(c.category, self, n);
+    d["axis_age"] = column(c.axisAge, self, n);
+    d["internode_age"] = column(c.internodeAge, self, n);
+    d["length"] = column(c.length, self, n);
+    d["diameter"] = column(c.diameter, self, n);
+    d["position"] = column(c.position, self, n, {3});
+    d["main"] = column(c.main, self, n, {3});
+    d["frame"] = column(c.frame, self, n, {4, 4});
+    d["bend"] = column(c.bend, self, n);
+    d["twist"] = column(c.twist, self, n);
     return d;
 }
 
 struct GrowRequest {
-    std::string parameterFile;
+    std::string parameterFile;   // the file the plug-in reads, or the name of `parameterText`
+    bool fromText;               // the plug-in reads `parameterText` from a file in memory
+    std::string parameterText;
     std::string plantFile;  // empty for the built-in plant
     std::vector<double> times;
     int plants;
@@ -154,10 +123,30 @@ std::unique_ptr<GrowRun> growStand(const GrowRequest& request)
                               std::to_string(request.maxElementRows) + "; grow fewer plants or times, or raise max_elements");
     }
 
+    // Room for every row the run can place, taken only as it is written.
+    run->record.elements.reserve(static_cast<std::size_t>(std::max(0LL, rows)));
+
     grow::LoadedPlugin loaded(request.pluginPath);
+    std::unique_ptr<MemoryFile> text;
+    if (request.fromText) {
+        text = std::make_unique<MemoryFile>("pemlo.param");
+        text->write(request.parameterText);
+        if (access(text->path().c_str(), R_OK) != 0) {
+            throw std::runtime_error("parameters in memory are read through " + text->path() +
+                                     ", which this system does not offer (no /proc?): write them with "
+                                     "params.write(path) and grow that file");
+        }
+    }
     // The run's own address is the owner under which its plug-in object registers and the pass notifies.
-    PemloPlugin* plugin = loaded.start(request.parameterFile, run.get());
-    copyParameters(*plugin, run->parameters.plugin());
+    const std::string parameterPath = text ? text->path() : request.parameterFile;
+    // The file as the plug-in will read it, read first by the model's reader, which says what is wrong with it.
+    run->parameters.plugin() = grow::readParameterFile(parameterPath);
+    {
+        CapturedStdout loadLine;
+        loaded.start(parameterPath, run.get());
+        run->log = loadLine.finish();
+    }
+    text.reset();
     grow::growRun(run->stand, run->times, run.get(), run->record);
     grow::SummaryCollector summary(run->stand);
     run->record.replay(summary);
@@ -187,6 +176,43 @@ std::vector<std::string> writeFormat(const GrowRun& run, const std::string& form
     return files.paths();
 }
 
+template <class T> py::array_t<T> movedArray(std::vector<T>&& values)
+{
+    auto* kept = new std::vector<T>(std::move(values));
+    py::capsule owner(kept, [](void* p) { delete static_cast<std::vector<T>*>(p); });
+    return py::array_t<T>({static_cast<py::ssize_t>(kept->size())}, {sizeof(T)}, kept->data(), owner);
+}
+
+// The element table as the CSV writer writes it, one 1-D array per column under
+// the CSV's names: ids int64, numbers float64, words as Python strings.
+py::dict tableColumns(const GrowRun& run)
+{
+    const grow::OutputFormat* csv = grow::findFormat("csv");
+    ElementTableColumns parsed;
+    {
+        std::ostream out(&parsed);
+        std::unique_ptr<grow::OutputWriter> writer = csv->make(run.context("", ""), {&out});
+        run.record.replay(*writer);
+        writer->finish();
+    }
+    py::dict d;
+    for (TableColumn& c : parsed.columns()) {
+        switch (c.kind) {
+            case TableColumn::integer: d[py::str(c.name)] = movedArray(std::move(c.integers)); break;
+            case TableColumn::real: d[py::str(c.name)] = movedArray(std::move(c.reals)); break;
+            case TableColumn::text: {
+                py::list words;
+                for (const std::string& w : c.words) words.append(py::str(w));
+                const py::object numpy = py::module_::import("numpy");
+                const py::object distinct = numpy.attr("array")(words, py::arg("dtype") = "object");
+                d[py::str(c.name)] = distinct.attr("__getitem__")(movedArray(std::move(c.codes)));
+                break;
+            }
+        }
+    }
+    return d;
+}
+
 }  // namespace
 
 void bindGrow(py::module_& m)
@@ -204,11 +230,12 @@ void bindGrow(py::module_& m)
         formats.append(py::make_tuple(f.name, py::tuple(files), f.description));
     }
     m.attr("FORMATS") = py::tuple(formats);
-    m.attr("BUILT_PLUGIN") = PEMLO_BUILT_PLUGIN;
     m.attr("MAX_ELEMENT_ROWS") = grow::defaultMaxElementRows;
 
     py::class_<GrowRun>(m, "_GrowRun")
         .def("columns", &elementColumns)
+        .def("table_columns", &tableColumns)
+        .def_readonly("log", &GrowRun::log)
         .def_readonly("times", &GrowRun::times)
         .def("summary_json",
              [](const GrowRun& r, const std::string& title) {
@@ -225,12 +252,16 @@ void bindGrow(py::module_& m)
     m.def(
         "_grow",
         [](std::string params, std::string plant, std::vector<double> times, int plants, std::string plugin,
-           long long maxElementRows) {
-            return growStand(GrowRequest{std::move(params), std::move(plant), std::move(times), plants,
-                                         std::move(plugin), maxElementRows});
+           long long maxElementRows, const py::object& text) {
+            const bool fromText = !text.is_none();
+            return growStand(GrowRequest{std::move(params), fromText,
+                                         fromText ? py::cast<std::string>(py::bytes(text)) : std::string(),
+                                         std::move(plant), std::move(times), plants, std::move(plugin),
+                                         maxElementRows});
         },
         py::arg("params"), py::arg("plant"), py::arg("times"), py::arg("plants"), py::arg("plugin"),
-        py::arg("max_elements"));
+        py::arg("max_elements"), py::arg("text") = py::none(),
+        "Grows the stand; with `text` (bytes) the plug-in reads that text, and `params` only names it.");
 }
 
 }  // namespace pemlo_python

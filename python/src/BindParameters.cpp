@@ -1,5 +1,9 @@
 // Python access to a parameter file's fields and to the plug-in's tables and laws, element by element over numpy arrays.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -7,15 +11,15 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include "plugin/ParameterFile.h"
+#include "model/ParameterEntries.h"
+#include "model/ParameterFile.h"
+#include "model/ParameterText.h"
 #include "python/src/Bindings.h"
-#include "plugin/ParameterEntries.h"
-#include "python/src/ParameterFields.h"
 #include "python/src/ParameterSet.h"
-#include "python/src/ParameterText.h"
-#include "python/src/ShrinkLaw.h"
+#include "tools/check/EntryNotes.h"
 
 namespace py = pybind11;
+using namespace pybind11::literals;
 
 namespace pemlo_python {
 
@@ -71,15 +75,117 @@ std::vector<couple> tablePoints(const py::object& given, int entry)
     return points;
 }
 
-void setTable(ParameterSet& set, int entry, const py::object& given)
+int tableEntry(const std::string& name);
+
+// More than a full turn: as radians a leaf's angle rarely reaches it, as degrees it is common.
+constexpr float largestLikelyRadians = 6.2831855f;
+
+void putTable(ParameterSet& set, int entry, std::vector<couple> points)
 {
-    std::vector<couple> points = tablePoints(given, entry);
     // An angle table holds what a file's degrees can give, so that writing it
     // and reading it back keeps every bit.
     if (parameterEntry(entry).angles) {
-        for (couple& p : points) p.y = nearestFileRadians(p.y);
+        for (couple& p : points) p.y = model::nearestFileRadians(p.y);
     }
     (set.plugin().*parameterEntry(entry).tableField).points = std::move(points);
+}
+
+// A bare assignment to an angle table takes radians, as the getter gives them;
+// values that look like degrees are refused rather than taken as radians.
+void setTable(ParameterSet& set, int entry, const py::object& given)
+{
+    std::vector<couple> points = tablePoints(given, entry);
+    const bool fromTable = py::isinstance(given, tableType);
+    if (parameterEntry(entry).angles && !fromTable) {
+        float largest = 0.0f;
+        for (const couple& p : points) {
+            if (std::isfinite(p.y)) largest = std::max(largest, std::fabs(p.y));
+        }
+        if (largest > largestLikelyRadians) {
+            const std::string name = parameterEntryField(entry);
+            std::ostringstream value;
+            value << largest;
+            throw py::value_error(name + ": a value of " + value.str() +
+                                  " looks like degrees, but " + name + " = (ages, values) takes radians; say which: "
+                                  "params.set_table('" + name + "', ages, degrees=[...]) or params.set_table('" +
+                                  name + "', ages, radians=[...])");
+        }
+    }
+    putTable(set, entry, std::move(points));
+}
+
+// set_table(name, ages, values=None, *, degrees=None, radians=None): an angle
+// table in the unit named, any other table from its values.
+void setTableIn(ParameterSet& set, const std::string& name, const py::object& ages, const py::object& values,
+                const py::object& degrees, const py::object& radians)
+{
+    const int entry = tableEntry(name);
+    const bool angles = parameterEntry(entry).angles;
+    const int given = !values.is_none() + !degrees.is_none() + !radians.is_none();
+    if (angles && (given != 1 || !values.is_none())) {
+        throw py::type_error(name + " holds angles: give them as degrees=[...] or as radians=[...], one of the two");
+    }
+    if (!angles && (given != 1 || values.is_none())) {
+        throw py::type_error(name + " holds no angles: give its values as values=[...] (or as the third argument)");
+    }
+    const py::object& chosen = !values.is_none() ? values : !degrees.is_none() ? degrees : radians;
+    std::vector<couple> points = tablePoints(py::make_tuple(ages, chosen), entry);
+    // Degrees become radians exactly as the reader makes them of a file's value.
+    if (!degrees.is_none()) {
+        for (couple& p : points) p.y = model::radiansFromFile(p.y);
+    }
+    putTable(set, entry, std::move(points));
+}
+
+// One row per value: a number or category on a row of its own (pair 0, no
+// age), a table's pairs one to a row; angles in degrees, as the file writes them.
+py::dict longTable(const ParameterSet& s)
+{
+    std::vector<std::int64_t> entries;
+    std::vector<std::int64_t> pairs;
+    std::vector<double> ages;
+    std::vector<double> values;
+    py::list fields;
+    py::list units;
+    const model::Parameters& p = s.plugin();
+    for (int entry = 1; entry <= parameterEntryCount; ++entry) {
+        const ParameterEntry& e = parameterEntry(entry);
+        const py::str field(parameterEntryField(entry));
+        const py::str unit(entryNotes(entry).unit);
+        const auto row = [&](std::int64_t pair, double age, double value) {
+            entries.push_back(entry);
+            pairs.push_back(pair);
+            ages.push_back(age);
+            values.push_back(value);
+            fields.append(field);
+            units.append(unit);
+        };
+        switch (e.kind) {
+            case EntryKind::category: row(0, std::nan(""), static_cast<double>(p.*e.categoryField)); break;
+            case EntryKind::number: row(0, std::nan(""), p.*e.numberField); break;
+            case EntryKind::table: {
+                const std::vector<couple>& points = (p.*e.tableField).points;
+                for (std::size_t i = 0; i < points.size(); ++i) {
+                    double value = points[i].y;
+                    if (e.angles) {
+                        const std::optional<float> written = model::fileDegrees(points[i].y);
+                        value = written ? *written : points[i].y * (180.0 / 3.14159265358979323846);
+                    }
+                    row(static_cast<std::int64_t>(i + 1), points[i].x, value);
+                }
+                break;
+            }
+        }
+    }
+    const py::object asArray = py::module_::import("numpy").attr("array");
+    py::dict d;
+    d["entry"] = py::array_t<std::int64_t>(static_cast<py::ssize_t>(entries.size()), entries.data());
+    d["field"] = asArray(fields, "dtype"_a = "object");
+    d["pair"] = py::array_t<std::int64_t>(static_cast<py::ssize_t>(pairs.size()), pairs.data());
+    d["age"] = py::array_t<double>(static_cast<py::ssize_t>(ages.size()), ages.data());
+    d["value"] = py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
+    d["unit"] = asArray(units, "dtype"_a = "object");
+    return d;
 }
 
 int tableEntry(const std::string& name)
@@ -130,7 +236,7 @@ template <class... Arrays> void requireBroadcast(const Arrays&... arrays)
     py::module_::import("numpy").attr("broadcast")(arrays...);
 }
 
-using Law = float (PemloPlugin::*)(int, float, float, float, float);
+using Law = float (model::Parameters::*)(int, float, float, float, float) const;
 
 // A law element by element; neither law reads the category, so 0 serves.
 void bindLaw(py::class_<ParameterSet>& c, const char* name, Law law, const char* doc)
@@ -139,7 +245,7 @@ void bindLaw(py::class_<ParameterSet>& c, const char* name, Law law, const char*
         name,
         [law](ParameterSet& s, FloatArray position, FloatArray elemLength, FloatArray axisLength, FloatArray age) {
             requireBroadcast(position, elemLength, axisLength, age);
-            PemloPlugin& p = s.plugin();
+            const model::Parameters& p = s.plugin();
             return py::vectorize([&p, law](float sv, float l, float L, float a) { return (p.*law)(0, sv, l, L, a); })(
                 position, elemLength, axisLength, age);
         },
@@ -169,7 +275,9 @@ void bindFields(py::class_<ParameterSet>& c)
                     name, [m = f.tableField](const ParameterSet& s) { return tableObject(s.plugin().*m); },
                     [entry](ParameterSet& s, const py::object& v) { setTable(s, entry, v); },
                     f.angles
-                        ? "Table(ages, values), values in radians; set with (ages, values) or an (n, 2) array"
+                        ? "Table(ages, values), values in radians; set with set_table(name, ages, degrees=... or "
+                          "radians=...), or with (ages, radians) or an (n, 2) array (values that look like "
+                          "degrees are refused)"
                         : "Table(ages, values); set with (ages, values) or an (n, 2) array");
                 break;
         }
@@ -181,8 +289,10 @@ void bindFields(py::class_<ParameterSet>& c)
 void bindParameters(py::module_& m)
 {
     const py::object namedtuple = py::module_::import("collections").attr("namedtuple");
-    tableType = namedtuple("Table", "ages values").release();
-    reportType = namedtuple("ReadReport", "stop entry field line word message entries_read").release();
+    // Named as the package shows them, not after the module that made them.
+    tableType = namedtuple("Table", "ages values", "module"_a = "pemlo").release();
+    reportType =
+        namedtuple("ReadReport", "stop entry field line word message entries_read", "module"_a = "pemlo").release();
     m.attr("ReadReport") = reportType;
     m.attr("Table") = tableType;
     m.attr("GEOM_LENGTH") = static_cast<int>(GEOM_LENGTH);
@@ -216,39 +326,48 @@ gives what it holds after reading one.)");
     c.def("__copy__", &ParameterSet::copy);
     c.def("__deepcopy__", [](const ParameterSet& s, const py::object&) { return s.copy(); });
     c.def(
-        "_file_bytes", [](const ParameterSet& s) { return py::bytes(parameterText(s.plugin(), s.labels)); },
+        "_file_bytes", [](const ParameterSet& s) { return py::bytes(model::parameterText(s.plugin(), s.labels)); },
         "the parameter file's bytes, which the plug-in reads back to the same bits");
     c.def(
         "__eq__",
         [](const ParameterSet& a, const py::object& b) -> py::object {
             if (!py::isinstance<ParameterSet>(b)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-            return py::bool_(sameParameters(a.plugin(), py::cast<const ParameterSet&>(b).plugin()));
+            return py::bool_(model::sameParameters(a.plugin(), py::cast<const ParameterSet&>(b).plugin()));
         },
         "the same bits in every field");
     c.attr("__hash__") = py::none();
     bindFields(c);
 
-    bindLaw(c, "bending", &PemloPlugin::computeBending,
+    bindLaw(c, "bending", &model::Parameters::computeBending,
             "The plug-in's bending angle (radians, float32) of each element, arguments broadcast as numpy does.\n"
             "IndexError with the plug-in's message when a table it reads is empty.");
-    bindLaw(c, "torsion", &PemloPlugin::computeTorsion,
+    bindLaw(c, "torsion", &model::Parameters::computeTorsion,
             "The plug-in's torsion angle (radians, float32) of each element, arguments broadcast as numpy does.\n"
             "IndexError with the plug-in's message when a table it reads is empty.");
     c.def(
         "table",
         [](ParameterSet& s, const std::string& name, FloatArray ages) {
-            Pemloparameter& table = s.plugin().*parameterEntry(tableEntry(name)).tableField;
+            const Pemloparameter& table = s.plugin().*parameterEntry(tableEntry(name)).tableField;
             return py::vectorize([&table](float x) { return table.getValue(x); })(ages);
         },
         py::arg("name"), py::arg("ages"),
         "The plug-in's look-up of the table `name` (float32) at each age; IndexError when it is empty.");
+    c.def("set_table", &setTableIn, py::arg("name"), py::arg("ages"), py::arg("values") = py::none(), py::kw_only(),
+          py::arg("degrees") = py::none(), py::arg("radians") = py::none(),
+          "Sets the table `name` from its ages and values: an angle table (bendAngle, torsionAngle,\n"
+          "tillerAngle) from degrees=[...] (converted as the reader converts a file's degrees) or\n"
+          "radians=[...], any other table from values=[...].");
+    c.def("to_dict", &longTable,
+          "Every value as a long table, one 1-D array per column: entry, field, pair (0 for a number or\n"
+          "category, from 1 for a table's pairs), age (NaN off a table), value (angles in degrees, as the\n"
+          "file writes them; categories as float64, exact to 2**53) and unit. pandas.DataFrame takes it.");
     c.def(
         "shrink",
         [](ParameterSet& s, const py::object& kind, FloatArray age, DoubleArray value) {
             const geomType k = shrinkKind(kind);
             requireBroadcast(age, value);
-            ShrinkLaw law(s.plugin());
-            return py::vectorize([&law, k](float a, double v) { return law(k, a, v); })(age, value);
+            const model::Parameters& p = s.plugin();
+            return py::vectorize([&p, k](float a, double v) { return p.shrunk(k, a, v); })(age, value);
         },
         py::arg("kind"), py::arg("age"), py::arg("value"),
         "The length ('length') or diameter ('diameter') the plug-in leaves for a leaf element whose internode\n"

@@ -1,18 +1,14 @@
-// A plug-in object built for its parameters, with what reading its file gave: labels and the read report.
+// A parameter set as Python holds it: the model's parameters, with what reading its file gave: labels and the read report.
 #include "python/src/ParameterSet.h"
 
 #include <algorithm>
 #include <sstream>
 
-#include "plugin/ParameterFile.h"
-#include "python/src/ParameterFields.h"
+#include "model/ParameterFile.h"
 
 namespace pemlo_python {
 
 namespace {
-
-// The handlers of these objects register under this owner, which no pass notifies.
-char parametersOwner;
 
 // By ParameterReadStop, the names pemlo-check's JSON report gives them.
 const char* const stopNames[] = {"complete", "cannotOpen", "readError", "endOfFile", "notANumber", "outOfRange"};
@@ -40,20 +36,11 @@ int stopLine(const std::string& text, const ParameterReadReport& report)
 
 }  // namespace
 
-ParameterSet::ParameterSet()
-{
-    std::istringstream nothing;
-    ParameterReadReport report;
-    object = std::make_unique<PemloPlugin>(nothing, &parametersOwner, report);
-}
-
 ParameterSet ParameterSet::fromBytes(const std::string& path, const std::string& bytes)
 {
     ParameterSet set;
     std::istringstream in(bytes);
-    ParameterReadReport report;
-    PemloPlugin read(in, &parametersOwner, report);
-    copyParameters(read, set.plugin());
+    const ParameterReadReport report = readParameters(in, set.plugin());
     set.path = path;
     for (const ParameterEntryTrace& trace : report.labels) {
         if (trace.entry >= 1 && trace.entry <= parameterEntryCount) set.labels[trace.entry] = trace.label;
@@ -70,7 +57,7 @@ ParameterSet ParameterSet::fromBytes(const std::string& path, const std::string&
 ParameterSet ParameterSet::copy() const
 {
     ParameterSet twin;
-    copyParameters(plugin(), twin.plugin());
+    twin.object = object;
     twin.path = path;
     twin.labels = labels;
     twin.outcome = outcome;

@@ -1,12 +1,10 @@
-// A plug-in object built for its parameters, with what reading its file gave: labels and the read report.
+// A parameter set as Python holds it: the model's parameters, with what reading its file gave: labels and the read report.
 #ifndef PEMLO_PYTHON_PARAMETER_SET_H
 #define PEMLO_PYTHON_PARAMETER_SET_H
 
-#include <memory>
 #include <string>
 
-#include "plugin/Pemlo.h"
-#include "python/src/ParameterText.h"
+#include "model/ParameterText.h"
 
 namespace pemlo_python {
 
@@ -23,22 +21,23 @@ struct ReadOutcome {
 class ParameterSet {
 public:
     // The fields the plug-in holds before it reads a file.
-    ParameterSet();
-    // Reads the bytes of the file `path` with the plug-in's own reader; never
-    // throws for a bad file.
+    ParameterSet() = default;
+    // Reads the bytes of the file `path` with the model's reader, the plug-in's
+    // own; never throws for a bad file.
     static ParameterSet fromBytes(const std::string& path, const std::string& bytes);
 
     ParameterSet copy() const;
 
-    PemloPlugin& plugin() { return *object; }
-    const PemloPlugin& plugin() const { return *object; }
+    // What the plug-in holds after reading the file.
+    model::Parameters& plugin() { return object; }
+    const model::Parameters& plugin() const { return object; }
 
     std::string path;      // the file read, empty for one built in memory
-    EntryLabels labels;    // as they stood in the file
+    model::EntryLabels labels;    // as they stood in the file
     ReadOutcome outcome;
 
 private:
-    std::unique_ptr<PemloPlugin> object;
+    model::Parameters object;
 };
 
 }  // namespace pemlo_python

@@ -1,20 +1,123 @@
 // A run of the demo host as its pass sent it, kept to hand out as columns and to replay into writers.
 #include "python/src/RecordedRun.h"
 
+#include <algorithm>
+
+#include "host/Matrix4.h"
+#include "tools/grow/GrowthPass.h"
+
 namespace pemlo_python {
+
+// Every field of a row is recorded or rebuilt below; a row that grows a field
+// must be recorded here too, or the writers would replay it unset.
+static_assert(sizeof(grow::ElementRow) == 264, "ElementRow changed: record its new fields in ElementColumns");
+
+namespace {
+
+void put(std::vector<float>& column, const Felkan::Vector3& v)
+{
+    column.push_back(v.x);
+    column.push_back(v.y);
+    column.push_back(v.z);
+}
+
+Felkan::Vector3 take(const std::vector<float>& column, std::size_t i)
+{
+    return Felkan::Vector3(column[3 * i], column[3 * i + 1], column[3 * i + 2]);
+}
+
+}  // namespace
+
+void ElementColumns::reserve(std::size_t n)
+{
+    for (auto* c : {&time, &length, &diameter, &bend, &twist, &hostLength, &hostDiameter, &bendSum, &twistSum}) {
+        c->reserve(n);
+    }
+    for (auto* c : {&plant, &axis, &parent, &rank, &element, &category}) c->reserve(n);
+    kind.reserve(n);
+    axisAge.reserve(n);
+    internodeAge.reserve(n);
+    for (auto* c : {&position, &main, &hostMain, &hostNormal}) c->reserve(3 * n);
+    frame.reserve(16 * n);
+}
+
+void ElementColumns::append(const grow::ElementRow& e, const grow::AxisRow& a)
+{
+    time.push_back(e.time);
+    plant.push_back(e.plant);
+    axis.push_back(e.axis);
+    parent.push_back(e.parent);
+    kind.push_back(static_cast<std::uint8_t>(grow::kindCode(e.kind)));
+    rank.push_back(e.rank);
+    element.push_back(e.element);
+    category.push_back(a.category);
+    axisAge.push_back(a.age);
+    internodeAge.push_back(e.internodeAge);
+    length.push_back(e.length);
+    diameter.push_back(e.diameter);
+    put(position, e.position);
+    put(main, e.main);
+    frame.insert(frame.end(), e.frame, e.frame + 16);
+    bend.push_back(e.bending);
+    twist.push_back(e.torsion);
+    hostLength.push_back(e.hostLength);
+    hostDiameter.push_back(e.hostDiameter);
+    bendSum.push_back(e.bendingSum);
+    twistSum.push_back(e.torsionSum);
+    put(hostMain, e.hostMain);
+    put(hostNormal, e.hostNormal);
+}
+
+grow::ElementRow ElementColumns::row(std::size_t i, const grow::AxisRow& a) const
+{
+    grow::ElementRow r;
+    r.axisRow = &a;
+    r.time = a.time;
+    r.plant = a.plant;
+    r.axis = a.axis;
+    r.parent = a.parent;
+    r.kind = a.kind;
+    r.rank = a.rank;
+    r.element = element[i];
+    r.internodeAge = internodeAge[i];
+    r.length = length[i];
+    r.diameter = diameter[i];
+    r.hostLength = hostLength[i];
+    r.hostDiameter = hostDiameter[i];
+    std::copy(frame.begin() + static_cast<std::ptrdiff_t>(16 * i), frame.begin() + static_cast<std::ptrdiff_t>(16 * i + 16),
+              r.frame);
+    const float* f = r.frame;
+    const Felkan::Matrix4 placed(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12], f[13],
+                                 f[14], f[15]);
+    r.position = placed.getTranslation();
+    r.main = placed.getMainVector();
+    r.normal = placed.getNormalVector();
+    r.third = placed.getThirdVector();
+    r.tip = grow::elementTip(placed, r.length);
+    r.hostMain = take(hostMain, i);
+    r.hostNormal = take(hostNormal, i);
+    r.bending = bend[i];
+    r.torsion = twist[i];
+    r.bendingSum = bendSum[i];
+    r.torsionSum = twistSum[i];
+    return r;
+}
 
 void RecordedRun::replay(grow::ElementSink& sink) const
 {
+    const grow::AxisRow* current = nullptr;
     for (const Event& e : events) {
         switch (e.kind) {
             case Event::beginTime: sink.beginTime(e.time, static_cast<int>(e.index)); break;
-            case Event::axis: sink.axis(axes[static_cast<std::size_t>(e.index)]); break;
-            case Event::element: {
-                grow::ElementRow row = elements[static_cast<std::size_t>(e.index)];
-                row.axisRow = &axes[elementAxis[static_cast<std::size_t>(e.index)]];
-                sink.element(row);
+            case Event::axis:
+                current = &axes[static_cast<std::size_t>(e.index)];
+                sink.axis(*current);
                 break;
-            }
+            case Event::elements:
+                for (long long i = e.index; i < e.index + e.count; ++i) {
+                    sink.element(elements.row(static_cast<std::size_t>(i), *current));
+                }
+                break;
             case Event::endAxis: sink.endAxis(axes[static_cast<std::size_t>(e.index)]); break;
             case Event::endTime: sink.endTime(e.time); break;
         }

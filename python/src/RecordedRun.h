@@ -3,48 +3,75 @@
 #define PEMLO_PYTHON_RECORDED_RUN_H
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "tools/grow/ElementSink.h"
 
 namespace pemlo_python {
 
+// The elements as the columns Python receives, one entry (or 3, or 16) per
+// element, plus the few figures the writers read that no column holds. A row
+// is rebuilt from them exactly: the directions, the base and the tip come from
+// the frame as the pass itself took them, the identity from the axis.
+struct ElementColumns {
+    void reserve(std::size_t n);
+    void append(const grow::ElementRow& e, const grow::AxisRow& axis);
+    grow::ElementRow row(std::size_t i, const grow::AxisRow& axis) const;
+    std::size_t size() const { return length.size(); }
+
+    std::vector<double> time;
+    std::vector<std::int32_t> plant, axis, parent, rank, element, category;
+    std::vector<std::uint8_t> kind;
+    std::vector<float> axisAge, internodeAge;
+    std::vector<double> length, diameter;
+    std::vector<float> position, main;  // 3 an element
+    std::vector<float> frame;           // 16 an element, row by row
+    std::vector<double> bend, twist;
+    // For the writers only.
+    std::vector<double> hostLength, hostDiameter, bendSum, twistSum;
+    std::vector<float> hostMain, hostNormal;  // 3 an element
+};
+
 class RecordedRun : public grow::ElementSink {
 public:
-    void beginTime(double time, int timeIndex) override { events.push_back({Event::beginTime, time, timeIndex}); }
+    // Room for `expectedElements` rows (an upper bound is fine: room never written takes no memory).
+    explicit RecordedRun(std::size_t expectedElements = 0) { elements.reserve(expectedElements); }
+
+    void beginTime(double time, int timeIndex) override { events.push_back({Event::beginTime, time, timeIndex, 0}); }
     void axis(const grow::AxisRow& a) override
     {
         axes.push_back(a);
-        events.push_back({Event::axis, 0.0, static_cast<long long>(axes.size() - 1)});
+        events.push_back({Event::axis, 0.0, static_cast<long long>(axes.size() - 1), 0});
     }
     void element(const grow::ElementRow& e) override
     {
-        elements.push_back(e);
-        elementAxis.push_back(axes.size() - 1);
-        events.push_back({Event::element, 0.0, static_cast<long long>(elements.size() - 1)});
+        if (events.empty() || events.back().kind != Event::elements) {
+            events.push_back({Event::elements, 0.0, static_cast<long long>(elements.size()), 0});
+        }
+        elements.append(e, axes.back());
+        ++events.back().count;
     }
     void endAxis(const grow::AxisRow&) override
     {
-        events.push_back({Event::endAxis, 0.0, static_cast<long long>(axes.size() - 1)});
+        events.push_back({Event::endAxis, 0.0, static_cast<long long>(axes.size() - 1), 0});
     }
-    void endTime(double time) override { events.push_back({Event::endTime, time, 0}); }
+    void endTime(double time) override { events.push_back({Event::endTime, time, 0, 0}); }
 
     // Sends `sink` the same calls in the same order.
     void replay(grow::ElementSink& sink) const;
 
-    const grow::AxisRow& axisOf(std::size_t element) const { return axes[elementAxis[element]]; }
-
     std::vector<grow::AxisRow> axes;
-    std::vector<grow::ElementRow> elements;  // their axisRow is set again on replay
+    ElementColumns elements;
 
 private:
     struct Event {
-        enum Kind { beginTime, axis, element, endAxis, endTime } kind;
+        enum Kind { beginTime, axis, elements, endAxis, endTime } kind;
         double time;
-        long long index;
+        long long index;  // the axis; for elements, the first
+        long long count;  // elements only: how many follow, all of the last axis sent
     };
     std::vector<Event> events;
-    std::vector<std::size_t> elementAxis;
 };
 
 }  // namespace pemlo_python

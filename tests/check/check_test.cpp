@@ -26,6 +26,7 @@
 #include "tests/support/ScratchFolderTest.h"
 #include "tools/check/Check.h"
 #include "tools/check/CheckedFile.h"
+#include "tools/check/EntryNotes.h"
 #include "tools/check/Findings.h"
 #include "tools/check/JsonReport.h"
 #include "tools/check/Plot.h"
@@ -172,8 +173,25 @@ TEST_F(CheckTest, EachSuspiciousFileGivesItsFindingWithLevelEntryLineAndColumn)
          "the label 'zone_centre' is not the usual 'zone_center'", 1},
         {"label beyond 4 KiB", exampleWithLine(1, longLabel + " 3"), L::error, leafMaxCategoryEntry, 1, 1,
          "5000 bytes long, more than the 4 KiB", 1},
-        {"angles in radians", exampleWith(6, 8, {"0 0", "20 0.8", "60 1.57"}), L::note, bendAngleEntry, 5, 1,
+        {"angles in radians", exampleWith(6, 8, {"0 0", "20 0.8", "60 1.57"}), L::warning, bendAngleEntry, 5, 1,
          "they look like radians", 1},
+        // A forgotten entry is named; the labels read out of place after it are not listed one by one.
+        {"entry left out", exampleWith(16, 16, {}), L::error, torsionPeakEntry, 16, 1,
+         "torsion_peak is missing: the entries after it are shifted", 1},
+        {"two entries left out", exampleWith(15, 16, {}), L::error, torsionStartEntry, 15, 1,
+         "torsion_start and torsion_peak are missing: the entries after them are shifted", 1},
+        {"optional entry left out between others", exampleWith(25, 25, {}), L::error, shrinkDurationEntry, 25, 1,
+         "shrink_duration is missing", 1},
+        {"comment line", exampleWith(3, 3, {"# the bending zone", "zone_center 0.4"}), L::error,
+         bendZoneCenterEntry, 3, 1, "comments are not allowed: the reader takes '# the bending zone'", 1},
+        {"comment after a value", exampleWithLine(3, "zone_center 0.4 #middle"), L::error, bendZoneShareEntry, 3,
+         17, "comments are not allowed", 1},
+        {"comment where a number stands", exampleWithLine(3, "zone_center # 0.4"), L::error, bendZoneCenterEntry,
+         3, 13, "comments are not allowed", 1},
+        {"comment after the last entry", exampleHead(27, {"# end of file"}), L::warning, 0, 28, 1,
+         "comments are not allowed, but here it does no harm", 1},
+        {"comment past where reading stopped", exampleWith(3, 4, {"zone_center abc", "# note", "zone_share 0.7"}),
+         L::error, bendZoneCenterEntry, 3, 13, "the word 'abc' stands where the value", 1},
         {"text after the last entry", exampleHead(27, {"", "comment here"}), L::warning, 0, 29, 1,
          "'comment'", 1},
         {"label without its value", exampleHead(23, {"shrink_start"}), L::warning, shrinkStartEntry, 24, 1,
@@ -228,6 +246,43 @@ TEST_F(CheckTest, EachSuspiciousFileGivesItsFindingWithLevelEntryLineAndColumn)
         if (c.column > 0) {
             EXPECT_EQ(match->column, c.column) << c.name;
         }
+    }
+}
+
+TEST_F(CheckTest, LeafRangeOverTheHostPlantsStemOrTillersIsAWarning)
+{
+    const HostPlant withTillers{"the plant", 1, 2, true};
+    const HostPlant withoutTillers{"the plant", 1, 2, false};
+    struct Case {
+        const char* name;
+        std::string text;
+        const HostPlant* plant;
+        const char* says;  // empty: no warning
+    };
+    const Case cases[] = {
+        {"the example", exampleHead(27), &withTillers, ""},
+        {"no plant given", exampleWithLine(2, "leaf_min 1"), nullptr, ""},
+        {"stem and tillers", exampleWithLine(2, "leaf_min 1"), &withTillers,
+         "the leaf range 1 to 3 takes in the main stem's category 1 and the tillers' category 2 of the plant"},
+        {"tillers", exampleWithLine(2, "leaf_min 2"), &withTillers, "takes in the tillers' category 2 of"},
+        {"a plant without tillers", exampleWithLine(2, "leaf_min 2"), &withoutTillers, ""},
+        {"leaf range not read", exampleHead(1), &withTillers, ""},
+    };
+    for (const Case& c : cases) {
+        const CheckedFile file = checkText("case.param", c.text);
+        const std::vector<Finding> findings = findProblems(file, c.plant);
+        const auto match = std::find_if(findings.begin(), findings.end(), [](const Finding& f) {
+            return f.message.find("the leaf range") != std::string::npos;
+        });
+        if (*c.says == '\0') {
+            EXPECT_EQ(match, findings.end()) << c.name << "\n" << printedFindings(file, findings);
+            continue;
+        }
+        ASSERT_NE(match, findings.end()) << c.name << "\n" << printedFindings(file, findings);
+        EXPECT_NE(match->message.find(c.says), std::string::npos) << c.name << ": " << match->message;
+        EXPECT_EQ(match->level, FindingLevel::warning) << c.name;
+        EXPECT_EQ(match->entry, leafMinCategoryEntry) << c.name;
+        EXPECT_EQ(match->line, 2) << c.name;
     }
 }
 
@@ -355,7 +410,7 @@ TEST_F(CheckTest, PrintedAndJsonValuesEqualWhatStartPluginBuilds)
         const nlohmann::ordered_json json = reportAsJson(file, findProblems(file));
         const nlohmann::ordered_json& values = json["values"];
         const std::unique_ptr<PemloPlugin> built(StartPlugin(path, &owner));
-        const PemloPlugin& p = *built;
+        const model::Parameters p = parametersOf(*built);
 
         const struct {
             const char* name;
@@ -443,7 +498,7 @@ TEST_F(CheckTest, ReferenceDocumentListsEveryEntryAsTheReaderKnowsIt)
                            : e.kind == EntryKind::table  ? "table"
                                                          : "number";
         EXPECT_EQ(cells[3], std::string(kind) + (e.optional ? ", optional" : "")) << line;
-        EXPECT_EQ(cells[4], e.unit) << line;
+        EXPECT_EQ(cells[4], entryNotes(next).unit) << line;
         ++next;
     }
     EXPECT_EQ(next, parameterEntryCount + 1) << "entries found in the document";
@@ -549,7 +604,7 @@ TEST_F(CheckTest, MidribBendsTowardTheGroundAsTheHostGrowsIt)
     // A leaf bent by 300 degrees in all: the host's turns stop at the downward
     // vertical, where a plain sum of the angles would curl the leaf upward again.
     const CheckedFile file = checkText("bent", exampleWith(5, 8, {"bend_angle 1", "0 300"}));
-    PemloPlugin& plugin = *file.plugin;
+    const model::Parameters& plugin = *file.plugin;
     const double insertion = 40.0 * 3.14159265358979323846 / 180.0;
     const auto right = midribPoints(plugin, 60.0f, insertion);
     const auto left = midribPoints(plugin, 60.0f, -insertion);
@@ -626,8 +681,8 @@ TEST_F(CheckTest, PlotIsWrittenWholeUnderItsNameAndNeverOverTheInput)
     const Case refused[] = {
         {"a pipe", (dir / "pipe").string(), "not a regular file"},
         {"a link to a pipe, as /dev/stdout is", (dir / "pipe-link.svg").string(), "not a regular file"},
-        {"the input itself", input, "would overwrite the parameter file"},
-        {"the input by another path", (dir / "sub" / ".." / "plant.param").string(), "would overwrite"},
+        {"the input itself", input, "it is the input file"},
+        {"the input by another path", (dir / "sub" / ".." / "plant.param").string(), "it is the input file"},
         {"a folder that is not there", (dir / "no" / "plot.svg").string(), "cannot write the plot"},
     };
     for (const Case& c : refused) {
@@ -645,6 +700,11 @@ TEST_F(CheckTest, ExitStatusTellsCleanFileErrorsAndBadUsage)
     const std::string program = PEMLO_CHECK_PROGRAM;
     const std::string broken = write("broken.param", exampleHead(10));
     const std::string svg = (dir / "out.svg").string();
+    const std::string warned = write("warned.param", exampleWithLine(4, "zone_share 1.25"));
+    const std::string overTillers = write("over-tillers.param", exampleWithLine(2, "leaf_min 2"));
+    const std::string noTillers = write("no-tillers.json", R"({"tillers": {"count": 0}})");
+    const std::string tillers = write("tillers.json", R"({"tillers": {"count": 2}})");
+    const std::string badPlant = write("bad.json", R"({"tillers": {"count": "three"}})");
     struct Case {
         const char* name;
         std::string arguments;
@@ -666,6 +726,15 @@ TEST_F(CheckTest, ExitStatusTellsCleanFileErrorsAndBadUsage)
         {"plot over the file checked", "--plot '" + broken + "' '" + broken + "'", 2},
         {"plot that cannot be written",
          "--plot '" + (dir / "no" / "such" / "dir.svg").string() + "' '" + examplePath + "'", 2},
+        {"warnings only", "'" + warned + "'", 0},
+        {"warnings only, strict", "--strict '" + warned + "'", 1},
+        {"example, strict", "--strict '" + examplePath + "'", 0},
+        {"errors, strict", "--strict '" + broken + "'", 1},
+        {"leaf range over the demo plant's tillers, strict", "--strict '" + overTillers + "'", 1},
+        {"the same for a plant without tillers", "--strict --plant '" + noTillers + "' '" + overTillers + "'", 0},
+        {"the same for a plant with them", "--strict --plant '" + tillers + "' '" + overTillers + "'", 1},
+        {"plant file not there", "--plant '" + (dir / "absent.json").string() + "' '" + examplePath + "'", 2},
+        {"plant file that is no plant", "--plant '" + badPlant + "' '" + examplePath + "'", 2},
     };
     for (const Case& c : cases) EXPECT_EQ(runStatus(program + " " + c.arguments), c.status) << c.name;
     EXPECT_TRUE(fs::exists(svg));

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/HostMidrib.h"
-#include "plugin/Pemlo.h"
+#include "model/Parameters.h"
 #include "tools/check/CheckedFile.h"
 #include "tools/check/LeafShapeFindings.h"
 #include "tools/check/Plot.h"
@@ -62,7 +62,7 @@ TEST(LeafShapeFindings, TheModelsHostDrawingIsTheMidribThePluginsHandlerGives)
     // its plane from the fast law.
     const CheckedFile file = checkText("bent", fileWith("zone_center 0.5\nzone_share 0.7\nbend_angle 2\n0 20\n60 "
                                                         "170\nzone_length 2\n0 0.4\n60 0.2\n"));
-    PemloPlugin& p = *file.plugin;
+    const model::Parameters& p = *file.plugin;
     for (float age : {10.0f, 45.0f, 60.0f}) {
         for (double lean : {20.0, 40.0, -30.0}) {
             const double fromUpright = lean * 3.141592653589793 / 180.0;

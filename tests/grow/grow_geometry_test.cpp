@@ -5,8 +5,10 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "plugin/Pemlo.h"
+#include "tools/grow/PlantDescription.h"
 #include "tools/grow/PlantPlan.h"
 #include "tools/grow/PluginLoader.h"
 #include "tools/grow/Snapshot.h"
@@ -57,8 +59,8 @@ TEST_F(GrowGeometry, TheExampleTablesAreTheOnesTheSummaryReads)
         double age, bend, twist;
     } cases[] = {{0, 0, 0}, {10, 22.5, 30}, {20, 45, 60}, {40, 67.5, 120}, {60, 90, 180}, {80, 90, 180}};
     for (const Case& c : cases) {
-        EXPECT_NEAR(grow::tableAt(plugin->bendAngle.points, c.age) / degree, c.bend, 1e-4) << "age " << c.age;
-        EXPECT_NEAR(grow::tableAt(plugin->torsionAngle.points, c.age) / degree, c.twist, 1e-4) << "age " << c.age;
+        EXPECT_NEAR(plugin->bendAngle.getValue(static_cast<float>(c.age)) / degree, c.bend, 1e-4) << "age " << c.age;
+        EXPECT_NEAR(plugin->torsionAngle.getValue(static_cast<float>(c.age)) / degree, c.twist, 1e-4) << "age " << c.age;
     }
 }
 
@@ -102,8 +104,8 @@ TEST_F(GrowGeometry, LeafTotalBendAndTwistFollowTheTablesAtTheLeafAge)
             for (int i = 0; i < a.elements; ++i) elementBend += s.elements[a.firstElement + i].bending;
             EXPECT_NEAR(turn.bending, elementBend, 1e-4) << where;
             EXPECT_NEAR(turn.torsion, turn.elementTorsion, 1e-4) << where;
-            EXPECT_NEAR(turn.bending, grow::tableAt(plugin->bendAngle.points, a.age), 2.0 * largestBend + 1e-5) << where;
-            EXPECT_NEAR(turn.torsion, grow::tableAt(plugin->torsionAngle.points, a.age), 2.0 * largestTwist + 1e-5)
+            EXPECT_NEAR(turn.bending, plugin->bendAngle.getValue(static_cast<float>(a.age)), 2.0 * largestBend + 1e-5) << where;
+            EXPECT_NEAR(turn.torsion, plugin->torsionAngle.getValue(static_cast<float>(a.age)), 2.0 * largestTwist + 1e-5)
                 << where;
             ++leaves;
         }
@@ -111,8 +113,10 @@ TEST_F(GrowGeometry, LeafTotalBendAndTwistFollowTheTablesAtTheLeafAge)
     EXPECT_GT(leaves, 50);
 }
 
-TEST_F(GrowGeometry, StemAndTillersStayStraight)
+TEST_F(GrowGeometry, StemStaysStraightAndTillersTurnUpright)
 {
+    const double upturn = grow::PlantDescription().tillerUpturn * degree;
+    int turned = 0;
     for (double t : times) {
         const grow::Snapshot s = grownAt(t);
         for (const grow::AxisRecord& a : s.axes) {
@@ -122,12 +126,72 @@ TEST_F(GrowGeometry, StemAndTillersStayStraight)
                 const grow::ElementRecord& e = s.elements[a.firstElement + i];
                 const std::string where =
                     "time " + std::to_string(t) + ", " + grow::describeAxis(*plan, a.axis) + ", element " + std::to_string(i);
-                EXPECT_TRUE(e.main == first.main) << where;
-                EXPECT_TRUE(e.normal == first.normal) << where;
                 EXPECT_EQ(e.length, e.hostLength) << where;
+                if (a.kind == grow::AxisKind::mainStem) {
+                    EXPECT_TRUE(e.main == first.main) << where;
+                    EXPECT_TRUE(e.normal == first.normal) << where;
+                    continue;
+                }
+                if (i == 0) continue;
+                // Each element leans less than the one before, by the upturn or as far as the vertical.
+                const double before = std::acos(double(s.elements[a.firstElement + i - 1].main.z));
+                const double lean = std::acos(double(e.main.z));
+                EXPECT_NEAR(lean, std::max(0.0, before - upturn), 1e-5) << where;
+                ++turned;
             }
         }
     }
+    EXPECT_GT(turned, 20);
+}
+
+TEST_F(GrowGeometry, TheDefaultRunKeepsEveryOrganAboveTheGround)
+{
+    // The ribbons' edges too, not only the midribs.
+    for (double t : {10.0, 20.0, 35.0, 50.0, 70.0, 90.0}) {
+        const grow::Snapshot s = grownAt(t);
+        for (const grow::AxisRecord& a : s.axes) {
+            for (int i = 0; i < a.elements; ++i) {
+                const grow::ElementRecord& e = s.elements[a.firstElement + i];
+                const double halfWidth = 0.5 * e.diameter * std::hypot(double(e.normal.z), double(e.third.z));
+                EXPECT_GE(double(e.position.z) - halfWidth, 0.0)
+                    << "time " << t << ", " << grow::describeAxis(*plan, a.axis) << ", element " << i;
+                EXPECT_GE(double(e.tip.z), 0.0) << "time " << t << ", " << grow::describeAxis(*plan, a.axis);
+            }
+        }
+    }
+}
+
+TEST_F(GrowGeometry, LeafSizesFollowThePlantFilesRanks)
+{
+    const grow::PlantDescription plant;
+    const grow::Snapshot s = grownAt(90.0, &strangerOwner);  // nothing shrinks
+    std::vector<double> mainStemLeaves;
+    for (const grow::AxisRecord& a : s.axes) {
+        if (a.kind != grow::AxisKind::leaf) continue;
+        const grow::AxisPlan& p = (*plan)[a.axis];
+        double length = 0.0;
+        double widest = 0.0;
+        for (int i = 0; i < a.elements; ++i) {
+            length += s.elements[a.firstElement + i].length;
+            widest = std::max(widest, s.elements[a.firstElement + i].diameter);
+        }
+        // A tiller grown from main-stem phytomer p takes for its leaf k the main stem's rank p + k.
+        const int rank = p.phytomer + 1 + ((*plan)[p.parent].kind == grow::AxisKind::tiller ? (*plan)[p.parent].phytomer + 1 : 0);
+        const std::string where = grow::describeAxis(*plan, a.axis);
+        ASSERT_EQ(a.elements, plant.leafElements) << where;
+        EXPECT_NEAR(length, plant.leafLength.at(rank), 1e-9 * length) << where;
+        EXPECT_LE(widest, plant.leafWidth.at(rank)) << where;
+        EXPECT_GT(widest, 0.9 * plant.leafWidth.at(rank)) << where;
+        EXPECT_NEAR(p.insertionAngle, plant.leafInsertionAngle.at(rank) * degree, 1e-12) << where;
+        if ((*plan)[p.parent].kind == grow::AxisKind::mainStem) mainStemLeaves.push_back(length);
+    }
+    // Rising up the stem to a peak below the top, the last ones shorter.
+    ASSERT_EQ(mainStemLeaves.size(), std::size_t(plant.mainStemPhytomers));
+    const auto peak = std::max_element(mainStemLeaves.begin(), mainStemLeaves.end()) - mainStemLeaves.begin();
+    EXPECT_GT(peak, 2);
+    EXPECT_LT(peak, plant.mainStemPhytomers - 1);
+    for (long k = 1; k <= peak; ++k) EXPECT_GT(mainStemLeaves[k], mainStemLeaves[k - 1]) << "rank " << k + 1;
+    for (std::size_t k = peak + 1; k < mainStemLeaves.size(); ++k) EXPECT_LT(mainStemLeaves[k], mainStemLeaves[k - 1]);
 }
 
 TEST_F(GrowGeometry, LeafPastTheShrinkAgeIsShorterAndNarrowerByTheRatios)
@@ -174,7 +238,7 @@ TEST_F(GrowGeometry, TillerLeansByTheAnsweredInsertionAngle)
     for (const grow::AxisRecord& a : s.axes) {
         if (a.kind != grow::AxisKind::tiller) continue;
         ASSERT_TRUE(a.answered[grow::insertionAngleQuery]);
-        EXPECT_FLOAT_EQ(a.answers[grow::insertionAngleQuery], float(grow::tableAt(plugin->tillerAngle.points, a.age)));
+        EXPECT_FLOAT_EQ(a.answers[grow::insertionAngleQuery], float(plugin->tillerAngle.getValue(static_cast<float>(a.age))));
         const Felkan::Vector3& main = s.elements[a.firstElement].main;
         EXPECT_NEAR(std::acos(double(main.z)), a.answers[grow::insertionAngleQuery], 1e-5);
         ++tillers;

@@ -1,6 +1,8 @@
 // pemlo-grow's files read back by readers that are not ours, and each element traced from the table into every file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -13,6 +15,7 @@
 
 #include "tests/grow/GrowRun.h"
 #include "tools/grow/Mesh.h"
+#include "tools/grow/PlantDescription.h"
 
 namespace {
 
@@ -366,6 +369,292 @@ TEST_F(GrowOutputs, SummaryJsonCountsWhatTheTableHolds)
     EXPECT_EQ(answers[0]["unit"], "deg");
     // The printed summary names the queries next to their answers.
     EXPECT_NE(result->out.find("78, tiller insertion angle"), std::string::npos) << result->out;
+}
+
+// The table's columns by name, each row's cells as numbers.
+struct NamedTable {
+    std::map<std::string, std::size_t> column;
+    std::vector<std::vector<double>> rows;
+    double at(std::size_t row, const std::string& name) const { return rows[row][column.at(name)]; }
+};
+
+NamedTable readNamedTable(const fs::path& file)
+{
+    std::istringstream csv(readFile(file));
+    std::string header;
+    std::getline(csv, header);
+    NamedTable table;
+    const std::vector<std::string> names = cellsOf(header);
+    for (std::size_t i = 0; i < names.size(); ++i) table.column[names[i]] = i;
+    for (std::string line; std::getline(csv, line);) {
+        std::vector<double> cells;
+        for (const std::string& c : cellsOf(line)) cells.push_back(c == "main stem" || c == "tiller" || c == "leaf" ? 0.0 : std::stod(c));
+        table.rows.push_back(cells);
+    }
+    return table;
+}
+
+struct D3 {
+    double x, y, z;
+};
+D3 cross(const D3& a, const D3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double dot(const D3& a, const D3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+D3 unit(const D3& a)
+{
+    const double n = std::sqrt(dot(a, a));
+    return {a.x / n, a.y / n, a.z / n};
+}
+D3 rotated(const D3& v, const D3& k, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle), d = dot(k, v) * (1.0 - c);
+    const D3 kv = cross(k, v);
+    return {v.x * c + kv.x * s + k.x * d, v.y * c + kv.y * s + k.y * d, v.z * c + kv.z * s + k.z * d};
+}
+
+TEST_F(GrowOutputs, TheTablesNormalsAndAngleSumsRebuildEachLeafFrame)
+{
+    ASSERT_EQ(result->status, 0) << result->err;
+    const NamedTable t = readNamedTable(out("elements.csv"));
+    const double degree = 3.14159265358979323846 / 180.0;
+    auto vec = [&](std::size_t r, const std::string& name) {
+        return D3{t.at(r, name + "_x"), t.at(r, name + "_y"), t.at(r, name + "_z")};
+    };
+    int rebuilt = 0;
+    for (std::size_t r = 0; r < t.rows.size(); ++r) {
+        const std::string where = "row " + std::to_string(r + 2);
+        if (t.at(r, "kind") != 2) {
+            // The plug-in turns leaves only; a tiller's turn toward the vertical is the host's own.
+            EXPECT_EQ(t.at(r, "bending_sum_deg"), 0.0) << where;
+            EXPECT_EQ(t.at(r, "torsion_sum_deg"), 0.0) << where;
+            continue;
+        }
+        if (t.at(r, "element") == 0) {
+            EXPECT_EQ(t.at(r, "bending_sum_deg"), t.at(r, "bending_deg")) << where;
+            EXPECT_EQ(t.at(r, "torsion_sum_deg"), t.at(r, "torsion_deg")) << where;
+            continue;
+        }
+        // The element before on the same axis, then this one's bend and twist from the sums.
+        ASSERT_EQ(t.at(r - 1, "element") + 1, t.at(r, "element")) << where;
+        const double bend = (t.at(r, "bending_sum_deg") - t.at(r - 1, "bending_sum_deg")) * degree;
+        const double twist = (t.at(r, "torsion_sum_deg") - t.at(r - 1, "torsion_sum_deg")) * degree;
+        EXPECT_NEAR(bend, t.at(r, "bending_deg") * degree, 1e-9) << where;
+        EXPECT_NEAR(twist, t.at(r, "torsion_deg") * degree, 1e-9) << where;
+        const D3 m0 = unit(vec(r - 1, "main"));
+        const D3 n0 = unit(vec(r - 1, "normal"));
+        // Down about the horizontal line square to the element, then about the bent main direction.
+        const D3 k = unit(cross(m0, D3{0.0, 0.0, -1.0}));
+        const D3 m1 = rotated(m0, k, bend);
+        const D3 n1 = rotated(rotated(n0, k, bend), m1, twist);
+        const D3 m = vec(r, "main");
+        const D3 n = vec(r, "normal");
+        // The blade's face is square to both: main x normal, up to the frames' single-precision drift along a leaf.
+        const D3 face = vec(r, "face");
+        const D3 mn = cross(m, n);
+        EXPECT_NEAR(face.x, mn.x, 1e-5) << where;
+        EXPECT_NEAR(face.y, mn.y, 1e-5) << where;
+        EXPECT_NEAR(face.z, mn.z, 1e-5) << where;
+        EXPECT_NEAR(m.x, m1.x, 2e-6) << where;
+        EXPECT_NEAR(m.y, m1.y, 2e-6) << where;
+        EXPECT_NEAR(m.z, m1.z, 2e-6) << where;
+        EXPECT_NEAR(n.x, n1.x, 2e-6) << where;
+        EXPECT_NEAR(n.y, n1.y, 2e-6) << where;
+        EXPECT_NEAR(n.z, n1.z, 2e-6) << where;
+        ++rebuilt;
+    }
+    EXPECT_GT(rebuilt, 1000);
+}
+
+TEST_F(GrowOutputs, SummaryLeafAreaIsTheSumOfTheLeafFaces)
+{
+    ASSERT_EQ(result->status, 0) << result->err;
+    const Ply ply = readPly(out("plant.ply"));
+    std::map<std::string, double> faceArea;  // time -> leaf faces' area
+    for (const auto& f : ply.elements[1].records) {
+        if (f.at("kind")[0] != 2) continue;
+        char time[32];
+        std::snprintf(time, sizeof time, "%g", f.at("time")[0]);
+        faceArea[time] += f.at("area")[0];
+    }
+    const Json summary = Json::parse(readFile(out("summary.json")));
+    ASSERT_EQ(summary["times"].size(), 3u);
+    for (const Json& t : summary["times"]) {
+        char time[32];
+        std::snprintf(time, sizeof time, "%g", t["time"].get<double>());
+        const double area = t["leaf_area"];
+        ASSERT_GT(area, 0.0) << time;
+        EXPECT_NEAR(area, faceArea[time], 1e-6 * area) << time;
+        EXPECT_DOUBLE_EQ(t["leaf_area_per_plant"].get<double>(), area / 2.0) << time;
+        // The inclination classes share out the same area.
+        const Json& classes = t["leaf_inclination"]["classes"];
+        ASSERT_EQ(classes.size(), 9u);
+        double shares = 0.0;
+        double classArea = 0.0;
+        double lowest = 90.0;
+        double highest = 0.0;
+        for (const Json& c : classes) {
+            shares += c["share"].get<double>();
+            classArea += c["area"].get<double>();
+            if (c["area"].get<double>() > 0.0) {
+                lowest = std::min(lowest, c["from_deg"].get<double>());
+                highest = std::max(highest, c["to_deg"].get<double>());
+            }
+        }
+        EXPECT_NEAR(shares, 1.0, 1e-12) << time;
+        EXPECT_NEAR(classArea, area, 1e-9 * area) << time;
+        const double mean = t["leaf_inclination"]["mean_deg"];
+        EXPECT_GE(mean, lowest) << time;
+        EXPECT_LE(mean, highest) << time;
+    }
+    EXPECT_NE(result->out.find("leaf area per plant "), std::string::npos) << result->out;
+}
+
+TEST_F(GrowOutputs, PerTimeFilesHoldOneTimeEachAtTheOrigin)
+{
+    ASSERT_EQ(result->status, 0) << result->err;
+    const fs::path perTime = *dir / "per-time";
+    const RunResult r = runGrow({"--out", perTime.string(), "--formats", "ply,obj", "--per-time", "--plants", "2",
+                                 "--time", "20", "--time", "50", "--time", "90"},
+                                *dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Ply all = readPly(out("plant.ply"));
+    for (const char* time : {"20", "50", "90"}) {
+        const Ply one = readPly(perTime / ("plant-t" + std::string(time) + ".ply"));
+        std::vector<double> expected;
+        for (const auto& f : all.elements[1].records) {
+            char label[32];
+            std::snprintf(label, sizeof label, "%g", f.at("time")[0]);
+            if (label == std::string(time)) expected.push_back(f.at("area")[0]);
+        }
+        std::vector<double> areas;
+        for (const auto& f : one.elements[1].records) {
+            EXPECT_EQ(f.at("time")[0], std::stod(time));
+            areas.push_back(f.at("area")[0]);
+        }
+        EXPECT_EQ(areas, expected) << time;
+        // Each time stands where the first time stands in the file of all times.
+        double lowest = 1e30;
+        for (const auto& v : one.elements[0].records) lowest = std::min(lowest, v.at("x")[0]);
+        EXPECT_LT(lowest, 0.0) << time;
+
+        tinyobj::ObjReader reader;
+        tinyobj::ObjReaderConfig config;
+        config.triangulate = false;
+        const fs::path obj = perTime / ("plant-t" + std::string(time) + ".obj");
+        ASSERT_TRUE(reader.ParseFromFile(obj.string(), config)) << reader.Error();
+        EXPECT_EQ(reader.Warning(), "") << time;
+        EXPECT_EQ(reader.GetMaterials().size(), 3u) << time;
+        std::size_t faces = 0;
+        for (const auto& shape : reader.GetShapes()) faces += shape.mesh.num_face_vertices.size();
+        EXPECT_EQ(faces, one.elements[1].count) << time;
+    }
+    EXPECT_FALSE(fs::exists(perTime / "plant.ply"));
+    EXPECT_FALSE(fs::exists(perTime / "plant.obj"));
+}
+
+TEST(GrowExamples, TheMaizePlantGrowsAboveTheGroundWithItsPeakMidCanopy)
+{
+    const fs::path dir = freshFolder("maize");
+    const std::string plantFile = PEMLO_EXAMPLES_DIR "/maize-plant.json";
+    const RunResult r = runGrow({"--params", PEMLO_EXAMPLES_DIR "/maize.param", "--plant", plantFile, "--formats",
+                                 "csv,summary", "--out", (dir / "out").string()},
+                                dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+    // Its parameter file is clean, with the plant it is meant for.
+    const RunResult check = runCommand(quoted(PEMLO_CHECK_PROGRAM) + " --strict " + quoted(PEMLO_EXAMPLES_DIR "/maize.param") +
+                                           " --plant " + quoted(plantFile), dir);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("0 errors, 0 warnings, 0 notes"), std::string::npos) << check.out;
+    const Json summary = Json::parse(readFile(dir / "out" / "summary.json"));
+    for (const Json& t : summary["times"]) {
+        EXPECT_EQ(t["elements_below_ground"], 0) << t["time"];
+        EXPECT_EQ(t["axes"]["tiller"], 0) << t["time"];
+    }
+    // The main stem's leaves at the last time, by rank, against the file's lengths.
+    const grow::PlantDescription plant = grow::readPlantFile(plantFile);
+    const NamedTable t = readNamedTable(dir / "out" / "elements.csv");
+    std::vector<double> lengths(static_cast<std::size_t>(plant.mainStemPhytomers), 0.0);
+    for (std::size_t row = 0; row < t.rows.size(); ++row) {
+        if (t.at(row, "time") == 90.0 && t.at(row, "kind") == 2) lengths[std::size_t(t.at(row, "rank")) - 1] += t.at(row, "length");
+    }
+    std::size_t peak = 0;
+    for (std::size_t k = 0; k < lengths.size(); ++k) {
+        const double fileLength = plant.leafLength.at(int(k) + 1);
+        // Shrinking shortens a leaf by at most the file's length ratio.
+        EXPECT_LE(lengths[k], fileLength * (1.0 + 1e-6)) << "rank " << k + 1;
+        EXPECT_GE(lengths[k], 0.95f * fileLength * (1.0 - 1e-6)) << "rank " << k + 1;
+        if (lengths[k] > lengths[peak]) peak = k;
+    }
+    EXPECT_GT(peak, lengths.size() / 3) << "peak at rank " << peak + 1;
+    EXPECT_LT(peak, lengths.size() - 3) << "peak at rank " << peak + 1;
+    // Long blades: the longest more than ten times as long as it is wide.
+    EXPECT_GT(lengths[peak], 10.0 * plant.leafWidth.at(int(peak) + 1));
+    fs::remove_all(dir);
+}
+
+TEST(GrowExamples, SvgViewsFillTheirRoomForTallAndWidePlants)
+{
+    const fs::path dir = freshFolder("svg-layout");
+    const fs::path tall = dir / "tall.json";
+    std::ofstream(tall) << R"({"main_stem": {"phytomers": 30, "internode_length": {"ranks": [1, 4, 5, 30], "values": [0.15, 0.15, 2, 8]}}})";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"the built-in cereal", {}},
+        {"a tall plant", {"--plant", tall.string(), "--time", "200"}},
+        {"a maize spreading in one plane", {"--plant", PEMLO_EXAMPLES_DIR "/maize-plant.json", "--params", PEMLO_EXAMPLES_DIR "/maize.param"}},
+        {"a wide stand", {"--plants", "9", "--time", "90"}},
+    };
+    // The rect's width and height of the first element with `marker` in it.
+    const auto rectSize = [](const std::string& svg, const std::string& marker) {
+        const std::size_t at = svg.find(marker);
+        const std::size_t start = svg.rfind("<rect", at);
+        const std::string rect = svg.substr(start, svg.find("/>", start) - start);
+        const auto number = [&](const char* name) {
+            const std::size_t p = rect.find(std::string(" ") + name + "=\"");
+            return p == std::string::npos ? -1.0 : std::stod(rect.substr(p + std::strlen(name) + 3));
+        };
+        return std::pair<double, double>{number("width"), number("height")};
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        for (const char* a : {"--formats", "svg", "--out"}) args.push_back(a);
+        args.push_back((dir / "out").string());
+        const RunResult r = runGrow(args, dir);
+        ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err;
+        const std::string svg = readFile(dir / "out" / "plant.svg");
+        // The top view: a square of at least 200 px, whatever the plant's spread.
+        const auto [topW, topH] = rectSize(svg, "fill=\"#f1ede3\"");
+        EXPECT_EQ(topW, topH) << c.name;
+        EXPECT_GE(topW, 200.0) << c.name;
+        // The side view reaches its width limit, 420 px (the soil's width), or its
+        // height limit, 360 px (the panel: a 34 px header, the view, 44 px of labels).
+        const double soilW = rectSize(svg, "fill=\"#e9dcc3\"").first;
+        const double panelH = rectSize(svg, "rx=\"10\"").second;
+        EXPECT_GE(soilW, 170.0) << c.name;
+        EXPECT_TRUE(soilW > 419.99 || panelH > 34.0 + 360.0 + 44.0 - 0.01) << c.name << ": " << soilW << " x " << panelH;
+        // Two scale bars a time, one under each view's label.
+        std::size_t bars = 0;
+        for (std::size_t at = svg.find("length unit"); at != std::string::npos; at = svg.find("length unit", at + 1)) ++bars;
+        std::size_t panels = 0;
+        for (std::size_t at = svg.find("side view"); at != std::string::npos; at = svg.find("side view", at + 1)) ++panels;
+        EXPECT_EQ(bars, 2 * panels) << c.name;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(GrowExamples, PlantFileTextReadsBackToTheSameValues)
+{
+    const fs::path dir = freshFolder("plant-text");
+    for (const std::string& source : {std::string(), std::string(PEMLO_EXAMPLES_DIR "/maize-plant.json")}) {
+        const grow::PlantDescription plant = source.empty() ? grow::PlantDescription() : grow::readPlantFile(source);
+        const std::string text = grow::plantFileText(plant);
+        std::ofstream(dir / "again.json") << text;
+        EXPECT_EQ(grow::plantFileText(grow::readPlantFile((dir / "again.json").string())), text) << source;
+    }
+    fs::remove_all(dir);
 }
 
 TEST_F(GrowOutputs, SvgIsWellFormedAndLabelsEveryTime)

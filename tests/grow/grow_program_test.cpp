@@ -34,7 +34,15 @@ TEST(GrowProgram, RefusalsSayWhyAndLeaveNoOutput)
     const fs::path notJson = dir / "broken.json";
     std::ofstream(notJson) << "{\"plastochron\": ";
     const fs::path tooManyTillers = dir / "tillers.json";
-    std::ofstream(tooManyTillers) << R"({"tillers": {"count": 9}})";
+    std::ofstream(tooManyTillers) << R"({"tillers": {"count": 10}})";
+    const fs::path oldKey = dir / "old.json";
+    std::ofstream(oldKey) << R"({"leaf": {"element_length": 0.6}})";
+    const fs::path fallingRanks = dir / "ranks.json";
+    std::ofstream(fallingRanks) << R"({"leaf": {"length": {"ranks": [1, 5, 3], "values": [6, 20, 10]}}})";
+    const fs::path shortValues = dir / "values.json";
+    std::ofstream(shortValues) << R"({"leaf": {"width": {"ranks": [1, 5], "values": [0.5]}}})";
+    const fs::path badListValue = dir / "list.json";
+    std::ofstream(badListValue) << R"({"leaf": {"insertion_angle": [20, 200]}})";
 
     struct Case {
         const char* name;
@@ -55,11 +63,15 @@ TEST(GrowProgram, RefusalsSayWhyAndLeaveNoOutput)
         {"plant file that is not JSON", {"--plant", notJson.string()}, 1, {"broken.json", "is not valid JSON"}},
         {"tillers without phytomers to grow from", {"--plant", tooManyTillers.string()}, 1, {"\"tillers.count\"", "\"main_stem.phytomers\""}},
         {"missing plant file", {"--plant", (dir / "absent.json").string()}, 1, {"absent.json", "cannot be opened"}},
+        {"a key of earlier plant files", {"--plant", oldKey.string()}, 1, {"\"leaf.element_length\" is no longer read", "\"leaf.length\""}},
+        {"ranks that do not rise", {"--plant", fallingRanks.string()}, 1, {"\"leaf.length.ranks\" must be rising", "[1,5,3]"}},
+        {"ranks without a value each", {"--plant", shortValues.string()}, 1, {"\"leaf.width\" needs \"ranks\" and \"values\""}},
+        {"a value by rank out of range", {"--plant", badListValue.string()}, 1, {"\"leaf.insertion_angle\" must be", "[20,200]"}},
         {"negative time", {"--time", "-5"}, 2, {"--time", "--help"}},
         {"unknown flag", {"--frobnicate"}, 2, {"--frobnicate", "--help"}},
         {"flags that exclude each other", {"--no-plugin", "--plugin", "x.so"}, 2, {"--no-plugin", "--plugin"}},
         {"leaf elements out of range", {"--leaf-elements", "0"}, 2, {"--leaf-elements"}},
-        {"flags asking for more tillers than phytomers", {"--tillers", "9"}, 2, {"\"tillers.count\"", "9"}},
+        {"flags asking for more tillers than phytomers", {"--tillers", "10"}, 2, {"\"tillers.count\"", "10"}},
     };
     for (const Case& c : cases) {
         const fs::path out = dir / "out";
@@ -91,8 +103,8 @@ TEST(GrowProgram, StandWithoutThePluginCountsElementsPerSecond)
     const fs::path dir = freshFolder("stand");
     const RunResult r = runGrow({"--no-plugin", "--no-output", "--plants", "4", "--time", "90"}, dir);
     EXPECT_EQ(r.status, 0) << r.err;
-    // Four plants of 8 stem, 12 tiller and 20 x 30 leaf elements.
-    EXPECT_NE(r.out.find("geometry pass: 2480 elements on 96 axes of 4 plants"), std::string::npos) << r.out;
+    // Four plants of 10 stem, 3 x 5 tiller and 25 x 30 leaf elements.
+    EXPECT_NE(r.out.find("geometry pass: 3100 elements on 116 axes of 4 plants"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("elements/second"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("loading PemloPlugin"), std::string::npos) << r.out;
     fs::remove_all(dir);
@@ -323,6 +335,58 @@ TEST(GrowProgram, WarnsWhenNoAxisIsInTheLeafOrTillerRange)
         EXPECT_NE(r.err.find(words), std::string::npos) << words << "\n" << r.err;
     }
     EXPECT_EQ(r.err.find("tiller range"), std::string::npos) << r.err;
+    fs::remove_all(dir);
+}
+
+TEST(GrowProgram, CategoryWarningsFollowTheAxesThePlantHas)
+{
+    const fs::path dir = freshFolder("categories");
+    const std::string example = readFile(PEMLO_EXAMPLE_PARAMS);
+    const auto withRanges = [&](const std::string& name, const std::string& leaf, const std::string& tiller) {
+        std::string params = example;
+        const std::string leafRange = "leaf_max 3\nleaf_min 3\n";
+        params.replace(params.find(leafRange), leafRange.size(), leaf);
+        const std::string tillerRange = "tiller_max 2\ntiller_min 2\n";
+        params.replace(params.find(tillerRange), tillerRange.size(), tiller);
+        const fs::path file = dir / name;
+        std::ofstream(file) << params;
+        return file.string();
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> warnings;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"a plant without tillers and an empty tiller range",
+         {"--tillers", "0", "--params", withRanges("none.param", "leaf_max 3\nleaf_min 3\n", "tiller_max 0\ntiller_min 5\n")},
+         {},
+         {"tiller range", "warning"}},
+        {"a plant with tillers and an empty tiller range",
+         {"--params", withRanges("empty.param", "leaf_max 3\nleaf_min 3\n", "tiller_max 0\ntiller_min 5\n")},
+         {"falls in the parameter file's tiller range (none)"},
+         {"leaf range"}},
+        {"a leaf range that takes in the tillers and the main stem",
+         {"--params", withRanges("wide.param", "leaf_max 3\nleaf_min 1\n", "tiller_max 2\ntiller_min 2\n")},
+         {"leaf range (1 to 3) takes in the main stem's category 1 and the tillers' category 2: the plug-in bends, "
+          "twists and shrinks those axes as if they were leaves"},
+         {"tiller range"}},
+        {"the same range on a plant without tillers",
+         {"--tillers", "0", "--params", withRanges("wide.param", "leaf_max 3\nleaf_min 1\n", "tiller_max 2\ntiller_min 2\n")},
+         {"leaf range (1 to 3) takes in the main stem's category 1:"},
+         {"tillers' category", "tiller range"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        for (const char* a : {"--time", "50", "--formats", "csv", "--out"}) args.push_back(a);
+        args.push_back((dir / "out").string());
+        const RunResult r = runGrow(args, dir);
+        ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err;
+        for (const std::string& w : c.warnings) EXPECT_NE(r.err.find("warning: "), std::string::npos) << c.name;
+        for (const std::string& w : c.warnings) EXPECT_NE(r.err.find(w), std::string::npos) << c.name << ": " << w << "\n" << r.err;
+        for (const std::string& w : c.absent) EXPECT_EQ(r.err.find(w), std::string::npos) << c.name << ": " << w << "\n" << r.err;
+    }
     fs::remove_all(dir);
 }
 

@@ -38,3 +38,29 @@ def test_a_broken_file_gives_an_error_with_its_entry_and_line(param_file):
 def test_a_missing_file_is_a_finding(tmp_path):
     findings = pemlo.check(tmp_path / "missing.param")
     assert [f["level"] for f in findings] == ["error"]
+
+
+def test_the_leaf_range_is_held_against_the_plant(example, param_file, tmp_path):
+    """As pemlo-check --plant: pemlo-grow's own plant by default, a plant file when named."""
+    wide = param_file(example.read_text().replace("leaf_min 3", "leaf_min 2"))
+    no_tillers = tmp_path / "no-tillers.json"
+    no_tillers.write_text('{"tillers": {"count": 0}}')
+    for plant, warned in [(None, True), (no_tillers, False)]:
+        findings = pemlo.check(wide, plant=plant)
+        flags = [plant] if plant else []
+        printed = subprocess.run([os.environ["PEMLO_CHECK_PROGRAM"], "--json", *(["--plant", str(plant)] if plant else []),
+                                  str(wide)], capture_output=True, text=True, check=False).stdout
+        assert findings == json.loads(printed)["findings"]
+        assert any("takes in the tillers' category 2" in f["message"] for f in findings) == warned, flags
+    with pytest.raises(pemlo.PlantFileError):
+        pemlo.check(example, plant=tmp_path / "absent.json")
+
+
+def test_parameters_in_memory_are_checked_as_the_file_they_would_write(example, tmp_path):
+    params = pemlo.read(example)
+    assert pemlo.check(params) == pemlo.check(example) == []
+    params.set_table("bendAngle", [0, 20, 60], degrees=[0, 0.8, 1.57])  # radians given as degrees
+    params.write(tmp_path / "radians.param")
+    findings = pemlo.check(params)
+    assert findings == pemlo.check(tmp_path / "radians.param")
+    assert [f["level"] for f in findings] == ["warning"] and "look like radians" in findings[0]["message"]

@@ -6,6 +6,7 @@ import math
 import os
 import pathlib
 import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -95,7 +96,21 @@ def test_columns_hold_one_row_per_element_and_time(grown):
     assert np.any(e["bend"][leaves] != 0) and np.all(e["bend"][~leaves] == 0)
 
 
-@pytest.mark.filterwarnings("ignore::pemlo.GrowWarning")  # a plant without tillers leaves the tiller range empty
+def test_the_columns_are_the_run_the_writers_replay_and_cannot_be_changed(grown, host_output, tmp_path):
+    for name, column in grown.elements.items():
+        with pytest.raises(ValueError, match="read-only"):
+            column[0] = 0
+        assert not column.flags.writeable, name
+    # The columns outlive the result they came from, and a copy can be changed.
+    frame = pemlo.grow(EXAMPLE, times=[20]).elements["frame"]
+    assert frame[:, 3, 3].tolist() == [1.0] * len(frame)
+    changed = grown.elements["length"].copy()
+    changed[0] = 0
+    pemlo.write_csv(grown, tmp_path / "elements.csv")
+    assert (tmp_path / "elements.csv").read_bytes() == (host_output / "elements.csv").read_bytes()
+
+
+@pytest.mark.filterwarnings("error::pemlo.GrowWarning")  # a plant without tillers needs no tiller range
 def test_a_stand_and_a_plant_of_ones_own(example):
     stand = pemlo.grow(example, plant={"tillers": {"count": 0}, "main_stem": {"phytomers": 3}}, times=[40], plants=4)
     assert sorted(set(stand.elements["plant"].tolist())) == [0, 1, 2, 3]
@@ -113,7 +128,7 @@ def test_what_the_demo_host_warns_of_comes_as_a_warning(param_file):
 @pytest.mark.parametrize(
     "arguments, error",
     [
-        ({"params_path": "missing.param"}, FileNotFoundError),
+        ({"params": "missing.param"}, FileNotFoundError),
         ({"plant": {"tillers": {"count": -1}}}, pemlo.PlantFileError),
         ({"plant": {"no_such_key": 1}}, pemlo.PlantFileError),
         ({"plant": "missing.json"}, FileNotFoundError),
@@ -126,7 +141,7 @@ def test_what_the_demo_host_warns_of_comes_as_a_warning(param_file):
     ],
 )
 def test_bad_arguments_raise_clear_errors(example, arguments, error):
-    call = {"params_path": example, **arguments}
+    call = {"params": example, **arguments}
     with pytest.raises(error):
         pemlo.grow(**call)
 
@@ -135,3 +150,79 @@ def test_a_file_the_plugin_cannot_use_is_refused(param_file):
     with pytest.raises(pemlo.ParameterFileError, match="could not use its parameter file"):
         pemlo.grow(param_file("leaf_max 3\nleaf_min three\n"), times=[10])
     assert issubclass(pemlo.ParameterFileError, pemlo.PluginError)
+
+
+def test_the_table_is_the_csv_column_for_column(grown, tmp_path):
+    """to_pandas() has elements.csv's columns, names and order, one dtype per kind of value, and its values."""
+    pandas = pytest.importorskip("pandas")
+    frame = grown.to_pandas()
+    written = pandas.read_csv(pemlo.write_csv(grown, tmp_path / "elements.csv"), float_precision="round_trip")
+    assert list(frame.columns) == list(written.columns)
+    assert len(frame) == len(written) == len(grown)
+    ids = ["plant", "axis", "parent", "kind", "rank", "element", "category"]
+    assert {str(frame[c].dtype) for c in ids} == {"int64"}
+    assert frame["kind_name"].dtype == object and frame["kind_name"].tolist() == written["kind_name"].tolist()
+    assert {str(frame[c].dtype) for c in frame.columns if c not in ids + ["kind_name"]} == {"float64"}
+    for name in frame.columns:
+        if name != "kind_name":
+            np.testing.assert_array_equal(frame[name].to_numpy(), written[name].to_numpy(dtype=frame[name].dtype),
+                                          err_msg=name)
+    # Degrees where the CSV has them: the element's angles in radians, converted.
+    np.testing.assert_allclose(frame["bending_deg"], np.degrees(grown.elements["bend"]), rtol=1e-12, atol=1e-12)
+    assert grown.to_dict().keys() == set(frame.columns) and all(v.ndim == 1 for v in grown.to_dict().values())
+
+
+def same_run(a, b):
+    assert a.times == b.times
+    assert a.elements.keys() == b.elements.keys()
+    for name in a.elements:
+        np.testing.assert_array_equal(a.elements[name], b.elements[name], err_msg=name)
+    assert a.warnings == b.warnings
+
+
+def test_parameters_in_memory_grow_as_their_file_does(example, tmp_path):
+    params = pemlo.read(example)
+    from_memory = pemlo.grow(params, times=[35, 70])
+    from_file = pemlo.grow(example, times=[35, 70])
+    same_run(from_memory, from_file)
+    # Unchanged parameters keep their file's name, so the summary is the file's to the byte.
+    assert from_memory.summary == from_file.summary and from_memory.title == from_file.title
+    params.bendZoneShare = 0.35
+    params.set_table("torsionAngle", [0, 60], degrees=[0, 120])
+    changed = pemlo.grow(params, times=[35, 70])
+    params.write(tmp_path / "changed.param")
+    same_run(changed, pemlo.grow(tmp_path / "changed.param", times=[35, 70]))
+    assert "changed in memory" in changed.title and changed.summary["parameter_file"].endswith("(changed in memory)")
+    assert not np.array_equal(changed.elements["frame"], from_file.elements["frame"])
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["changed.param"]
+    params.bendZoneCenter = math.nan
+    with pytest.raises(ValueError, match="bendZoneCenter"):
+        pemlo.grow(params, times=[10])
+
+
+def test_the_load_line_goes_to_the_log_not_to_standard_output(example, capfd):
+    run = pemlo.grow(example, times=[20])
+    printed = capfd.readouterr()
+    assert printed.out == ""
+    assert run.log == f"loading PemloPlugin module with parameter {example}\n"
+    print("after the run")  # standard output is back where it was
+    assert capfd.readouterr().out == "after the run\n"
+    in_memory = pemlo.grow(pemlo.read(example), times=[20])
+    assert in_memory.log.startswith("loading PemloPlugin module with parameter ") and capfd.readouterr().out == ""
+
+
+def test_a_closed_standard_output_stays_closed_and_the_log_is_kept(example, tmp_path):
+    script = (
+        "import os, sys, pemlo\n"
+        "os.close(1)\n"
+        "run = pemlo.grow(sys.argv[1], times=[20])\n"
+        "try:\n"
+        "    os.fstat(1)\n"
+        "    state = 'open'\n"
+        "except OSError:\n"
+        "    state = 'closed'\n"
+        "open(sys.argv[2], 'w').write(state + '|' + run.log)\n"
+    )
+    result = tmp_path / "result.txt"
+    subprocess.run([sys.executable, "-c", script, str(example), str(result)], check=True, capture_output=True)
+    assert result.read_text() == f"closed|loading PemloPlugin module with parameter {example}\n"

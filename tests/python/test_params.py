@@ -24,6 +24,8 @@ EXAMPLE_SCALARS = {
     "lengthShrinkRatio": np.float32(0.9),
 }
 
+ANGLE_TABLES = ("bendAngle", "torsionAngle", "tillerAngle")
+
 # Angle tables in radians as the plug-in holds them (bits), the others as written.
 EXAMPLE_TABLES = {
     "bendAngle": ([0, 20, 60], [0x00000000, 0x3F490FDB, 0x3FC90FDB]),
@@ -127,7 +129,10 @@ def random_params(rng):
         else:
             n = int(rng.integers(0, 6))
             ages = np.array([finite_float() for _ in range(n)], dtype=np.float32)
-            setattr(params, name, (ages, rng.normal(0.0, 3.0, n)))
+            if name in ANGLE_TABLES:
+                params.set_table(name, ages, radians=rng.normal(0.0, 3.0, n))
+            else:
+                setattr(params, name, (ages, rng.normal(0.0, 3.0, n)))
     return params
 
 
@@ -205,3 +210,61 @@ def test_a_new_object_holds_what_the_plugin_holds_without_a_file():
     assert (params.shrinkStart, params.shrinkDuration, params.diamShrinkRatio, params.lengthShrinkRatio) == (
         999999.0, 0.0, 1.0, 1.0)
     assert all(getattr(params, name).ages.size == 0 for name in ("bendAngle", "tillerValue"))
+
+
+def test_angle_tables_are_set_in_the_unit_named(example):
+    read = pemlo.read(example)
+    params = pemlo.Params()
+    # Degrees convert as the reader converts a file's degrees: the same bits.
+    params.set_table("bendAngle", [0, 20, 60], degrees=[0, 45, 90])
+    assert float_bits(params.bendAngle.values).tolist() == float_bits(read.bendAngle.values).tolist()
+    params.set_table("torsionAngle", [0, 60], radians=[0, math.pi])
+    assert float_bits(params.torsionAngle.values).tolist() == float_bits(read.torsionAngle.values).tolist()
+    params.set_table("tillerValue", [0], [0.8])
+    assert params.tillerValue.values.tolist() == [np.float32(0.8)]
+    # A table copied from other parameters holds radians, whatever their size.
+    params.set_table("torsionAngle", [0, 60], degrees=[0, 720])
+    pemlo.Params().torsionAngle = params.torsionAngle
+    for call, error in [
+        (lambda: params.set_table("bendAngle", [0], [1.0]), TypeError),
+        (lambda: params.set_table("bendAngle", [0], degrees=[1.0], radians=[1.0]), TypeError),
+        (lambda: params.set_table("bendAngle", [0]), TypeError),
+        (lambda: params.set_table("tillerValue", [0], degrees=[1.0]), TypeError),
+        (lambda: params.set_table("noSuchTable", [0], [1.0]), ValueError),
+        (lambda: params.set_table("bendAngle", [0, 1], degrees=[1.0]), ValueError),
+    ]:
+        with pytest.raises(error):
+            call()
+
+
+@pytest.mark.parametrize("name", ANGLE_TABLES)
+def test_a_bare_assignment_of_degrees_is_refused(name):
+    params = pemlo.Params()
+    with pytest.raises(ValueError, match=f"{name}: a value of 90 looks like degrees.*set_table\\('{name}', ages, degrees="):
+        setattr(params, name, ([0, 20, 60], [0, 45, 90]))
+    assert getattr(params, name).ages.size == 0
+    setattr(params, name, ([0, 60], [0, 1.5]))  # radians, as before
+    assert getattr(params, name).values.tolist() == [0, np.float32(1.5)]
+
+
+def test_the_long_table_holds_every_value_in_the_files_units(example):
+    pandas = pytest.importorskip("pandas")
+    frame = pandas.DataFrame(pemlo.read(example).to_dict())
+    assert list(frame.columns) == ["entry", "field", "pair", "age", "value", "unit"]
+    assert [str(t) for t in frame.dtypes] == ["int64", "object", "int64", "float64", "float64", "object"]
+    bend = frame[frame.field == "bendAngle"]
+    assert bend.pair.tolist() == [1, 2, 3] and bend.age.tolist() == [0, 20, 60] and bend.value.tolist() == [0, 45, 90]
+    assert set(bend.unit) == {"degrees"}
+    share = frame[frame.field == "bendZoneShare"]
+    assert share.pair.tolist() == [0] and math.isnan(share.age.iloc[0]) and share.value.iloc[0] == np.float32(0.7)
+    assert sorted(set(frame.entry)) == list(range(1, 18))
+
+
+def test_the_package_names_its_types_and_version():
+    assert repr(pemlo.Table) == "<class 'pemlo.Table'>" and pemlo.Table.__module__ == "pemlo"
+    assert pemlo.ReadReport.__module__ == "pemlo"
+    import pathlib
+    import re
+
+    cmake = (pathlib.Path(__file__).resolve().parents[2] / "CMakeLists.txt").read_text()
+    assert pemlo.__version__ == re.search(r"project\(Pemlo VERSION ([0-9.]+)", cmake).group(1)

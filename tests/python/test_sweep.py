@@ -26,8 +26,8 @@ def test_a_process_pool_gives_every_point_in_grid_order(example, serial):
     rows = sweep.sweep(example, GRID, times=[40.0], plants=2, workers=2)
     assert rows == serial
     assert [(r["bendZoneShare"], r["torsionStart"]) for r in rows] == [(0.3, 0.1), (0.3, 0.4), (0.9, 0.1), (0.9, 0.4)]
-    # The varied fields change the plant: more of the bend in the zone lowers the leaves.
-    assert rows[0]["height"] != rows[2]["height"] and rows[0]["leaf_axes"] == rows[2]["leaf_axes"] > 0
+    # The varied fields change the plant: more of the bend in the zone draws the leaves in.
+    assert rows[0]["reach"] != rows[2]["reach"] and rows[0]["leaf_axes"] == rows[2]["leaf_axes"] > 0
 
 
 def test_two_workers_of_a_local_dask_cluster_give_the_same_table(example, serial, monkeypatch):
@@ -41,13 +41,25 @@ def test_two_workers_of_a_local_dask_cluster_give_the_same_table(example, serial
     assert rows == serial
 
 
-def test_the_command_line_writes_the_table(example, tmp_path):
+def test_the_command_line_writes_the_table_and_what_each_field_moves(example, tmp_path, capsys):
     out = tmp_path / "table.csv"
     assert sweep.main(["--params", str(example), "--vary", "bendZoneShare=0.5,0.7", "--vary", "torsionPeak=0.2:0.8:2",
                        "--time", "30", "--plants", "1", "--workers", "2", "--out", str(out)]) == 0
     lines = out.read_text().splitlines()
     assert lines[0].startswith("bendZoneShare,torsionPeak,main_stem_axes,tiller_axes,leaf_axes,")
     assert len(lines) == 5
+    printed = capsys.readouterr().out
+    # The peak moves where the leaf twists, not how far it twists in all.
+    assert "sweep: torsionPeak moves mean_mid_leaf_twist_deg most" in printed
+    assert "sweep: bendZoneShare moves " in printed and "changes none" not in printed
+
+
+def test_the_twist_peak_moves_the_twist_at_mid_leaf_and_not_the_whole_twist(example):
+    text = example.read_text()
+    early, late = (sweep.grow_point(text, {"torsionPeak": peak}, [40.0], 1) for peak in (0.2, 0.9))
+    assert early["mean_leaf_twist_deg"] == pytest.approx(late["mean_leaf_twist_deg"], rel=1e-2)
+    assert early["mean_mid_leaf_twist_deg"] > late["mean_mid_leaf_twist_deg"] + 5
+    assert early["mean_leaf_inclination_deg"] != late["mean_leaf_inclination_deg"]
 
 
 @pytest.mark.parametrize("grid", [{"bendZoneShare": [0.5]}, {"bendAngle": [1.0], "torsionPeak": [0.5]},

@@ -3,6 +3,7 @@
 #define PEMLO_TESTS_SUPPORT_SCRATCH_FOLDER_TEST_H
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,12 +11,13 @@
 
 class ScratchFolderTest : public testing::Test {
 protected:
-    // Named after the test, so that tests run side by side never share one.
+    // Named after the test and the process, so that tests run side by side (in
+    // one suite, or by several builds on one machine) never share one.
     void SetUp() override
     {
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
         dir = std::filesystem::path(testing::TempDir()) /
-              (std::string("pemlo_") + info->test_suite_name() + "_" + info->name());
+              (std::string("pemlo_") + info->test_suite_name() + "_" + info->name() + "_" + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }

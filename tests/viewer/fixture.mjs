@@ -60,7 +60,9 @@ function primitiveOf(elements) {
   const indices = [];
   // Each vertex attribute and the element field it carries.
   const idFields = { _PLANT: 'plant', _AXIS: 'axis', _PARENT: 'parent', _KIND: 'kind', _RANK: 'rank', _ELEMENT: 'element' };
-  const valueFields = { _LENGTH: 'length', _DIAMETER: 'diameter', _BEND: 'bend', _TWIST: 'twist', _AGE: 'age', _TIME: 'time' };
+  const valueFields = {
+    _LENGTH: 'length', _DIAMETER: 'diameter', _BEND: 'bend', _TWIST: 'twist', _BEND_SUM: 'bendSum', _TWIST_SUM: 'twistSum', _AGE: 'age', _TIME: 'time',
+  };
   const ids = Object.fromEntries(Object.keys(idFields).map((name) => [name, []]));
   const values = Object.fromEntries(Object.keys(valueFields).map((name) => [name, []]));
   for (const e of elements) {
@@ -142,12 +144,24 @@ class GlbBuilder {
   }
 }
 
+// Each element with its time and its axis's bend and twist up to and with it.
+function withSums(t) {
+  const sums = new Map();
+  return t.elements.map((e) => {
+    const key = `${e.plant}/${e.axis}`;
+    const [bend, twist] = sums.get(key) || [0, 0];
+    const sum = [bend + e.bend, twist + e.twist];
+    sums.set(key, sum);
+    return { ...e, time: t.time, bendSum: sum[0], twistSum: sum[1] };
+  });
+}
+
 // The fixture's GLB bytes: per time a node "t=<time>" with extras {time}, and
 // a mesh of two primitives, the stem's and the leaves'.
-export function fixtureGlb() {
+export function fixtureGlb(times = fixtureTimes) {
   const glb = new GlbBuilder();
-  fixtureTimes.forEach((t, i) => {
-    const elements = t.elements.map((e) => ({ ...e, time: t.time }));
+  times.forEach((t, i) => {
+    const elements = withSums(t);
     glb.json.meshes.push({
       name: `t=${t.time}`,
       primitives: [glb.primitive(elements.filter((e) => e.kind !== 2)), glb.primitive(elements.filter((e) => e.kind === 2))],
@@ -168,8 +182,8 @@ export function fixtureStandGlb(plants) {
   for (let p = 0; p < plants; ++p) {
     const dx = (p % side) * fixtureSpacing;
     const dz = Math.floor(p / side) * fixtureSpacing;
-    for (const e of last.elements) {
-      const placed = { ...e, plant: p, time: last.time };
+    for (const e of withSums(last)) {
+      const placed = { ...e, plant: p };
       if (e.box) placed.box = { ...e.box, dx, dz };
       else placed.quad = { ...e.quad, dx, dz };
       elements.push(placed);

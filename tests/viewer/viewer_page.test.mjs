@@ -6,7 +6,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { launchChromium, openPage, viewerPackage } from './browser.mjs';
-import { fixtureGlb, fixtureSummary } from './fixture.mjs';
+import { fixtureGlb, fixtureSummary, fixtureTimes } from './fixture.mjs';
 
 const { PNG } = viewerPackage('pngjs');
 const scratch = process.env.PEMLO_TEST_SCRATCH || path.resolve('viewer-scratch');
@@ -90,7 +90,7 @@ describe('the viewer page on a two-time fixture', () => {
     const last = await canvasPixels(page);
     assert.deepEqual(await tableRows(page, '#figures'), {
       'time': '20', 'plants': '1', 'axes': '3', 'main stem elements': '3', 'tiller elements': '0', 'leaf elements': '5',
-      'leaves': '2', 'tallest leaf bend': '40',
+      'elements drawn below the ground': '0', 'leaves': '2', 'tallest leaf bend': '40',
     });
     await page.focus('#time-slider');
     await page.keyboard.press('Home');
@@ -101,7 +101,7 @@ describe('the viewer page on a two-time fixture', () => {
     assert.ok(first.counts.leaf < last.counts.leaf, `leaf pixels at 10 ${first.counts.leaf}, at 20 ${last.counts.leaf}`);
     assert.deepEqual(await tableRows(page, '#figures'), {
       'time': '10', 'plants': '1', 'axes': '2', 'main stem elements': '2', 'tiller elements': '0', 'leaf elements': '2',
-      'leaves': '1', 'tallest leaf bend': '12.5',
+      'elements drawn below the ground': '0', 'leaves': '1', 'tallest leaf bend': '12.5',
     });
     assert.deepEqual(errors, []);
     await context.close();
@@ -126,19 +126,22 @@ describe('the viewer page on a two-time fixture', () => {
         name: 'tip of the lower leaf',
         ids: { plant: 0, axis: 1, element: 2 },
         rows: { 'plant': '0', 'axis': '1', 'parent axis': '0', 'kind': 'leaf', 'leaf rank': '1', 'element index': '2',
-                'length': '0.6', 'diameter': '0.3', 'bend': '40°', 'twist': '6.5°', 'axis age': '14' },
+                'length': '0.6', 'diameter': '0.3', 'bend': '40°', 'twist': '6.5°', 'leaf bend so far': '75°',
+                'leaf twist so far': '12.75°', 'axis age': '14' },
       },
       {
         name: 'base of the upper leaf',
         ids: { plant: 0, axis: 2, element: 0 },
         rows: { 'plant': '0', 'axis': '2', 'parent axis': '0', 'kind': 'leaf', 'leaf rank': '2', 'element index': '0',
-                'length': '0.7', 'diameter': '0.3', 'bend': '7.5°', 'twist': '-2°', 'axis age': '6' },
+                'length': '0.7', 'diameter': '0.3', 'bend': '7.5°', 'twist': '-2°', 'leaf bend so far': '7.5°',
+                'leaf twist so far': '-2°', 'axis age': '6' },
       },
       {
         name: 'middle of the main stem',
         ids: { plant: 0, axis: 0, element: 1 },
         rows: { 'plant': '0', 'axis': '0', 'parent axis': 'none', 'kind': 'main stem', 'leaf rank': '0', 'element index': '1',
-                'length': '0.6', 'diameter': '0.12', 'bend': '0°', 'twist': '0°', 'axis age': '20' },
+                'length': '0.6', 'diameter': '0.12', 'bend': '0°', 'twist': '0°', 'leaf bend so far': '0°',
+                'leaf twist so far': '0°', 'axis age': '20' },
       },
     ];
     for (const c of cases) {
@@ -166,14 +169,17 @@ describe('the viewer page on a two-time fixture', () => {
     await context.close();
   });
 
-  test('colours by bend, twist or age over the range of all times, with a ramp legend', async () => {
+  test('colours by a leaf\'s bend and twist so far, each element\'s, or age, over the range of all times, with a ramp legend', async () => {
     const { page, errors, context } = await openPage(browser, fixturePage);
     // The top of each range is the ramp's yellow end: the lower leaf's tip has the largest bend and twist, the stem the largest age.
     const leafTip = { plant: 0, axis: 1, element: 2 };
     const stem = { plant: 0, axis: 0, element: 1 };
     const cases = [
-      { mode: 'bend', labels: ['0°', 'bend', '40°'], yellow: leafTip, notYellow: stem },
-      { mode: 'twist', labels: ['-4°', 'twist', '6.5°'], yellow: leafTip, notYellow: stem },
+      // The sums add up each leaf's elements: 10 + 25 + 40 and 2 + 4.25 + 6.5 at the lower leaf's tip.
+      { mode: 'bend-sum', labels: ['0°', 'leaf bend so far', '75°'], yellow: leafTip, notYellow: stem },
+      { mode: 'twist-sum', labels: ['-6°', 'leaf twist so far', '12.75°'], yellow: leafTip, notYellow: stem },
+      { mode: 'bend', labels: ['0°', 'bend of each element', '40°'], yellow: leafTip, notYellow: stem },
+      { mode: 'twist', labels: ['-4°', 'twist of each element', '6.5°'], yellow: leafTip, notYellow: stem },
       { mode: 'age', labels: ['4', 'axis age', '20'], yellow: stem, notYellow: leafTip },
     ];
     const isYellow = ([r, g, b]) => r > 140 && g > 130 && b < 0.6 * g;
@@ -188,6 +194,66 @@ describe('the viewer page on a two-time fixture', () => {
     assert.deepEqual(await page.$$eval('#legend div', (d) => d.map((e) => e.textContent)), ['main stem', 'tiller', 'leaf']);
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     assert.ok(!isYellow(await pixelAtElement(page, leafTip)) && !isYellow(await pixelAtElement(page, stem)));
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('the address keeps the time, colour and camera, and a link to it reopens the same view', async () => {
+    const first = await openPage(browser, fixturePage);
+    const { page } = first;
+    await page.focus('#time-slider');
+    await page.keyboard.press('Home');
+    await page.selectOption('#colour-mode', 'twist-sum');
+    const at = await page.evaluate(() => window.pemloViewer.elementPosition({ plant: 0, axis: 1, element: 1 }));
+    await page.mouse.move(at.x, at.y);
+    await page.mouse.down();
+    await page.mouse.move(at.x - 90, at.y + 40, { steps: 6 });
+    await page.mouse.up();
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const hash = await page.evaluate(() => window.location.hash);
+    assert.match(hash, /^#t=10&colour=twist-sum&camera=(-?[\d.e-]+,){5}-?[\d.e-]+$/);
+    const shown = (await canvasPixels(page)).data;
+    const camera = await page.evaluate(() => window.pemloViewer.viewState().camera);
+    await first.context.close();
+
+    const again = await openPage(browser, `${fixturePage}${hash}`);
+    assert.equal(await again.page.textContent('#time-label'), 't = 10');
+    assert.equal(await again.page.inputValue('#colour-mode'), 'twist-sum');
+    const reopened = await again.page.evaluate(() => window.pemloViewer.viewState().camera);
+    reopened.forEach((v, i) => assert.ok(Math.abs(v - camera[i]) <= 1e-5 * (1 + Math.abs(camera[i])), `camera ${reopened} against ${camera}`));
+    const pixels = (await canvasPixels(again.page)).data;
+    assert.ok(differingPixels(pixels, shown) < pixels.length / 4 / 1000, 'the reopened view differs from the one linked');
+    assert.equal(await again.page.evaluate(() => window.location.hash), hash);
+    assert.deepEqual(again.errors, []);
+    await again.context.close();
+
+    // A fragment that names no time, mode or camera of this page leaves the start view.
+    const odd = await openPage(browser, `${fixturePage}#t=999&colour=%3Cb%3E&camera=1,2`);
+    assert.equal(await odd.page.textContent('#time-label'), 't = 20');
+    assert.equal(await odd.page.inputValue('#colour-mode'), 'kind');
+    assert.deepEqual(odd.errors, []);
+    await odd.context.close();
+  });
+
+  test('elements below the ground are marked in every colour mode', async () => {
+    const times = structuredClone(fixtureTimes);
+    // A third leaf at time 20 hanging below the ground, y = 0.
+    const sunk = { plant: 0, axis: 3, parent: 0, kind: 2, rank: 3, element: 0, length: 0.7, diameter: 0.3, bend: 3, twist: 1, age: 2,
+                   quad: { x0: 0.1, x1: 0.8, y: -0.3 } };
+    times[1].elements.push(sunk);
+    const { page, errors, context } = await openPage(browser, writePage('below-ground', { glb: fixtureGlb(times) }));
+    assert.equal((await tableRows(page, '#figures'))['elements drawn below the ground'], '1');
+    const isMagenta = ([r, g, b]) => r > 150 && b > 120 && g < 90;
+    for (const mode of ['kind', 'bend-sum', 'age']) {
+      await page.selectOption('#colour-mode', mode);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      assert.ok(isMagenta(await pixelAtElement(page, { plant: 0, axis: 3, element: 0 })), `${mode}: the sunk leaf is not marked`);
+      assert.ok(!isMagenta(await pixelAtElement(page, { plant: 0, axis: 1, element: 1 })), `${mode}: a leaf above the ground is marked`);
+      assert.ok((await page.textContent('#legend')).includes('below the ground'), mode);
+    }
+    await page.focus('#time-slider');
+    await page.keyboard.press('Home');
+    assert.equal((await tableRows(page, '#figures'))['elements drawn below the ground'], '0');
     assert.deepEqual(errors, []);
     await context.close();
   });
@@ -217,6 +283,17 @@ describe('pages with awkward content', () => {
     assert.equal(await page.title(), 'Plant </title><b>x</b>');
     assert.equal(await page.locator('#panel b, #panel i').count(), 0);
     assert.equal(await page.evaluate(() => window.pemloViewer.ready), true);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a name that opens an HTML comment and a script does not stop the page', async () => {
+    const name = '<!--<script>.param';
+    const html = writePage('comment', { title: '<!--<script>', parameterFile: name, summary: '{"note":"<!--<script>"}' });
+    const { page, errors, context } = await openPage(browser, html);
+    assert.equal(await page.evaluate(() => window.pemloViewer.ready), true);
+    assert.equal(await page.textContent('#parameter-file'), name);
+    assert.equal(await page.title(), '<!--<script>');
     assert.deepEqual(errors, []);
     await context.close();
   });
@@ -258,6 +335,14 @@ describe('the page pemlo-grow writes', () => {
     const figures = await tableRows(page, '#figures');
     assert.equal(figures.plants, '1');
     assert.equal(figures['elements below ground'], '0');
+    assert.equal(figures['elements drawn below the ground'], '0');
+    assert.ok(Number(figures['leaf area per plant']) > 0, JSON.stringify(figures));
+    // The axis queries' answers under a heading of their own, each row saying what is asked.
+    assert.equal(Object.keys(figures).some((label) => /one million|leaf zero|query/.test(label)), false, JSON.stringify(figures));
+    const answers = await tableRows(page, '#answers');
+    assert.match(answers['tiller axes, query 78'], /^\d+(\.\d+)?( to \d+(\.\d+)?)? deg$/);
+    assert.equal(answers['leaf axes, query 75'], '1000000');
+    assert.match(await page.getAttribute('#answers tr:first-child', 'title'), /\S/);
     await page.focus('#time-slider');
     await page.keyboard.press('ArrowLeft');
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));

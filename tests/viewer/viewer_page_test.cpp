@@ -45,10 +45,11 @@ TEST(ViewerPage, HoldsTheDataAndTheScriptOnce)
     const std::string page = out.str();
 
     EXPECT_EQ(between(page, "id=\"pemlo-glb\">", "</script>"), "Z2xURgIAAAA=");
-    EXPECT_EQ(between(page, "id=\"pemlo-summary\">", "</script>"), R"({"note":"<\/script>"})");
+    // No "<" at all in a data block: neither "</script" nor "<!--" can change how the page parses.
+    EXPECT_EQ(between(page, "id=\"pemlo-summary\">", "</script>"), R"({"note":"\u003c/script>"})");
     const std::string meta = between(page, "id=\"pemlo-page\">", "</script>");
-    EXPECT_NE(meta.find(R"("parameterFile":"leaf<\/script><b>.param")"), std::string::npos) << meta;
-    EXPECT_NE(meta.find(R"("title":"Plant <1> & \"2\"")"), std::string::npos) << meta;
+    EXPECT_NE(meta.find(R"("parameterFile":"leaf\u003c/script>\u003cb>.param")"), std::string::npos) << meta;
+    EXPECT_NE(meta.find(R"("title":"Plant \u003c1> & \"2\"")"), std::string::npos) << meta;
     EXPECT_NE(meta.find(R"({"name":"main stem","rgb":[)"), std::string::npos) << meta;
     EXPECT_EQ(between(page, "<script>\n", "\n</script>"), "run(\"<\\/script>\");");
     // Four script elements, each closed where it should be.

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -37,7 +38,7 @@ inline Snapshot snapshot(const fs::path& dir)
 {
     Snapshot s;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
-        const std::string name = fs::relative(e.path(), dir).string();
+        const std::string name = e.path().lexically_relative(dir).string();  // links not followed
         struct stat info;
         if (lstat(e.path().c_str(), &info) != 0) continue;
         if (S_ISREG(info.st_mode)) {
@@ -72,7 +73,7 @@ inline std::string changes(const Snapshot& before, const Snapshot& after, const 
         if (now == after.end()) {
             text += "gone: " + name + "\n";
         } else if (now->second != what && !isAllowed(name)) {
-            text += "changed: " + name + "\n";
+            text += "changed: " + name + " (" + what.substr(0, 40) + " -> " + now->second.substr(0, 40) + ")\n";
         }
     }
     for (const auto& [name, what] : after) {
@@ -106,6 +107,9 @@ inline RunResult runIn(const fs::path& dir, const std::string& program, const st
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
+        // A signal that dumps core (QUIT) must leave no core file in the folder.
+        const struct rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
         const int in = open("/dev/null", O_RDONLY);  // read only: an input, never an output
         const int out = stdoutPath.empty() ? open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
                                            : open(stdoutPath.c_str(), O_WRONLY);

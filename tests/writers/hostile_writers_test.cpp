@@ -54,6 +54,9 @@ protected:
         writeFile(dir / "age-3e9.csv", "leaf,age,plant\na,3e9,p\nb,3,q\n");
         writeFile(dir / "age-1e31.csv", "leaf,age,plant\na,1e31,p\nb,3,q\n");
         fs::create_symlink("victim.txt", dir / "out.param.part");
+        writeFile(dir / "deep.json", "{\"plastochron\": " + std::string(80000, '[') + std::string(80000, ']') + "}");
+        writeFile(dir / "long-key.json", "{\"" + std::string(1 << 20, 'k') + "\": 1}");
+        writeFile(dir / "long-value.json", "{\"leaf\": {\"elements\": \"" + std::string(1 << 20, 'v') + "\"}}");
         fs::create_hard_link(dir / "midribs.csv", dir / "midribs-link.csv");
         mkfifo((dir / "pipe").c_str(), 0644);
         devices = makeDevice(dir / "null", 1, 3) && makeDevice(dir / "full", 1, 7);
@@ -76,6 +79,8 @@ protected:
             for (const std::string& m : c.messages) {
                 EXPECT_NE(r.err.find(m), std::string::npos) << c.name << ": no \"" << m << "\" in\n" << r.err;
             }
+            // A hostile input is quoted, never repeated whole.
+            EXPECT_LT(r.err.size(), 2000u) << c.name;
             EXPECT_EQ(changes(before, snapshot(dir), c.written), "") << c.name;
         }
     }
@@ -138,6 +143,80 @@ TEST_F(HostileWriters, FitWritesAllOrNothingAndNeverOverAnInputADeviceOrAPipe)
          "full", true},
     };
     runCases(cases);
+}
+
+TEST_F(HostileWriters, CheckWritesItsPlotThroughTheOutputSetAndChecksStandardOutput)
+{
+    const std::vector<Case> cases = {
+        {"the template to a full disk", checkProgram, {"--template"}, 2,
+         {"cannot write the standard output", "No space left"}, {}, "full", true},
+        {"the JSON report to a full disk", checkProgram, {"--json", "b.param"}, 2,
+         {"cannot write the standard output"}, {}, "full", true},
+        {"the text report to a full disk", checkProgram, {"b.param"}, 2, {"cannot write the standard output"}, {},
+         "full", true},
+        {"a template asked for as JSON", checkProgram, {"--template", "--json"}, 2, {"--template", "--json"}},
+        {"an empty plot name", checkProgram, {"--plot", "", "b.param"}, 2, {"--plot", "empty"}},
+        {"a device as the plot", checkProgram, {"--plot", "null", "b.param"}, 2, {"'null'", "not a regular file"}, {},
+         "", true},
+        {"a pipe as the plot", checkProgram, {"--plot", "pipe", "b.param"}, 2, {"'pipe'", "not a regular file"}},
+        {"the file checked as the plot", checkProgram, {"--plot", "sub/../b.param", "b.param"}, 2,
+         {"input file"}},
+        {"a planted link at a plot's name is replaced, not followed", checkProgram,
+         {"--plot", "out.param.part", "b.param"}, 0, {}, {"out.param.part"}},
+        {"a plot and the report to a file", checkProgram, {"--plot", "sub/plot.svg", "b.param"}, 0, {},
+         {"sub/plot.svg"}},
+    };
+    runCases(cases);
+}
+
+TEST_F(HostileWriters, GrowRefusesHostilePlantsAndChecksStandardOutput)
+{
+    const std::vector<Case> cases = {
+        {"the plant to a full disk", growProgram, {"--print-plant"}, 1, {"cannot write the standard output"}, {},
+         "full", true},
+        {"a run's summary to a full disk", growProgram, {"--formats", "csv", "--out", "out"}, 1,
+         {"cannot write the standard output"}, {"out", "out/elements.csv"}, "full", true},
+        {"an empty plant name", growProgram, {"--plant", "", "--out", "out"}, 2, {"--plant", "empty"}},
+        {"an empty output folder name", growProgram, {"--out", ""}, 2, {"--out", "empty"}},
+        {"a folder as the plant file", growProgram, {"--plant", "sub", "--out", "out"}, 1, {"'sub'", "folder"}},
+        {"a device as the plant file", growProgram, {"--plant", "null", "--out", "out"}, 1, {"'null'", "device"}, {},
+         "", true},
+        {"a plant nested 80000 deep", growProgram, {"--plant", "deep.json", "--out", "out"}, 1,
+         {"deep.json", "more than 32 deep"}},
+        {"a key of a megabyte", growProgram, {"--plant", "long-key.json", "--out", "out"}, 1,
+         {"long-key.json", "unknown key", "(cut, 1048576 bytes in all)"}},
+        {"a value of a megabyte", growProgram, {"--plant", "long-value.json", "--out", "out"}, 1,
+         {"long-value.json", "leaf.elements", "bytes in all)"}},
+        {"a device as the output folder", growProgram, {"--out", "null"}, 1, {"'null'"}, {}, "", true},
+        {"a device at an output's name", growProgram, {"--formats", "csv", "--out", ".", "--summary", "null"}, 1,
+         {"'./null'", "not a regular file"}, {}, "", true},
+        {"the parameter file as the summary", growProgram,
+         {"--params", "b.param", "--formats", "csv", "--out", "out", "--summary", "b.param"}, 1,
+         {"input file"}},
+        {"a time just past single precision", growProgram, {"--time", "3.4028235e38", "--out", "out"}, 1,
+         {"--time 3.4028235e+38", "at most 3.4028234663852886e+38"}},
+    };
+    runCases(cases);
+}
+
+// A run ended by a signal a user, a terminal or a job system sends leaves no
+// temporary file and no folder it made; the signal still ends it.
+TEST_F(HostileWriters, GrowEndedByAFatalSignalLeavesNothingBehind)
+{
+    const struct {
+        const char* name;
+        int signal;
+    } signals[] = {{"HUP", SIGHUP},   {"INT", SIGINT},   {"QUIT", SIGQUIT}, {"TERM", SIGTERM},
+                   {"ALRM", SIGALRM}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"XCPU", SIGXCPU},
+                   {"XFSZ", SIGXFSZ}, {"PIPE", SIGPIPE}};
+    for (std::size_t i = 0; i < std::size(signals); ++i) {
+        const fs::path dir = caseFolder(static_cast<int>(i));
+        const Snapshot before = snapshot(dir);
+        const RunResult r = runIn(dir, growProgram, {"--plants", "400", "--formats", "csv,obj,ply", "--out", "out/new"},
+                                  "", "out/new", signals[i].signal);
+        EXPECT_EQ(r.signal, signals[i].signal) << signals[i].name << ": status " << r.status << "\n" << r.err;
+        EXPECT_EQ(changes(before, snapshot(dir), {}), "") << signals[i].name;
+    }
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 // note), the entry it concerns (1 to 17, or 0 for the whole file), that entry's
 // label as written (empty when it was not read), its line and column (from 1,
 // or 0 when none applies) and a message in a modeller's words. A file with any
-// error is one the plug-in will not read as meant. The call never throws for a
+// error is one the plug-in will not read as meant; findingsFail(findings, strict)
+// says whether pemlo-check (with --strict or not) fails it. The call never throws for a
 // bad file (a missing, unreadable or oversized one is an error finding); it may
 // throw std::bad_alloc. It uses the stand-in host's clock while it checks, so
 // calls must not run at the same time as each other or as a growing plant in
@@ -25,8 +26,9 @@
 
 #include "tools/check/Findings.h"
 
-// Every finding about the file at `path`, ordered by line.
-std::vector<Finding> checkParameterFile(const std::string& path);
+// Every finding about the file at `path`, ordered by line; with `plant`, also
+// where its leaf range takes in that plant's stem or tiller categories.
+std::vector<Finding> checkParameterFile(const std::string& path, const HostPlant* plant = nullptr);
 
 // A complete, valid parameter file with every entry under its conventional
 // label, one entry to a line and a table's pairs one to a line below it.

@@ -11,10 +11,6 @@
 
 namespace {
 
-// The handlers register under an owner; the checker sends nothing, so any
-// address of its own serves.
-char checkerOwner;
-
 // Lets the reader take its items straight from the checker's copy of the file.
 class TextBuffer : public std::streambuf {
 public:
@@ -138,10 +134,7 @@ CheckedFile checkText(const std::string& path, std::string text)
     CheckedFile checked;
     checked.path = path;
     checked.text = std::move(text);
-    // An empty stream gives the fields the plug-in holds before it reads.
-    std::istringstream nothing;
-    ParameterReadReport unused;
-    checked.plugin = std::make_unique<PemloPlugin>(nothing, &checkerOwner, unused);
+    checked.plugin = std::make_unique<model::Parameters>();
     TextBuffer buffer(checked.text);
     std::istream in(&buffer);
     checked.report = readParameters(in, *checked.plugin, checked.items);
@@ -157,8 +150,7 @@ CheckedFile checkFile(const std::string& path)
     CheckedFile checked;
     checked.path = path;
     checked.problem = problem;
-    std::istringstream nothing;
-    checked.plugin = std::make_unique<PemloPlugin>(nothing, &checkerOwner, checked.report);
+    checked.plugin = std::make_unique<model::Parameters>();
     checked.report = ParameterReadReport{};
     checked.report.stop =
         problem == FileProblem::cannotOpen ? ParameterReadStop::cannotOpen : ParameterReadStop::readError;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/ParameterFile.h"
-#include "plugin/Pemlo.h"
+#include "model/ParameterFile.h"
+#include "model/Parameters.h"
 
 // The checker reads at most this much of a file, and flags a longer label.
 constexpr std::size_t largestCheckedFile = 64u << 20;  // 64 MiB
@@ -36,7 +36,7 @@ struct CheckedFile {
     std::string text;  // the file's bytes, read once
     ParameterReadReport report;
     std::vector<ParameterItem> items;     // every item the reader took whole, in order
-    std::unique_ptr<PemloPlugin> plugin;  // what the plug-in holds after reading this file
+    std::unique_ptr<model::Parameters> plugin;  // what the plug-in holds after reading this file
     std::array<EntryPlaces, parameterEntryCount + 1> entries;  // indexed by entry number, 0 unused
 
     // True when the bytes were read and handed to the reader.

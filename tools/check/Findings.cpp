@@ -10,11 +10,14 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "plugin/AxisQueries.h"
+#include "model/AxisQueries.h"
 #include "tools/check/CheckedFile.h"
-#include "tools/check/FrozenLaws.h"
-#include "tools/check/NumberText.h"
-#include "tools/check/StandInLeaf.h"
+#include "tools/check/EntryNotes.h"
+#include "tools/check/LawAges.h"
+#include "support/NumberText.h"
+
+using support::doubleText;
+using support::floatText;
 
 namespace {
 
@@ -211,7 +214,7 @@ const ParameterItem* partialNumber(const CheckedFile& file, FindingList& list)
 
 void ranges(const CheckedFile& file, FindingList& list)
 {
-    const PemloPlugin& p = *file.plugin;
+    const model::Parameters& p = *file.plugin;
     if (file.fromFile(leafMinCategoryEntry) && p.leafMinCategory > p.leafMaxCategory) {
         list.add(FindingLevel::error, leafMinCategoryEntry, list.entryOffset(leafMinCategoryEntry),
                  "leafMinCategory " + std::to_string(p.leafMinCategory) + " is above leafMaxCategory " +
@@ -243,7 +246,7 @@ void ranges(const CheckedFile& file, FindingList& list)
 
 void emptyTables(const CheckedFile& file, FindingList& list)
 {
-    const PemloPlugin& p = *file.plugin;
+    const model::Parameters& p = *file.plugin;
     // A table matters only where some axis can consult it.
     const bool leavesExist = !(file.fromFile(leafMinCategoryEntry) && p.leafMinCategory > p.leafMaxCategory);
     const bool tillersExist =
@@ -356,6 +359,115 @@ void labels(const CheckedFile& file, FindingList& list)
     }
 }
 
+// Where the file is read out of step from, and the finding that says why.
+struct OutOfStep {
+    long long offset = -1;
+    int entry = 0;
+    std::size_t finding = 0;  // its index in the list
+};
+
+std::string joinedWithAnd(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + words[i];
+    }
+    return text;
+}
+
+// An entry left out: where entry e is read stands the usual label of a later
+// entry, and the two did not merely swap places. Every later entry is then read
+// one place (or more) early, and their findings would only repeat that.
+bool missingEntries(const CheckedFile& file, FindingList& list, OutOfStep& step)
+{
+    const std::vector<ParameterEntryTrace>& traces = file.report.labels;
+    for (const ParameterEntryTrace& trace : traces) {
+        const int later = entryWithLabel(trace.label);
+        if (later <= trace.entry) continue;
+        const bool swapped = std::any_of(traces.begin(), traces.end(), [&](const ParameterEntryTrace& t) {
+            return t.entry == later && t.label == parameterEntry(trace.entry).label;
+        });
+        if (swapped) continue;
+        std::vector<std::string> missing;
+        for (int e = trace.entry; e < later; ++e) missing.push_back(parameterEntry(e).label);
+        const bool one = missing.size() == 1;
+        list.add(FindingLevel::error, trace.entry, trace.offset,
+                 joinedWithAnd(missing) + (one ? " is missing: the entries after it are shifted"
+                                               : " are missing: the entries after them are shifted") +
+                     " (the label " + quotedParameterWord(trace.label) + " of " + entryName(later) +
+                     " stands where " + entryName(trace.entry) +
+                     " is read, and the reader goes by position). The checker says nothing more about the "
+                     "entries from there on until " + (one ? "it is" : "they are") + " added");
+        step = {trace.offset, trace.entry, list.found.size() - 1};
+        return true;
+    }
+    return false;
+}
+
+// A word starting with '#' among the items the reader takes: the file has no
+// comment syntax, so the comment's words are read as entries.
+bool commentWords(const CheckedFile& file, FindingList& list, OutOfStep& step)
+{
+    const ParameterReadReport& report = file.report;
+    // The words the reader took or stumbled on: a '#' past them does nothing.
+    const bool complete = report.stop == ParameterReadStop::complete && report.entriesRead == parameterEntryCount;
+    const bool failedOnWord =
+        (report.stop == ParameterReadStop::notANumber || report.stop == ParameterReadStop::outOfRange) &&
+        report.wordOffset >= 0;
+    std::size_t readEnd = file.text.size();
+    if (complete && report.endOffset >= 0) readEnd = static_cast<std::size_t>(report.endOffset);
+    if (failedOnWord) readEnd = static_cast<std::size_t>(report.wordOffset) + 1;
+    readEnd = std::min(readEnd, file.text.size());
+    std::size_t at = 0;
+    while (at < readEnd) {
+        while (at < readEnd && isBlank(file.text[at])) ++at;
+        if (at >= readEnd) return false;
+        if (file.text[at] == '#') break;
+        while (at < readEnd && !isBlank(file.text[at])) ++at;
+    }
+    if (at >= readEnd) return false;
+    const long long offset = static_cast<long long>(at);
+    int entry = report.stopEntry;
+    for (const ParameterItem& item : file.items) {
+        if (item.offset <= offset) entry = item.entry;
+    }
+    if (entry < 1) entry = report.stopEntry > 0 ? report.stopEntry : 1;
+    const std::size_t lineEnd = std::min(file.text.find('\n', at), file.text.size());
+    std::string comment = file.text.substr(at, std::min<std::size_t>(lineEnd - at, 41));
+    while (!comment.empty() && isBlank(comment.back())) comment.pop_back();
+    list.add(FindingLevel::error, entry, offset,
+             "comments are not allowed: the reader takes " + quotedParameterWord(comment) +
+                 " word by word as items, so " + entryName(entry) +
+                 " and every entry after it are read out of step (only text after the last entry is never "
+                 "read). The checker says nothing more about the entries from there on until the comment is "
+                 "removed");
+    step = {offset, entry, list.found.size() - 1};
+    return true;
+}
+
+// Where the file's leaf range takes in the categories of the plant's main stem
+// or tillers: the plug-in would bend, twist and shrink those axes as leaves.
+void hostPlantCategories(const CheckedFile& file, const HostPlant& plant, FindingList& list)
+{
+    if (!file.fromFile(leafMinCategoryEntry)) return;
+    const model::Parameters& p = *file.plugin;
+    const auto isLeaf = [&p](int category) {
+        return p.leafMinCategory <= category && category <= p.leafMaxCategory;
+    };
+    std::vector<std::string> taken;
+    if (isLeaf(plant.mainStemCategory)) {
+        taken.push_back("the main stem's category " + std::to_string(plant.mainStemCategory));
+    }
+    if (plant.hasTillers && isLeaf(plant.tillerCategory) && plant.tillerCategory != plant.mainStemCategory) {
+        taken.push_back("the tillers' category " + std::to_string(plant.tillerCategory));
+    }
+    if (taken.empty()) return;
+    list.add(FindingLevel::warning, leafMinCategoryEntry, list.entryOffset(leafMinCategoryEntry),
+             "the leaf range " + std::to_string(p.leafMinCategory) + " to " + std::to_string(p.leafMaxCategory) +
+                 " takes in " + joinedWithAnd(taken) + " of " + plant.origin +
+                 ": the plug-in bends, twists and shrinks those axes as if they were leaves");
+}
+
 void fileEnd(const CheckedFile& file, FindingList& list)
 {
     const ParameterReadReport& report = file.report;
@@ -368,7 +480,8 @@ void fileEnd(const CheckedFile& file, FindingList& list)
             while (end < file.text.size() && !isBlank(file.text[end])) ++end;
             list.add(FindingLevel::warning, 0, static_cast<long long>(next),
                      "text after the last entry is never read, from " +
-                         quotedParameterWord(file.text.substr(next, std::min<std::size_t>(end - next, 41))));
+                         quotedParameterWord(file.text.substr(next, std::min<std::size_t>(end - next, 41))) +
+                         (file.text[next] == '#' ? " (comments are not allowed, but here it does no harm)" : ""));
         }
         return;
     }
@@ -384,7 +497,7 @@ void fileEnd(const CheckedFile& file, FindingList& list)
 
 void coefficients(const CheckedFile& file, FindingList& list)
 {
-    const PemloPlugin& p = *file.plugin;
+    const model::Parameters& p = *file.plugin;
     if (file.fromFile(bendZoneShareEntry) && !(p.bendZoneShare >= 0.0f && p.bendZoneShare <= 1.0f)) {
         const std::string share = floatText(p.bendZoneShare);
         const std::string consequence =
@@ -438,7 +551,7 @@ void coefficients(const CheckedFile& file, FindingList& list)
 
 void shrinkValues(const CheckedFile& file, FindingList& list)
 {
-    const PemloPlugin& p = *file.plugin;
+    const model::Parameters& p = *file.plugin;
     const struct {
         int entry;
         float ratio;
@@ -477,7 +590,7 @@ void angleTotals(const CheckedFile& file, FindingList& list)
         if (!file.fromFile(entry)) continue;
         const std::vector<couple>& pairs = file.entries[entry].written;
         for (std::size_t k = 0; k < pairs.size(); ++k) {
-            if (!(std::fabs(pairs[k].y) > 360.0f) || std::fabs(pairs[k].y) > parameterEntry(entry).largest)
+            if (!(std::fabs(pairs[k].y) > 360.0f) || std::fabs(pairs[k].y) > entryNotes(entry).largest)
                 continue;
             list.add(FindingLevel::note, entry, list.pairOffset(entry, k),
                      field(entry) + " reaches " + floatText(pairs[k].y) + " degrees at age " +
@@ -500,7 +613,7 @@ void radiansForDegrees(const CheckedFile& file, FindingList& list)
             std::any_of(pairs.begin(), pairs.end(), [](const couple& c) { return c.y != 0.0f; });
         if (pairs.empty() || !small || !someBend) continue;
         list.add(
-            FindingLevel::note, entry, list.entryOffset(entry),
+            FindingLevel::warning, entry, list.entryOffset(entry),
             "every value of " + field(entry) +
                 " lies within 3.2 of 0: they look like radians, but the file gives this table in degrees "
                 "(90 for a right angle)");
@@ -513,14 +626,14 @@ void radiansForDegrees(const CheckedFile& file, FindingList& list)
 std::vector<int> hugeValues(const CheckedFile& file, FindingList& list)
 {
     std::vector<int> flagged;
-    const PemloPlugin& p = *file.plugin;
+    const model::Parameters& p = *file.plugin;
     for (int entry = 1; entry <= parameterEntryCount; ++entry) {
         const ParameterEntry& e = parameterEntry(entry);
         if (!file.fromFile(entry) || e.kind == EntryKind::category) continue;
-        const std::string limit = doubleText(e.largest);
+        const std::string limit = doubleText(entryNotes(entry).largest);
         if (e.kind == EntryKind::number) {
             const float value = p.*e.numberField;
-            if (!(std::fabs(value) > e.largest)) continue;
+            if (!(std::fabs(value) > entryNotes(entry).largest)) continue;
             list.add(
                 FindingLevel::error, entry, file.entries[entry].valueOffset,
                 field(entry) + " " + floatText(value) + " is beyond " + limit +
@@ -533,7 +646,7 @@ std::vector<int> hugeValues(const CheckedFile& file, FindingList& list)
         const std::size_t before = flagged.size();
         for (std::size_t k = 0; k < pairs.size(); ++k) {
             const bool hugeAge = std::fabs(pairs[k].x) > largestAge;
-            const bool hugeValue = std::fabs(pairs[k].y) > e.largest;
+            const bool hugeValue = std::fabs(pairs[k].y) > entryNotes(entry).largest;
             if (!hugeAge && !hugeValue) continue;
             list.add(FindingLevel::error, entry, list.pairOffset(entry, k),
                      hugeAge ? "the age " + floatText(pairs[k].x) + " of pair " + std::to_string(k + 1) +
@@ -567,7 +680,7 @@ std::vector<int> hugeValues(const CheckedFile& file, FindingList& list)
 }
 
 // The one of `entries` whose value at `age` lies furthest outside its sensible range.
-int likeliestCause(const PemloPlugin& p, const std::vector<int>& entries, float age)
+int likeliestCause(const model::Parameters& p, const std::vector<int>& entries, float age)
 {
     int worst = entries.front();
     double worstRatio = -1.0;
@@ -581,7 +694,8 @@ int likeliestCause(const PemloPlugin& p, const std::vector<int>& entries, float 
             copy = p.*e.tableField;
             value = copy.getValue(age);
         }
-        const double bound = std::max(std::fabs(e.sensibleLow), std::fabs(e.sensibleHigh));
+        const EntryNotes& notes = entryNotes(entry);
+        const double bound = std::max(std::fabs(notes.sensibleLow), std::fabs(notes.sensibleHigh));
         double ratio = std::fabs(value) / bound;
         if (value != 0.0) ratio = std::max(ratio, bound / std::fabs(value) * 1e-6);  // a vanishing zone
         if (ratio > worstRatio) {
@@ -598,7 +712,7 @@ int likeliestCause(const PemloPlugin& p, const std::vector<int>& entries, float 
 void nonFiniteResults(const CheckedFile& file, const std::vector<int>& flagged, FindingList& list)
 {
     if (!file.fromFile(torsionPeakEntry)) return;
-    PemloPlugin& p = *file.plugin;
+    const model::Parameters& p = *file.plugin;
     constexpr int elements = 500;
     const float l = 1.0f / elements;
     struct Law {
@@ -613,15 +727,15 @@ void nonFiniteResults(const CheckedFile& file, const std::vector<int>& flagged, 
         });
     }
     for (float age : lawAges(p, 64)) {
-        FrozenLaws frozen(p, age);
+        const model::Parameters frozen = model::frozenAt(p, age);
         for (Law& law : laws) {
             if (law.reported) continue;
             for (int i = 0; i <= elements; ++i) {
                 const float s = static_cast<float>(static_cast<double>(i) * static_cast<double>(l));
                 float angle = 0.0f;
                 try {
-                    angle = law.bending ? frozen.plugin().computeBending(0, s, l, 1.0f, age)
-                                        : frozen.plugin().computeTorsion(0, s, l, 1.0f, age);
+                    angle = law.bending ? frozen.computeBending(0, s, l, 1.0f, age)
+                                        : frozen.computeTorsion(0, s, l, 1.0f, age);
                 } catch (const std::out_of_range&) {
                     break;  // an empty table, reported on its own
                 }
@@ -644,13 +758,12 @@ void nonFiniteResults(const CheckedFile& file, const std::vector<int>& flagged, 
     for (int entry : {shrinkStartEntry, shrinkDurationEntry, diamShrinkRatioEntry, lengthShrinkRatioEntry}) {
         if (std::find(flagged.begin(), flagged.end(), entry) != flagged.end()) return;
     }
-    StandInLeaf leaf(p, 1, 1.0f);
     const double start = p.shrinkStart;
     const double end = static_cast<double>(p.shrinkStart + p.shrinkDuration);
     for (double age : {start, (start + end) / 2, end}) {
         for (double size : {1.0, 1000.0}) {
             for (geomType kind : {GEOM_DIAMETER, GEOM_LENGTH}) {
-                const double shrunk = leaf.shrunk(p, kind, age, size);
+                const double shrunk = p.shrunk(kind, static_cast<float>(age), size);
                 if (std::isfinite(shrunk)) continue;
                 list.add(FindingLevel::error, shrinkDurationEntry, list.entryOffset(shrinkDurationEntry),
                          "the shrink gives a size of " + doubleText(shrunk) + " at internode age " +
@@ -702,12 +815,19 @@ const char* levelName(FindingLevel level)
     return "note";
 }
 
-std::vector<Finding> findProblems(const CheckedFile& file)
+std::vector<Finding> findProblems(const CheckedFile& file, const HostPlant* plant)
 {
     FindingList list(file);
     fileProblem(file, list);
     if (file.readable()) {
-        const ParameterItem* partial = partialNumber(file, list);
+        std::vector<OutOfStep> steps;
+        OutOfStep step;
+        if (partialNumber(file, list) != nullptr) {
+            const Finding& f = list.found.back();
+            steps.push_back({f.offset, f.entry, list.found.size() - 1});
+        }
+        if (commentWords(file, list, step)) steps.push_back(step);
+        if (missingEntries(file, list, step)) steps.push_back(step);
         readStop(file, list);
         ranges(file, list);
         emptyTables(file, list);
@@ -719,11 +839,15 @@ std::vector<Finding> findProblems(const CheckedFile& file)
         angleTotals(file, list);
         radiansForDegrees(file, list);
         nonFiniteResults(file, hugeValues(file, list), list);
-        if (partial != nullptr) {
-            // After a number read in part every later item is out of step.
+        if (plant != nullptr) hostPlantCategories(file, *plant, list);
+        if (!steps.empty()) {
+            // From the first item read out of step on, findings only repeat its consequences.
+            const OutOfStep first = *std::min_element(
+                steps.begin(), steps.end(), [](const OutOfStep& a, const OutOfStep& b) { return a.offset < b.offset; });
             std::vector<Finding> kept;
-            for (const Finding& f : list.found) {
-                if (f.offset <= partial->offset && f.entry <= partial->entry) kept.push_back(f);
+            for (std::size_t i = 0; i < list.found.size(); ++i) {
+                const Finding& f = list.found[i];
+                if (i == first.finding || (f.offset < first.offset && f.entry <= first.entry)) kept.push_back(f);
             }
             list.found = kept;
         }
@@ -732,6 +856,11 @@ std::vector<Finding> findProblems(const CheckedFile& file)
     std::stable_sort(list.found.begin(), list.found.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
     return list.found;
+}
+
+bool findingsFail(const std::vector<Finding>& findings, bool strict)
+{
+    return countLevel(findings, FindingLevel::error) > 0 || (strict && countLevel(findings, FindingLevel::warning) > 0);
 }
 
 int countLevel(const std::vector<Finding>& findings, FindingLevel level)

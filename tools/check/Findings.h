@@ -21,8 +21,20 @@ struct Finding {
 
 const char* levelName(FindingLevel level);
 
-// Every finding about `file`, ordered by line.
-std::vector<Finding> findProblems(const CheckedFile& file);
+// The categories of the host's plant that the file's ranges are held against.
+struct HostPlant {
+    std::string origin;  // names the plant in a message: "the plant file 'maize.json'"
+    int mainStemCategory = 0;
+    int tillerCategory = 0;
+    bool hasTillers = false;
+};
+
+// Every finding about `file`, ordered by line; with `plant`, also where the file's
+// leaf range takes in the categories of that plant's stem or tillers.
+std::vector<Finding> findProblems(const CheckedFile& file, const HostPlant* plant = nullptr);
+
+// True when `findings` should fail a run: any error, or with `strict` any warning.
+bool findingsFail(const std::vector<Finding>& findings, bool strict);
 
 int countLevel(const std::vector<Finding>& findings, FindingLevel level);
 

@@ -6,7 +6,9 @@
 
 #include "tools/check/CheckedFile.h"
 #include "tools/check/Findings.h"
-#include "tools/check/NumberText.h"
+#include "support/NumberText.h"
+
+using support::floatAsShortDouble;
 
 namespace {
 
@@ -64,7 +66,7 @@ void writeTable(std::ostream& out, const CheckedFile& file, int entry, const Pem
 
 void writeValues(std::ostream& out, const CheckedFile& file)
 {
-    const PemloPlugin& p = *file.plugin;
+    const model::Parameters& p = *file.plugin;
     out << "{";
     for (int entry = 1; entry <= parameterEntryCount; ++entry) {
         const ParameterEntry& e = parameterEntry(entry);

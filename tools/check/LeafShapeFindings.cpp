@@ -8,10 +8,12 @@
 
 #include "model/BendLaw.h"
 #include "model/HostMidrib.h"
-#include "plugin/ParameterEntries.h"
-#include "plugin/Pemlo.h"
+#include "model/ParameterEntries.h"
+#include "model/Parameters.h"
 #include "tools/check/CheckedFile.h"
-#include "tools/check/NumberText.h"
+#include "support/NumberText.h"
+
+using support::floatText;
 
 namespace {
 
@@ -46,7 +48,7 @@ std::vector<Finding> leafShapeFindings(const CheckedFile& file, int elements)
 {
     std::vector<Finding> found;
     if (!file.readable() || !file.plugin || elements < 1) return found;
-    PemloPlugin& p = *file.plugin;
+    const model::Parameters& p = *file.plugin;
     if (p.bendAngle.points.empty() || p.bendZoneLength.points.empty()) return found;
 
     const double bendReach = std::max(ageReach(p.bendAngle), ageReach(p.bendZoneLength));

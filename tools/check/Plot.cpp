@@ -10,17 +10,25 @@
 
 #include "host/Matrix4.h"
 #include "host/Vector3.h"
+#include "plugin/ParameterFile.h"
 #include "tools/check/CheckedFile.h"
-#include "tools/check/FrozenLaws.h"
-#include "tools/check/NumberText.h"
+#include "tools/check/EntryNotes.h"
+#include "support/NumberText.h"
 #include "tools/check/StandInLeaf.h"
-#include "tools/check/SvgPanel.h"
+#include "support/SvgPanel.h"
+
+using support::AxisRange;
+using support::SvgPanel;
+using support::doubleText;
+using support::floatText;
+using support::rangeOf;
+using support::svgEscaped;
 
 namespace {
 
 using Points = std::vector<std::pair<double, double>>;
 
-constexpr double degreesPerRadian = 57.29577951308232;
+using model::degreesPerRadian;
 constexpr int elementsAlongAxis = 500;
 constexpr double pageWidth = 1290.0;
 
@@ -82,7 +90,7 @@ std::string tableChart(const CheckedFile& file, const TablePanel& t, double left
     }
     const AxisRange yRange = rangeOf(ys, 0.1);
     SvgPanel panel(left, top, width, height, xRange, yRange, file.entryTitle(t.entry),
-                   "axis age (clock units)", entry.unit);
+                   "axis age (clock units)", entryNotes(t.entry).unit);
     std::string svg = panel.axes();
     if (points.empty()) return svg + panel.note(0.5, 0.5, "empty table", "#c00");
     if (t.showAges) {
@@ -102,18 +110,18 @@ struct AlongAxis {
     bool failed = false;
 };
 
-AlongAxis alongAxis(PemloPlugin& plugin, float age, bool bending)
+AlongAxis alongAxis(const model::Parameters& parameters, float age, bool bending)
 {
     AlongAxis out;
-    FrozenLaws frozen(plugin, age);
+    const model::Parameters frozen = model::frozenAt(parameters, age);
     const float l = 1.0f / elementsAlongAxis;
     const float L = 1.0f;
     Points part;
     for (int i = 0; i <= elementsAlongAxis; ++i) {
         const float s = static_cast<float>(static_cast<double>(i) * static_cast<double>(l));
         try {
-            const float angle = bending ? frozen.plugin().computeBending(0, s, l, L, age)
-                                        : frozen.plugin().computeTorsion(0, s, l, L, age);
+            const float angle = bending ? frozen.computeBending(0, s, l, L, age)
+                                        : frozen.computeTorsion(0, s, l, L, age);
             part.emplace_back(s, static_cast<double>(angle) / l * degreesPerRadian);
         } catch (const std::out_of_range&) {
             out.failed = true;
@@ -129,18 +137,25 @@ AlongAxis alongAxis(PemloPlugin& plugin, float age, bool bending)
 
 // Each element arrives in the frame the one below it left, moved to that one's
 // tip, as the host hands it on.
-std::vector<std::pair<double, double>> midribPoints(PemloPlugin& plugin, float age, double insertion)
+std::vector<std::pair<double, double>> midribPoints(const model::Parameters& parameters, float age,
+                                                   double insertion)
 {
-    FrozenLaws frozen(plugin, age);
+    // A plug-in object of its own, whose handlers no pass notifies, holding the
+    // laws frozen at `age`.
+    static char midribOwner;
+    std::istringstream nothing;
+    ParameterReadReport unused;
+    PemloPlugin plugin(nothing, &midribOwner, unused);
+    setParameters(plugin, model::frozenAt(parameters, age));
     const float l = 1.0f / elementsAlongAxis;
-    StandInLeaf leaf(frozen.plugin(), elementsAlongAxis, l);
+    StandInLeaf leaf(parameters, elementsAlongAxis, l);
     const Felkan::Vector3 main(static_cast<float>(std::sin(insertion)), 0.0f,
                                static_cast<float>(std::cos(insertion)));
     Felkan::Matrix4 arrived =
         Felkan::Matrix4::frame(main, Felkan::Vector3(0.0f, 1.0f, 0.0f), Felkan::Vector3());
     Points rib = {{0.0, 0.0}};
     for (int e = 0; e < elementsAlongAxis; ++e) {
-        const Felkan::Matrix4 placed = leaf.placed(frozen.plugin(), e, arrived, age);
+        const Felkan::Matrix4 placed = leaf.placed(plugin, e, arrived, age);
         const Felkan::Vector3 base = placed.getTranslation();
         const Felkan::Vector3 direction = placed.getMainVector();
         const Felkan::Vector3 tip(base.x + direction.x * l, base.y + direction.y * l,
@@ -155,7 +170,7 @@ std::vector<std::pair<double, double>> midribPoints(PemloPlugin& plugin, float a
 
 namespace {
 
-std::string lawChart(PemloPlugin& plugin, const std::vector<float>& ages, bool bending, double left,
+std::string lawChart(const model::Parameters& plugin, const std::vector<float>& ages, bool bending, double left,
                      double top, double width, double height, std::vector<std::string>& failures)
 {
     std::vector<AlongAxis> curves;
@@ -184,7 +199,7 @@ std::string lawChart(PemloPlugin& plugin, const std::vector<float>& ages, bool b
     return svg;
 }
 
-std::string midribChart(PemloPlugin& plugin, const std::vector<float>& ages, double insertion, double left,
+std::string midribChart(const model::Parameters& plugin, const std::vector<float>& ages, double insertion, double left,
                         double top, double width, double height)
 {
     std::vector<Points> ribs;
@@ -217,7 +232,7 @@ std::string midribChart(PemloPlugin& plugin, const std::vector<float>& ages, dou
 
 // The shrink factor as the plug-in's own shrink operation gives it, through a
 // stand-in leaf element whose internode was born at time 0.
-std::string shrinkChart(PemloPlugin& plugin, double left, double top, double width, double height)
+std::string shrinkChart(const model::Parameters& plugin, double left, double top, double width, double height)
 {
     const double start = plugin.shrinkStart;
     const double end = static_cast<double>(plugin.shrinkStart + plugin.shrinkDuration);
@@ -230,14 +245,13 @@ std::string shrinkChart(PemloPlugin& plugin, double left, double top, double wid
     SvgPanel panel(left, top, width, height, x, y, "shrink factor of leaf elements",
                    "internode age (clock units)", "factor on the element's size");
     std::string svg = panel.axes();
-    StandInLeaf leaf(plugin, 1, 1.0f);
-    if (!leaf.isLeaf()) return svg + panel.note(0.5, 0.5, "no leaf category: nothing shrinks", "#c00");
+    if (!plugin.firstLeafCategory()) return svg + panel.note(0.5, 0.5, "no leaf category: nothing shrinks", "#c00");
 
     Points diameter;
     Points length;
     for (double age : samples(x, {start, end}, 600)) {
-        diameter.emplace_back(age, leaf.shrunk(plugin, GEOM_DIAMETER, static_cast<float>(age), 1.0));
-        length.emplace_back(age, leaf.shrunk(plugin, GEOM_LENGTH, static_cast<float>(age), 1.0));
+        diameter.emplace_back(age, plugin.shrunk(GEOM_DIAMETER, static_cast<float>(age), 1.0));
+        length.emplace_back(age, plugin.shrunk(GEOM_LENGTH, static_cast<float>(age), 1.0));
     }
 
     svg += panel.verticalLine(start, "#888", "4,3");
@@ -269,26 +283,17 @@ std::string text(double x, double y, const std::string& content, int size, const
 // one before it alone gives the plug-in's own result.
 std::vector<double> lookUpAscending(const Pemloparameter& table, const std::vector<double>& ascendingAges)
 {
-    const std::vector<couple>& points = table.points;
     std::vector<double> out;
     std::size_t i = 0;
     for (double age : ascendingAges) {
         const float x = static_cast<float>(age);
-        while (i < points.size() && !(points[i].x >= x)) ++i;
-        Pemloparameter piece;
-        if (i == points.size()) {
-            piece.points = {points.back()};
-        } else if (i == 0) {
-            piece.points = {points[0]};
-        } else {
-            piece.points = {points[i - 1], points[i]};
-        }
-        out.push_back(piece.getValue(x));
+        i = model::firstAtOrAbove(table.points, x, i);
+        out.push_back(model::valueAt(table.points, i, x));
     }
     return out;
 }
 
-std::vector<float> defaultPlotAges(const PemloPlugin& plugin)
+std::vector<float> defaultPlotAges(const model::Parameters& plugin)
 {
     std::vector<float> xs;
     for (const Pemloparameter* t : {&plugin.bendAngle, &plugin.bendZoneLength, &plugin.torsionAngle}) {
@@ -304,7 +309,7 @@ std::vector<float> defaultPlotAges(const PemloPlugin& plugin)
 
 std::string plotSvg(const CheckedFile& file, const std::vector<float>& ages, double insertionDegrees)
 {
-    PemloPlugin& plugin = *file.plugin;
+    const model::Parameters& plugin = *file.plugin;
     std::ostringstream body;
     body << text(20, 28, "pemlo-check: " + printableText(file.path), 16);
 

@@ -6,23 +6,25 @@
 #include <utility>
 #include <vector>
 
+#include "model/FileAngles.h"
+#include "model/Parameters.h"
+
 struct CheckedFile;
-class PemloPlugin;
-class Pemloparameter;
 
 // A few axis ages across the abscissae of the three leaf tables: the first, the
 // last and two between; 0 when the tables are empty.
-std::vector<float> defaultPlotAges(const PemloPlugin& plugin);
+std::vector<float> defaultPlotAges(const model::Parameters& parameters);
 
 // The table's look-up at each of `ascendingAges` (sorted, no NaN), equal to
-// getValue at each, in one pass over the table.
+// getValue at each, in one pass over the table (model::firstAtOrAbove).
 std::vector<double> lookUpAscending(const Pemloparameter& table, const std::vector<double>& ascendingAges);
 
 // The midrib of a leaf of length 1 at axis age `age`, base to tip, as (across,
 // height) in its plane, grown as the host grows it: the base leans `insertion`
 // radians from the upright toward +across, and the plug-in's position handler
 // turns each element from the frame the one below it left.
-std::vector<std::pair<double, double>> midribPoints(PemloPlugin& plugin, float age, double insertion);
+std::vector<std::pair<double, double>> midribPoints(const model::Parameters& parameters, float age,
+                                                   double insertion);
 
 // A typical leaf's lean from the upright at its base, in degrees.
 constexpr double defaultInsertionDegrees = 40.0;

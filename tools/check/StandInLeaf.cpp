@@ -1,4 +1,4 @@
-// One leaf axis of the stand-in host, through which the checker runs the plug-in's own handlers.
+// One leaf axis of the stand-in host, through which the checker runs the plug-in's position handler for the midrib.
 #include "tools/check/StandInLeaf.h"
 
 #include <algorithm>
@@ -27,11 +27,11 @@ private:
 
 }  // namespace
 
-StandInLeaf::StandInLeaf(const PemloPlugin& plugin, int elements, float elementLength)
+StandInLeaf::StandInLeaf(const model::Parameters& parameters, int elements, float elementLength)
     : leaf(false), node(&branch)
 {
-    const std::int64_t lowest = std::max<std::int64_t>(plugin.leafMinCategory, INT_MIN);
-    const std::int64_t highest = std::min<std::int64_t>(plugin.leafMaxCategory, INT_MAX);
+    const std::int64_t lowest = std::max<std::int64_t>(parameters.leafMinCategory, INT_MIN);
+    const std::int64_t highest = std::min<std::int64_t>(parameters.leafMaxCategory, INT_MAX);
     leaf = lowest <= highest;
     gu.categoryValue = static_cast<double>(lowest);
     branch.categoryValue = static_cast<double>(lowest);
@@ -41,16 +41,6 @@ StandInLeaf::StandInLeaf(const PemloPlugin& plugin, int elements, float elementL
     geometry.hierarc = &node;
     elem.geomBranc = &geometry;
     elem.length = elementLength;
-}
-
-double StandInLeaf::shrunk(PemloPlugin& plugin, geomType kind, double age, double size)
-{
-    const ClockAt clock(age);
-    paramElemSize record;
-    record.elem = &elem;
-    record.value = size;
-    plugin.shrink(kind, &record);
-    return record.value;
 }
 
 Felkan::Matrix4 StandInLeaf::placed(PemloPlugin& plugin, int index, const Felkan::Matrix4& arrived,

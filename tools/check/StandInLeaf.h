@@ -1,4 +1,4 @@
-// One leaf axis of the stand-in host, through which the checker runs the plug-in's own handlers.
+// One leaf axis of the stand-in host, through which the checker runs the plug-in's position handler for the midrib.
 #ifndef PEMLO_CHECK_STAND_IN_LEAF_H
 #define PEMLO_CHECK_STAND_IN_LEAF_H
 
@@ -10,22 +10,20 @@
 #include "host/Hierarc.h"
 #include "host/Matrix4.h"
 #include "host/TovrRecords.h"
+#include "model/Parameters.h"
 #include "plugin/Pemlo.h"
 
 // A leaf axis of `elements` elements of length `elementLength`, born (bud and
-// internodes) at time 0 and of the plug-in's lowest leaf category, so that its
-// age is the host clock. Each call sets the clock and puts it back.
+// internodes) at time 0 and of the lowest leaf category of `parameters`, so that
+// its age is the host clock. Each call sets the clock and puts it back.
 class StandInLeaf {
 public:
-    StandInLeaf(const PemloPlugin& plugin, int elements, float elementLength);
+    StandInLeaf(const model::Parameters& parameters, int elements, float elementLength);
     StandInLeaf(const StandInLeaf&) = delete;
     StandInLeaf& operator=(const StandInLeaf&) = delete;
 
     // False when the plug-in has no leaf category: no handler would act.
     bool isLeaf() const { return leaf; }
-
-    // An element size of `size` after the plug-in's shrink at internode age `age`.
-    double shrunk(PemloPlugin& plugin, geomType kind, double age, double size);
 
     // Element `index`'s frame as the position handler leaves it, at axis age `age`,
     // from the frame `arrived` the host gives it (the previous element's, at its tip).

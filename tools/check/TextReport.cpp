@@ -7,8 +7,11 @@
 #include <string>
 
 #include "tools/check/CheckedFile.h"
+#include "tools/check/EntryNotes.h"
 #include "tools/check/Findings.h"
-#include "tools/check/NumberText.h"
+#include "support/NumberText.h"
+
+using support::floatText;
 
 namespace {
 
@@ -28,7 +31,7 @@ std::string notRead(const CheckedFile& file, int entry)
 
 void range(std::ostream& out, const CheckedFile& file, const char* title, int maxEntry, int minEntry)
 {
-    const PemloPlugin& p = *file.plugin;
+    const model::Parameters& p = *file.plugin;
     const std::int64_t high = p.*parameterEntry(maxEntry).categoryField;
     const std::int64_t low = p.*parameterEntry(minEntry).categoryField;
     name(out, title);
@@ -62,7 +65,7 @@ void scalar(std::ostream& out, const CheckedFile& file, int entry)
 std::string columns(int entry)
 {
     const ParameterEntry& e = parameterEntry(entry);
-    return e.angles ? std::string("age, degrees, radians") : std::string("age, ") + e.unit;
+    return e.angles ? std::string("age, degrees, radians") : std::string("age, ") + entryNotes(entry).unit;
 }
 
 void table(std::ostream& out, const CheckedFile& file, int entry)

@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "model/Version.h"
+#include "support/StandardOutput.h"
 #include "tools/check/Check.h"
 #include "tools/check/CheckedFile.h"
 #include "tools/check/Findings.h"
@@ -14,12 +16,23 @@
 #include "tools/check/Plot.h"
 #include "tools/check/PlotFile.h"
 #include "tools/check/TextReport.h"
+#include "tools/grow/PlantDescription.h"
 
 namespace {
 
 constexpr int exitClean = 0;
 constexpr int exitErrors = 1;
 constexpr int exitUsage = 2;
+
+HostPlant hostPlant(const grow::PlantDescription& plant, const std::string& origin)
+{
+    HostPlant host;
+    host.origin = origin;
+    host.mainStemCategory = plant.mainStemCategory;
+    host.tillerCategory = plant.tillerCategory;
+    host.hasTillers = plant.tillerCount > 0;
+    return host;
+}
 
 }  // namespace
 
@@ -31,18 +44,22 @@ int main(int argc, char** argv)
         "Reads a Pemlo parameter file with the plug-in's own code, prints the values the plug-in will "
         "hold and what in the file is suspicious.\nThe file's entries, units and ranges are described in "
         "docs/parameter-file.md; --template prints a file to start from.\nExit status: 0 without errors, 1 "
-        "with errors, 2 for bad usage (or a plot that cannot be written).",
+        "with errors (or, with --strict, warnings), 2 for bad usage (or a plant file or a plot that cannot be "
+        "used).",
         "pemlo-check"};
+    app.set_version_flag("--version", std::string("pemlo-check ") + model::version());
     std::string path;
     std::string plotPath;
     std::vector<float> ages;
     double insertion = defaultInsertionDegrees;
+    std::string plantPath;
     bool json = false;
+    bool strict = false;
     bool templateOnly = false;
     app.add_option("FILE", path, "the parameter file");
     app.add_flag("--template", templateOnly,
                  "print a complete, valid parameter file with every entry under its usual label, and exit");
-    app.add_option("--plot", plotPath,
+    CLI::Option* plotOption = app.add_option("--plot", plotPath,
                    "write an SVG plot of the tables, laws, midrib and shrink factor to this file");
     // One value per --age, so that the file may follow it.
     app.add_option("--age", ages,
@@ -52,6 +69,10 @@ int main(int argc, char** argv)
     app.add_option("--insertion", insertion,
                    "the midrib's lean from the upright at its base, in degrees (default " +
                        std::to_string(static_cast<int>(defaultInsertionDegrees)) + ")");
+    app.add_option("--plant", plantPath,
+                   "a plant file of pemlo-grow's: its main stem's and tillers' categories are held against the "
+                   "leaf range (default: pemlo-grow's own plant)");
+    app.add_flag("--strict", strict, "exit 1 on warnings too, not only on errors");
     app.add_flag("--json", json, "print the report as JSON instead of text");
     int elements = defaultLeafElements;
     app.add_option("--elements", elements, "elements a leaf is cut into, for the warnings about its zone and folds")
@@ -63,9 +84,18 @@ int main(int argc, char** argv)
         const int code = app.exit(e);
         return code == 0 ? exitClean : exitUsage;
     }
+    if (templateOnly && json) {
+        std::cerr << "pemlo-check: --template prints a parameter file, which has no JSON form; --json reports on a "
+                     "FILE\nRun with --help for more information.\n";
+        return exitUsage;
+    }
     if (templateOnly) {
         std::cout << parameterFileTemplate();
-        return exitClean;
+        return support::finishStandardOutput("pemlo-check", exitClean, exitUsage);
+    }
+    if (plotOption->count() > 0 && plotPath.empty()) {
+        std::cerr << "pemlo-check: --plot needs a file name, not an empty one\n";
+        return exitUsage;
     }
     if (path.empty()) {
         std::cerr << "pemlo-check: FILE is required\nRun with --help for more information.\n";
@@ -82,8 +112,18 @@ int main(int argc, char** argv)
         return exitUsage;
     }
 
+    HostPlant plant;
+    try {
+        plant = plantPath.empty() ? hostPlant(grow::PlantDescription{}, "pemlo-grow's own plant")
+                                  : hostPlant(grow::readPlantFile(plantPath),
+                                              "the plant file '" + printableText(plantPath) + "'");
+    } catch (const grow::PlantFileError& e) {
+        std::cerr << "pemlo-check: " << e.what() << '\n';
+        return exitUsage;
+    }
+
     const CheckedFile file = checkFile(path);
-    std::vector<Finding> findings = findProblems(file);
+    std::vector<Finding> findings = findProblems(file, &plant);
     for (Finding& f : leafShapeFindings(file, elements)) findings.push_back(std::move(f));
 
     if (!plotPath.empty() && !file.readable()) {
@@ -102,5 +142,7 @@ int main(int argc, char** argv)
     } else {
         printReport(std::cout, file, findings);
     }
-    return countLevel(findings, FindingLevel::error) > 0 ? exitErrors : exitClean;
+    // A report cut short (a full disk, a closed pipe) is no report: status 2, with the reason.
+    return support::finishStandardOutput("pemlo-check", findingsFail(findings, strict) ? exitErrors : exitClean,
+                                         exitUsage);
 }

@@ -2,11 +2,13 @@
 #ifndef PEMLO_FIT_ANGLES_H
 #define PEMLO_FIT_ANGLES_H
 
+#include "model/FileAngles.h"
+
 namespace fit {
 
 // The reader's own factor, so that a fitted angle means what the file will.
-constexpr double radiansPerDegree = 0.017453292519943295;
-constexpr double degreesPerRadian = 57.29577951308232;
+using model::degreesPerRadian;
+using model::radiansPerDegree;
 
 }  // namespace fit
 

@@ -12,10 +12,13 @@
 #include <thread>
 
 #include "model/HostMidrib.h"
-#include "tools/check/NumberText.h"
+#include "support/NumberText.h"
 #include "tools/fit/Angles.h"
 #include "tools/fit/ErrorSummary.h"
 #include "tools/fit/ParameterText.h"
+
+using support::doubleText;
+using support::floatText;
 
 namespace fit {
 

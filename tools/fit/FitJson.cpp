@@ -1,9 +1,11 @@
 // The calibration's report as JSON: the same figures as the text report, and every leaf.
 #include "tools/fit/FitJson.h"
 
-#include "tools/check/NumberText.h"
+#include "support/NumberText.h"
 #include "tools/fit/Angles.h"
 #include "tools/fit/ErrorSummary.h"
+
+using support::floatAsShortDouble;
 
 namespace fit {
 

@@ -6,9 +6,15 @@
 #include <map>
 #include <sstream>
 
-#include "tools/check/NumberText.h"
-#include "tools/check/SvgPanel.h"
+#include "support/NumberText.h"
+#include "support/SvgPanel.h"
 #include "tools/fit/LeafError.h"
+
+using support::SvgPanel;
+using support::doubleText;
+using support::floatText;
+using support::rangeOf;
+using support::svgEscaped;
 
 namespace fit {
 

@@ -8,9 +8,12 @@
 #include <ostream>
 #include <string>
 
-#include "tools/check/NumberText.h"
+#include "support/NumberText.h"
 #include "tools/fit/Angles.h"
 #include "tools/fit/ErrorSummary.h"
+
+using support::doubleText;
+using support::floatText;
 
 namespace fit {
 

@@ -10,8 +10,11 @@
 
 #include <nlopt.hpp>
 
-#include "tools/check/NumberText.h"
+#include "support/NumberText.h"
 #include "tools/fit/Angles.h"
+
+using support::doubleText;
+using support::floatText;
 
 namespace fit {
 

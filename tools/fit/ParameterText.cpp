@@ -5,10 +5,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "plugin/ParameterEntries.h"
+#include "model/ParameterEntries.h"
 #include "plugin/ParameterFile.h"
+#include "model/ParameterText.h"
 #include "plugin/Pemlo.h"
-#include "tools/check/NumberText.h"
 
 namespace fit {
 
@@ -18,11 +18,12 @@ float roundedTo(float value, double step) { return static_cast<float>(std::round
 
 char textOwner;
 
-void writeTable(std::ostream& out, const std::string& label, const std::vector<float>& ages,
-                const std::vector<float>& values)
+// A table's entry as the model writes it, its values in the file's units.
+std::string tableText(const std::string& label, const std::vector<float>& ages, const std::vector<float>& values)
 {
-    out << label << ' ' << ages.size() << '\n';
-    for (std::size_t k = 0; k < ages.size(); ++k) out << floatText(ages[k]) << ' ' << floatText(values[k]) << '\n';
+    std::vector<couple> pairs;
+    for (std::size_t k = 0; k < ages.size(); ++k) pairs.push_back(couple{ages[k], values[k]});
+    return model::tableEntryText(label, pairs);
 }
 
 }  // namespace
@@ -56,10 +57,10 @@ std::string fittedParameters(const std::string& base, const LawValues& law)
 
     std::ostringstream out;
     out << base.substr(0, static_cast<std::size_t>(start));
-    out << labels[bendZoneCenterEntry] << ' ' << floatText(law.bendZoneCenter) << '\n';
-    out << labels[bendZoneShareEntry] << ' ' << floatText(law.bendZoneShare) << '\n';
-    writeTable(out, labels[bendAngleEntry], law.knots, law.angleDegrees);
-    writeTable(out, labels[bendZoneLengthEntry], law.knots, law.zoneLength);
+    out << model::numberEntryText(labels[bendZoneCenterEntry], law.bendZoneCenter);
+    out << model::numberEntryText(labels[bendZoneShareEntry], law.bendZoneShare);
+    out << tableText(labels[bendAngleEntry], law.knots, law.angleDegrees);
+    out << tableText(labels[bendZoneLengthEntry], law.knots, law.zoneLength);
     out << base.substr(static_cast<std::size_t>(end));
     return out.str();
 }

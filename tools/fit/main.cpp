@@ -14,11 +14,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include "model/Version.h"
+#include "support/InstallLayout.h"
 #include "tools/fit/Calibration.h"
 #include "tools/fit/FitJson.h"
 #include "tools/fit/FitPlot.h"
 #include "tools/fit/FitReport.h"
-#include "plugin/ParameterEntries.h"
+#include "model/ParameterEntries.h"
 #include "support/InputFile.h"
 #include "support/OutputSet.h"
 #include "support/QuotedInput.h"
@@ -125,9 +127,10 @@ int main(int argc, char** argv)
                  "the host draws a leaf, and writes the fitted file with a report.\nExit status: 0 on success, 1 for "
                  "bad data, 2 for bad usage.",
                  "pemlo-fit"};
+    app.set_version_flag("--version", std::string("pemlo-fit ") + model::version());
     std::string midribs;
     std::string out;
-    std::string base = PEMLO_FIT_DEFAULT_BASE;
+    std::string base = support::exampleParameterFile(support::programFolder());
     std::string leavesFile;
     std::string plantColumns = "plant";
     std::string knots;
@@ -177,7 +180,15 @@ int main(int argc, char** argv)
         ->capture_default_str()
         ->check(CLI::Range(0, 10000));
     app.add_option("--smooth", options.law.smooth, "weight of the smoothness penalty on neighbouring knots")
-        ->capture_default_str()->check(CLI::NonNegativeNumber);
+        ->capture_default_str()->check(CLI::Validator(
+            [](std::string& text) {
+                double weight = 0.0;
+                if (CLI::detail::lexical_cast(text, weight) && weight >= 0.0 && std::isfinite(weight)) {
+                    return std::string();
+                }
+                return "a finite number of at least 0, got " + support::quotedInput(text);
+            },
+            "W >= 0", "at least zero"));
     app.add_option("--drawing", drawing, "host: each element turned toward the downward vertical, as the host "
                                          "does; plain: the angles simply summed")
         ->capture_default_str()->check(CLI::IsMember({"host", "plain"}));

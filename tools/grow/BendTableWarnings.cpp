@@ -7,7 +7,7 @@
 
 #include "model/BendLaw.h"
 #include "model/HostMidrib.h"
-#include "plugin/Pemlo.h"
+#include "model/Parameters.h"
 #include "tools/grow/PlantPlan.h"
 
 namespace grow {
@@ -34,7 +34,7 @@ std::string degrees(double radians)
 std::vector<std::string> bendTableWarnings(const RunContext& context, const std::vector<TimeSummary>& times)
 {
     std::vector<std::string> warnings;
-    const PemloPlugin* plugin = context.plugin;
+    const model::Parameters* plugin = context.plugin;
     if (plugin == nullptr || plugin->bendAngle.points.empty() || plugin->bendZoneLength.points.empty()) return warnings;
     // The ages the two tables' knots cover together.
     double low = HUGE_VAL, high = -HUGE_VAL;
@@ -60,11 +60,11 @@ std::vector<std::string> bendTableWarnings(const RunContext& context, const std:
         }
         for (const LeafLine& leaf : s.leaves) {
             if (leaf.elements < 1) continue;
-            const double table = tableAt(plugin->bendAngle.points, leaf.age);
+            const double table = plugin->bendAngle.getValue(leaf.age);
             model::BendLawAtAge law;
             law.zoneCenter = plugin->bendZoneCenter;
             law.zoneShare = plugin->bendZoneShare;
-            law.zoneLength = static_cast<float>(tableAt(plugin->bendZoneLength.points, leaf.age));
+            law.zoneLength = plugin->bendZoneLength.getValue(leaf.age);
             law.angle = static_cast<float>(table);
             std::vector<float> angles;
             model::leafBends(law, leaf.elements, static_cast<double>(leaf.elements), angles);

@@ -56,6 +56,11 @@ struct ElementRow {
     float frame[16];          // the placed 4x4 frame, row by row: frame[4 * row + column]
     double bending;           // radians, recovered from the frames before and after
     double torsion;
+    // Radians: the element's and every element's before it on its axis added
+    // up, so a leaf's bend and twist so far; with the host's first frame of
+    // the axis and the normals, they rebuild every frame along it.
+    double bendingSum;
+    double torsionSum;
 };
 
 // Receives a run in the host's order: for each time, its axes (carrier before

@@ -17,7 +17,8 @@ public:
     explicit ElementTable(std::ostream& out_) : out(out_)
     {
         out << "time,plant,axis,parent,kind,kind_name,rank,element,category,axis_age,internode_age,length,diameter,"
-               "x,y,z,main_x,main_y,main_z,bending_deg,torsion_deg\n";
+               "x,y,z,main_x,main_y,main_z,normal_x,normal_y,normal_z,face_x,face_y,face_z,bending_deg,torsion_deg,"
+               "bending_sum_deg,torsion_sum_deg\n";
     }
 
     void element(const ElementRow& e) override
@@ -26,7 +27,9 @@ public:
             << e.rank << ',' << e.element << ',' << e.axisRow->category << ',' << e.axisRow->age << ','
             << e.internodeAge << ',' << e.length << ',' << e.diameter << ',' << e.position.x << ','
             << e.position.y << ',' << e.position.z << ',' << e.main.x << ',' << e.main.y << ',' << e.main.z << ','
-            << e.bending * degreesPerRadian << ',' << e.torsion * degreesPerRadian << '\n';
+            << e.normal.x << ',' << e.normal.y << ',' << e.normal.z << ',' << e.third.x << ',' << e.third.y << ','
+            << e.third.z << ',' << e.bending * degreesPerRadian << ',' << e.torsion * degreesPerRadian << ','
+            << e.bendingSum * degreesPerRadian << ',' << e.torsionSum * degreesPerRadian << '\n';
     }
 
     void finish() override { out.flush(); }

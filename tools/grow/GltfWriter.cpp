@@ -33,10 +33,12 @@ constexpr unsigned noParentShort = 65535;
 constexpr std::size_t positionAt = 0;
 constexpr std::size_t normalAt = 12;
 constexpr std::size_t colourAt = 24;
-constexpr std::size_t floatsAt = 28;  // _LENGTH _DIAMETER _BEND _TWIST _AGE _TIME
+constexpr std::size_t floatsAt = 28;  // the floatNames below
+constexpr int floatCount = 9;
 // _PLANT _AXIS _PARENT _KIND _RANK _ELEMENT, each on a 4-byte boundary as vertex attributes must be.
-constexpr std::size_t idsAt = 52;
-const char* const floatNames[] = {"_LENGTH", "_DIAMETER", "_BEND", "_TWIST", "_AGE", "_TIME"};
+constexpr std::size_t idsAt = floatsAt + 4 * floatCount;
+const char* const floatNames[floatCount] = {"_LENGTH", "_DIAMETER", "_BEND", "_TWIST", "_AGE",
+                                            "_TIME",   "_AREA",     "_BEND_SUM", "_TWIST_SUM"};
 const char* const idNames[] = {"_PLANT", "_AXIS", "_PARENT", "_KIND", "_RANK", "_ELEMENT"};
 
 const char* const bufferPlaceholder = "pemlo-grow:buffer-data";
@@ -90,20 +92,25 @@ void GltfWriter::finish()
 }
 
 void GltfWriter::piece(const ElementRow& e, const MeshVertex* vertices, int vertexCount, const std::uint32_t* triangles,
-                       int triangleCount)
+                       int triangleCount, const TriangleShape* shapes)
 {
     TimeMesh& m = meshes.back();
     const KindColour& colour = kindColour(e.kind);
-    const float floats[6] = {static_cast<float>(e.length),
-                             static_cast<float>(e.diameter),
-                             static_cast<float>(e.bending * degreesPerRadian),
-                             static_cast<float>(e.torsion * degreesPerRadian),
-                             e.axisRow->age,
-                             static_cast<float>(e.time)};
+    double area = 0.0;
+    for (int t = 0; t < triangleCount; ++t) area += shapes[t].area;
+    const float floats[floatCount] = {static_cast<float>(e.length),
+                                      static_cast<float>(e.diameter),
+                                      static_cast<float>(e.bending * degreesPerRadian),
+                                      static_cast<float>(e.torsion * degreesPerRadian),
+                                      e.axisRow->age,
+                                      static_cast<float>(e.time),
+                                      static_cast<float>(area),
+                                      static_cast<float>(e.bendingSum * degreesPerRadian),
+                                      static_cast<float>(e.torsionSum * degreesPerRadian)};
     const int ids[6] = {e.plant, e.axis, e.parent, kindCode(e.kind), e.rank, e.element};
     for (int c = 0; c < 3; ++c) record[colourAt + c] = static_cast<unsigned char>(std::lround(colour.rgb[c] * 255.0f));
     record[colourAt + 3] = 255;
-    for (int k = 0; k < 6; ++k) put(record, floatsAt + 4 * k, floats[k]);
+    for (int k = 0; k < floatCount; ++k) put(record, floatsAt + 4 * k, floats[k]);
     for (int k = 0; k < 6; ++k) {
         if (floatIds) {
             put(record, idsAt + 4 * k, static_cast<float>(ids[k]));
@@ -175,7 +182,7 @@ std::string GltfWriter::json(const std::string& bufferUri) const
             accessors[position]["max"] = m.hi;
             attribute("NORMAL", normalAt, floatType, "VEC3", false);
             attribute("COLOR_0", colourAt, unsignedByte, "VEC4", true);
-            for (int k = 0; k < 6; ++k) attribute(floatNames[k], floatsAt + 4 * k, floatType, "SCALAR", false);
+            for (int k = 0; k < floatCount; ++k) attribute(floatNames[k], floatsAt + 4 * k, floatType, "SCALAR", false);
             for (int k = 0; k < 6; ++k) {
                 attribute(idNames[k], idsAt + 4 * k, floatIds ? floatType : unsignedShort, "SCALAR",
                           false);

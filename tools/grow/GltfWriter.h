@@ -27,7 +27,9 @@ namespace grow {
 //     exactly, the parent of a main stem -1 (each id takes 4 bytes of the
 //     vertex either way: vertex attributes start on 4-byte boundaries);
 //   _LENGTH, _DIAMETER, _BEND and _TWIST (degrees), _AGE (the axis's age),
-//   _TIME: FLOAT.
+//   _TIME, _AREA (the element's one-sided area: its triangles' added up),
+//   _BEND_SUM and _TWIST_SUM (degrees, the axis's bend and twist up to and
+//   with the element): FLOAT.
 // Vertices of different elements are never shared, so each triangle belongs
 // to one element. The vertex data and the indices are kept in scratch files
 // in `context.scratchFolder` (the system's temporary folder when empty)
@@ -48,7 +50,7 @@ public:
 
 private:
     void piece(const ElementRow& element, const MeshVertex* vertices, int vertexCount, const std::uint32_t* triangles,
-               int triangleCount) override;
+               int triangleCount, const TriangleShape* shapes) override;
 
     struct TimeMesh {
         double time;

@@ -72,6 +72,14 @@ public:
         const FrameTurn turn = recoverTurn(*e.arrived, *e.placed);
         r.bending = turn.bending;
         r.torsion = turn.torsion;
+        if (e.index == 0) {
+            bendingSum = 0.0;
+            torsionSum = 0.0;
+        }
+        bendingSum += turn.bending;
+        torsionSum += turn.torsion;
+        r.bendingSum = bendingSum;
+        r.torsionSum = torsionSum;
         sink.element(r);
         if (e.index + 1 == row.elements) sink.endAxis(row);
     }
@@ -100,6 +108,8 @@ private:
     double time;
     ElementSink& sink;
     AxisRow row{};
+    double bendingSum = 0.0;
+    double torsionSum = 0.0;
 };
 
 }  // namespace
@@ -136,7 +146,7 @@ double plantReach(const std::vector<AxisPlan>& plan)
     double most = 0.0;
     for (std::size_t a = 0; a < plan.size(); ++a) {
         const AxisPlan& p = plan[a];
-        const double own = p.elementCount * p.elementLength + 0.5 * p.diameter;
+        const double own = axisLength(p) + 0.5 * p.diameter;
         reach[a] = (p.parent >= 0 ? reach[p.parent] : 0.0) + own;
         most = std::max(most, reach[a]);
     }

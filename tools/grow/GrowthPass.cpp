@@ -1,6 +1,7 @@
 // The host's geometry pass over a stand of plants.
 #include "tools/grow/GrowthPass.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/messages.h"
@@ -19,11 +20,13 @@ namespace grow {
 
 namespace {
 
-// Where an axis may carry others: each element's base, tip and direction.
+// Where an axis may carry others: each element's base, tip and direction,
+// and the direction at its tip, where an axis that turns has turned already.
 struct ElementSpot {
     Vector3 base;
     Vector3 tip;
     Vector3 main;
+    Vector3 tipMain;
 };
 
 struct Direction {
@@ -61,6 +64,26 @@ Matrix4 startFrame(const Vector3& carrier, double azimuth, double angle, const V
     Direction normal = unit({-d.y, d.x, 0.0});
     if (normal.x == 0.0 && normal.y == 0.0) normal = {-std::sin(azimuth), std::cos(azimuth), 0.0};
     return Matrix4::frame(narrowed(d), narrowed(normal), origin);
+}
+
+// The frame turned back toward the vertical by `angle` (at most as far as the
+// vertical), about the horizontal line square to its main direction, moved to `origin`.
+Matrix4 turnedUp(const Matrix4& frame, double angle, const Vector3& origin)
+{
+    const Direction m = unit(widened(frame.getMainVector()));
+    const Direction n = widened(frame.getNormalVector());
+    const Direction k = unit({m.y, -m.x, 0.0});  // m x up
+    if (k.x == 0.0 && k.y == 0.0) return withTranslation(frame, origin);
+    const double turn = std::min(angle, std::acos(std::max(-1.0, std::min(1.0, m.z))));
+    const auto rotated = [&](const Direction& v) {
+        const double c = std::cos(turn);
+        const double s = std::sin(turn);
+        const double along = k.x * v.x + k.y * v.y + k.z * v.z;
+        const Direction kv{k.y * v.z - k.z * v.y, k.z * v.x - k.x * v.z, k.x * v.y - k.y * v.x};
+        return Direction{v.x * c + kv.x * s + k.x * along * (1.0 - c), v.y * c + kv.y * s + k.y * along * (1.0 - c),
+                         v.z * c + kv.z * s + k.z * along * (1.0 - c)};
+    };
+    return Matrix4::frame(narrowed(unit(rotated(m))), narrowed(unit(rotated(n))), origin);
 }
 
 template <class Message, class Record> void send(Record& record, void* owner)
@@ -122,7 +145,7 @@ PassCount placeStand(const std::vector<AxisPlan>& plan, const std::vector<PlantS
                 if (axisPlan.parentElement >= static_cast<int>(parent.size())) continue;
                 const ElementSpot& spot = parent[axisPlan.parentElement];
                 origin = axisPlan.fromElementBase ? spot.base : spot.tip;
-                carrier = spot.main;
+                carrier = axisPlan.fromElementBase ? spot.main : spot.tipMain;
             }
 
             // The host's records for this axis; the plug-in keeps no pointer to them.
@@ -163,14 +186,14 @@ PassCount placeStand(const std::vector<AxisPlan>& plan, const std::vector<PlantS
             for (int e = 0; e < elements; ++e) {
                 branch.setCurrent(&gu, &internodes[e], e);
                 GeomElem elem;
-                elem.length = axisPlan.elementLength;
+                elem.length = axisPlan.elementLengths[e];
                 elem.geomBranc = &geomBranc;
 
                 ElementState element;
                 element.axis = &state;
                 element.index = e;
                 element.internodeAge = static_cast<float>(clock - internodes[e].date);
-                element.hostLength = axisPlan.elementLength;
+                element.hostLength = axisPlan.elementLengths[e];
                 paramElemSize length{{}, &elem, element.hostLength};
                 send<messageFelkanElemLength>(length, owner);
                 elem.length = length.value;
@@ -189,8 +212,10 @@ PassCount placeStand(const std::vector<AxisPlan>& plan, const std::vector<PlantS
                 ++count.elements;
 
                 const Vector3 tip = elementTip(position.matrix, elem.length);
-                mySpots.push_back({position.matrix.getTranslation(), tip, position.matrix.getMainVector()});
-                arrived = withTranslation(position.matrix, tip);
+                arrived = axisPlan.upturn > 0.0 ? turnedUp(position.matrix, axisPlan.upturn, tip)
+                                                : withTranslation(position.matrix, tip);
+                mySpots.push_back({position.matrix.getTranslation(), tip, position.matrix.getMainVector(),
+                                   arrived.getMainVector()});
             }
         }
     }

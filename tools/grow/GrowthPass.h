@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/Matrix4.h"
-#include "plugin/AxisQueries.h"
+#include "model/AxisQueries.h"
 #include "tools/grow/PlantPlan.h"
 
 namespace grow {

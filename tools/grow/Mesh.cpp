@@ -1,6 +1,7 @@
 // Building ribbons and tubes from the placed elements.
 #include "tools/grow/Mesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 using Felkan::Vector3;
@@ -73,7 +74,25 @@ struct TubeTriangles {
 const std::uint32_t quadTriangles[6] = {0, 1, 3, 0, 3, 2};
 const std::uint32_t tipTriangle[3] = {0, 1, 2};
 
+// Each triangle's shape, from the element's own vertices and local indices.
+void shapesOf(const MeshVertex* v, const std::uint32_t* local, int triangles, TriangleShape* out)
+{
+    for (int i = 0; i < triangles; ++i) {
+        out[i] = triangleShape(v[local[3 * i]].position, v[local[3 * i + 1]].position, v[local[3 * i + 2]].position);
+    }
+}
+
 }  // namespace
+
+TriangleShape triangleShape(const float* a, const float* b, const float* c)
+{
+    const double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
+    const double w[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
+    const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    const double twice = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(twice > 0.0)) return {0.0, 0.0};
+    return {0.5 * twice, std::acos(std::min(1.0, std::fabs(n[2]) / twice))};
+}
 
 int kindIndex(AxisKind kind) { return kindCode(kind); }
 
@@ -108,6 +127,7 @@ void AxisMesher::endAxis(const AxisRow& axis, MeshPieces& out)
     const bool shared = sharing == VertexSharing::perAxis;
     MeshVertex v[2 * tubeSides];
     std::uint32_t t[3 * 2 * tubeSides];
+    TriangleShape shapes[2 * tubeSides];
     for (std::size_t k = 0; k < n; ++k) {
         const bool last = k + 1 == n;
         const Edge here = edgeAt(k);
@@ -124,18 +144,21 @@ void AxisMesher::endAxis(const AxisRow& axis, MeshPieces& out)
                 v[2] = ribbonVertex(next, -g);
                 v[3] = ribbonVertex(next, g);
                 for (int c = 0; c < 6; ++c) t[c] = base + quadTriangles[c];
-                out.piece(rows[k], v, shared ? 2 : 4, t, 2);
+                shapesOf(v, quadTriangles, 2, shapes);
+                out.piece(rows[k], v, shared ? 2 : 4, t, 2, shapes);
             } else {
                 v[2] = ribbonVertex(next, 0.0);
                 for (int c = 0; c < 3; ++c) t[c] = base + tipTriangle[c];
-                out.piece(rows[k], v, 3, t, 1);
+                shapesOf(v, tipTriangle, 1, shapes);
+                out.piece(rows[k], v, 3, t, 1, shapes);
             }
         } else {
             addRing(v, here);
             addRing(v + tubeSides, next);
             const std::uint32_t base = shared ? static_cast<std::uint32_t>(tubeSides * k) : 0;
             for (int c = 0; c < 3 * 2 * tubeSides; ++c) t[c] = base + tube.index[c];
-            out.piece(rows[k], v, shared && !last ? tubeSides : 2 * tubeSides, t, 2 * tubeSides);
+            shapesOf(v, tube.index, 2 * tubeSides, shapes);
+            out.piece(rows[k], v, shared && !last ? tubeSides : 2 * tubeSides, t, 2 * tubeSides, shapes);
         }
     }
     rows.clear();

@@ -39,14 +39,25 @@ std::size_t meshTriangles(AxisKind kind, int elements);
 enum class VertexSharing { perElement, perAxis };
 std::size_t sharedMeshVertices(AxisKind kind, int elements);
 
+// One triangle's one-sided area and its inclination: the angle, radians from
+// 0 to pi/2, between its face and the horizontal (its normal and the vertical),
+// as light models take a leaf's inclination.
+struct TriangleShape {
+    double area;
+    double inclination;
+};
+TriangleShape triangleShape(const float* a, const float* b, const float* c);
+
 // Receives each element's piece of mesh, three indices to a triangle: per
 // element, `triangles` index `vertices`; per axis, `vertices` are the ones the
 // element adds and `triangles` index every vertex of the axis so far, from 0.
+// `shapes` holds each triangle's area and inclination, worked out from the
+// vertices as written (before any shift along x).
 class MeshPieces {
 public:
     virtual ~MeshPieces() = default;
     virtual void piece(const ElementRow& element, const MeshVertex* vertices, int vertexCount,
-                       const std::uint32_t* triangles, int triangleCount) = 0;
+                       const std::uint32_t* triangles, int triangleCount, const TriangleShape* shapes) = 0;
 };
 
 // Collects the elements of one axis and, at its end, hands each element's

@@ -24,10 +24,14 @@ public:
     ObjWriter(const RunContext& context_, std::ostream& obj, std::ostream& materials_)
         : context(context_), mesher(VertexSharing::perAxis), out(obj), materials(materials_)
     {
-        out << "# pemlo-grow: the stand at each time, z up, the times side by side along x " << context.timeSpacing
-            << " apart\n# one group per axis and time; its faces in element order: 2 per leaf element (1 for the "
-               "last), "
-            << 2 * tubeSides << " per stem or tiller element\nmtllib plant.mtl\n";
+        if (context.times.size() == 1) {
+            out << "# pemlo-grow: the stand at time " << timeLabel(context.times[0]) << ", z up";
+        } else {
+            out << "# pemlo-grow: the stand at each time, z up, the times side by side along x " << context.timeSpacing
+                << " apart";
+        }
+        out << "\n# one group per axis and time; its faces in element order: 2 per leaf element (1 for the last), "
+            << 2 * tubeSides << " per stem or tiller element\nmtllib " << context.materialFile << "\n";
     }
 
     void beginTime(double, int timeIndex) override { offset = static_cast<double>(timeIndex) * context.timeSpacing; }
@@ -43,7 +47,7 @@ public:
 
 private:
     void piece(const ElementRow& e, const MeshVertex* vertices, int vertexCount, const std::uint32_t* triangles,
-               int triangleCount) override
+               int triangleCount, const TriangleShape*) override
     {
         if (e.element == 0) {
             out << "g t=" << timeLabel(e.time) << "/plant=" << e.plant << "/axis=" << e.axis << "/parent=";

@@ -37,20 +37,20 @@ std::unique_ptr<OutputWriter> html(const RunContext& c, const std::vector<std::o
 
 const std::vector<OutputFormat>& outputFormats()
 {
-    // Bytes per element row measured at --plants 1613 --time 90 and rounded up;
+    // Bytes per element row measured at --plants 200 --time 90 and rounded up;
     // the picture and the summary stay small however large the stand.
     static const std::vector<OutputFormat> formats = {
         {"svg", {"plant.svg"}, "side and top view at each time (open it in a browser)", 0.0, svg},
-        {"gltf", {"plant.gltf"}, "the 3D stand, one node per time, identity and sizes per vertex", 470.0, gltf},
-        {"glb", {"plant.glb"}, "the same as binary glTF, for large stands", 350.0, glb},
+        {"gltf", {"plant.gltf"}, "the 3D stand, one node per time, identity and sizes per vertex", 540.0, gltf},
+        {"glb", {"plant.glb"}, "the same as binary glTF, for large stands", 400.0, glb},
         {"obj", {"plant.obj", "plant.mtl"}, "Wavefront OBJ, one group per axis and time (with plant.mtl)", 270.0, obj},
-        {"ply", {"plant.ply"}, "binary PLY, each face with its plant, axis, element and kind", 190.0, ply},
-        {"csv", {"elements.csv"}, "one row per element and time: identity, sizes, position, direction, bend, twist",
-         170.0, csv},
+        {"ply", {"plant.ply"}, "binary PLY, each face with its plant, axis, element, kind and area", 190.0, ply},
+        {"csv", {"elements.csv"}, "one row per element and time: identity, sizes, position, directions, bend and twist",
+         270.0, csv},
         {"summary", {"summary.json"}, "the printed summary as JSON", 0.0, summary},
         // The GLB in base64.
         {"html", {"plant.html"}, "the stand in 3D in any browser, offline: turn it, move through time, click a leaf",
-         470.0, html},
+         540.0, html},
     };
     return formats;
 }

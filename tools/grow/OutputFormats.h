@@ -10,7 +10,9 @@
 #include "tools/grow/ElementSink.h"
 #include "tools/grow/GrownRun.h"
 
-class PemloPlugin;
+namespace model {
+struct Parameters;
+}
 
 namespace grow {
 
@@ -21,8 +23,9 @@ struct RunContext {
     double timeSpacing = 0.0;         // along x between the times laid side by side
     std::string parameterFile;        // empty for a run without the plug-in
     std::string title;                // heads the picture
-    const PemloPlugin* plugin = nullptr;  // null for a run without the plug-in
+    const model::Parameters* plugin = nullptr;  // what the plug-in read; null for a run without it
     std::string scratchFolder;        // where writers keep temporary data: the output folder
+    std::string materialFile = "plant.mtl";  // the name an OBJ file gives its material library
 };
 
 // A writer receives the run element by element and, once it is over

@@ -23,6 +23,7 @@ struct Field {
     const char* key;
     int PlantDescription::*whole;
     double PlantDescription::*real;
+    RankValues PlantDescription::*ranked;  // a number, a list by rank, or {"ranks": [...], "values": [...]}
     double min;
     double max;
     bool minExcluded;  // for sizes and durations that must be above zero
@@ -30,27 +31,51 @@ struct Field {
 
 constexpr double anyInt = 2147483647.0;
 
+Field whole(const char* section, const char* key, int PlantDescription::*f, double min, double max)
+{
+    return {section, key, f, nullptr, nullptr, min, max, false};
+}
+Field real(const char* section, const char* key, double PlantDescription::*f, double min, double max, bool minExcluded)
+{
+    return {section, key, nullptr, f, nullptr, min, max, minExcluded};
+}
+Field ranked(const char* section, const char* key, RankValues PlantDescription::*f, double min, double max,
+             bool minExcluded)
+{
+    return {section, key, nullptr, nullptr, f, min, max, minExcluded};
+}
+
 const Field fields[] = {
-    {"categories", "main_stem", &PlantDescription::mainStemCategory, nullptr, -anyInt - 1.0, anyInt, false},
-    {"categories", "tiller", &PlantDescription::tillerCategory, nullptr, -anyInt - 1.0, anyInt, false},
-    {"categories", "leaf", &PlantDescription::leafCategory, nullptr, -anyInt - 1.0, anyInt, false},
-    {"", "plastochron", nullptr, &PlantDescription::plastochron, 0.0, 1e6, true},
-    {"", "phyllotaxy", nullptr, &PlantDescription::phyllotaxy, -360.0, 360.0, false},
-    {"", "spacing", nullptr, &PlantDescription::plantSpacing, 0.0, 1e6, true},
-    {"main_stem", "phytomers", &PlantDescription::mainStemPhytomers, nullptr, 1.0, 1000.0, false},
-    {"main_stem", "internode_length", nullptr, &PlantDescription::internodeLength, 0.0, 1e6, true},
-    {"main_stem", "diameter", nullptr, &PlantDescription::stemDiameter, 0.0, 1e6, true},
-    {"tillers", "count", &PlantDescription::tillerCount, nullptr, 0.0, 100.0, false},
-    {"tillers", "first_phytomer", &PlantDescription::firstTillerPhytomer, nullptr, 0.0, 999.0, false},
-    {"tillers", "delay", nullptr, &PlantDescription::tillerDelay, 0.0, 1e6, false},
-    {"tillers", "phytomers", &PlantDescription::tillerPhytomers, nullptr, 1.0, 1000.0, false},
-    {"tillers", "insertion_angle", nullptr, &PlantDescription::tillerInsertionAngle, 0.0, 180.0, false},
-    {"tillers", "diameter", nullptr, &PlantDescription::tillerDiameter, 0.0, 1e6, true},
-    {"leaf", "elements", &PlantDescription::leafElements, nullptr, 1.0, 1000.0, false},
-    {"leaf", "element_length", nullptr, &PlantDescription::leafElementLength, 0.0, 1e6, true},
-    {"leaf", "width", nullptr, &PlantDescription::leafWidth, 0.0, 1e6, true},
-    {"leaf", "insertion_angle", nullptr, &PlantDescription::leafInsertionAngle, 0.0, 180.0, false},
-    {"leaf", "elongation_time", nullptr, &PlantDescription::leafElongationTime, 0.0, 1e6, false},
+    whole("categories", "main_stem", &PlantDescription::mainStemCategory, -anyInt - 1.0, anyInt),
+    whole("categories", "tiller", &PlantDescription::tillerCategory, -anyInt - 1.0, anyInt),
+    whole("categories", "leaf", &PlantDescription::leafCategory, -anyInt - 1.0, anyInt),
+    real("", "plastochron", &PlantDescription::plastochron, 0.0, 1e6, true),
+    real("", "phyllotaxy", &PlantDescription::phyllotaxy, -360.0, 360.0, false),
+    real("", "spacing", &PlantDescription::plantSpacing, 0.0, 1e6, true),
+    whole("main_stem", "phytomers", &PlantDescription::mainStemPhytomers, 1.0, 1000.0),
+    ranked("main_stem", "internode_length", &PlantDescription::internodeLength, 0.0, 1e6, true),
+    real("main_stem", "diameter", &PlantDescription::stemDiameter, 0.0, 1e6, true),
+    whole("tillers", "count", &PlantDescription::tillerCount, 0.0, 100.0),
+    whole("tillers", "first_phytomer", &PlantDescription::firstTillerPhytomer, 0.0, 999.0),
+    real("tillers", "delay", &PlantDescription::tillerDelay, 0.0, 1e6, false),
+    whole("tillers", "phytomers", &PlantDescription::tillerPhytomers, 1.0, 1000.0),
+    real("tillers", "insertion_angle", &PlantDescription::tillerInsertionAngle, 0.0, 180.0, false),
+    real("tillers", "diameter", &PlantDescription::tillerDiameter, 0.0, 1e6, true),
+    real("tillers", "upturn", &PlantDescription::tillerUpturn, 0.0, 90.0, false),
+    whole("leaf", "elements", &PlantDescription::leafElements, 1.0, 1000.0),
+    ranked("leaf", "length", &PlantDescription::leafLength, 0.0, 1e6, true),
+    ranked("leaf", "width", &PlantDescription::leafWidth, 0.0, 1e6, true),
+    ranked("leaf", "insertion_angle", &PlantDescription::leafInsertionAngle, 0.0, 180.0, false),
+    real("leaf", "elongation_time", &PlantDescription::leafElongationTime, 0.0, 1e6, false),
+};
+
+// Keys of earlier plant files, and what says the same now.
+struct Renamed {
+    const char* key;
+    const char* now;
+};
+const Renamed renamed[] = {
+    {"leaf.element_length", "\"leaf.length\", the whole blade (elements times the element length), by rank"},
 };
 
 const char* const sections[] = {"categories", "main_stem", "tillers", "leaf"};
@@ -104,6 +129,7 @@ std::string keyName(const Field& f)
 std::string rangeText(const Field& f)
 {
     std::ostringstream text;
+    if (f.ranked != nullptr) text << "a number, a list of numbers by rank from 1, or {\"ranks\": [...], \"values\": [...]}, each ";
     if (f.whole != nullptr) {
         if (f.min <= -anyInt) return "a whole number";
         text << "a whole number from " << f.min << " to " << f.max;
@@ -127,18 +153,69 @@ bool inRange(const Field& f, double v)
     throw PlantFileError(origin + ": " + what);
 }
 
-void setField(PlantDescription& plant, const Field& f, const Json& value, const std::string& origin)
+double numberIn(const Field& f, const Json& value, const std::string& origin, const std::string& badValue)
 {
-    const std::string badValue = "key \"" + keyName(f) + "\" must be " + rangeText(f) + ", got " + shownValue(value);
     if (!value.is_number()) fail(origin, badValue);
     const double v = value.get<double>();
     if (!inRange(f, v)) fail(origin, badValue);
+    return v;
+}
+
+RankValues rankValues(const Field& f, const Json& value, const std::string& origin, const std::string& badValue)
+{
+    if (value.is_number()) return RankValues::constant(numberIn(f, value, origin, badValue));
+    if (value.is_array()) {
+        if (value.empty()) fail(origin, badValue);
+        std::vector<double> values;
+        for (const Json& v : value) values.push_back(numberIn(f, v, origin, badValue));
+        return RankValues::byRank(values);
+    }
+    if (!value.is_object()) fail(origin, badValue);
+    const std::string name = keyName(f);
+    for (const auto& [key, inner] : value.items()) {
+        if (key != "ranks" && key != "values") fail(origin, "unknown key " + shownKey(name + "." + key) + "; " + badValue);
+    }
+    if (!value.contains("ranks") || !value.contains("values") || !value["ranks"].is_array() ||
+        !value["values"].is_array() || value["ranks"].empty() || value["ranks"].size() != value["values"].size()) {
+        fail(origin, "key \"" + name + "\" needs \"ranks\" and \"values\", two lists of the same length, got " +
+                         shownValue(value));
+    }
+    RankValues r;
+    for (const Json& rank : value["ranks"]) {
+        const bool whole = rank.is_number() && std::isfinite(rank.get<double>()) && std::trunc(rank.get<double>()) == rank.get<double>();
+        if (!whole || rank.get<double>() < 1.0 || rank.get<double>() > 1000.0 ||
+            (!r.ranks.empty() && !(rank.get<double>() > r.ranks.back()))) {
+            fail(origin, "key \"" + name + ".ranks\" must be rising whole numbers from 1 to 1000, got " +
+                             shownValue(value["ranks"]));
+        }
+        r.ranks.push_back(rank.get<double>());
+    }
+    for (const Json& v : value["values"]) r.values.push_back(numberIn(f, v, origin, badValue));
+    return r;
+}
+
+void setField(PlantDescription& plant, const Field& f, const Json& value, const std::string& origin)
+{
+    const std::string badValue = "key \"" + keyName(f) + "\" must be " + rangeText(f) + ", got " + shownValue(value);
+    if (f.ranked != nullptr) {
+        plant.*f.ranked = rankValues(f, value, origin, badValue);
+        return;
+    }
+    const double v = numberIn(f, value, origin, badValue);
     if (f.whole != nullptr) {
         if (std::trunc(v) != v) fail(origin, badValue);
         plant.*f.whole = static_cast<int>(v);
     } else {
         plant.*f.real = v;
     }
+}
+
+[[noreturn]] void unknownKey(const std::string& origin, const std::string& key)
+{
+    for (const Renamed& r : renamed) {
+        if (key == r.key) fail(origin, "key \"" + key + "\" is no longer read: give " + r.now);
+    }
+    fail(origin, "unknown key " + shownKey(key));
 }
 
 const Field* findField(const std::string& section, const std::string& key)
@@ -187,13 +264,13 @@ PlantDescription readPlantFile(const std::string& path)
             if (!value.is_object()) fail(origin, "key " + shownKey(name) + " must be an object, got " + shownValue(value));
             for (const auto& [key, inner] : value.items()) {
                 const Field* f = findField(name, key);
-                if (f == nullptr) fail(origin, "unknown key " + shownKey(name + "." + key));
+                if (f == nullptr) unknownKey(origin, name + "." + key);
                 setField(plant, *f, inner, origin);
             }
             continue;
         }
         const Field* f = findField("", name);
-        if (f == nullptr) fail(origin, "unknown key " + shownKey(name));
+        if (f == nullptr) unknownKey(origin, name);
         setField(plant, *f, value, origin);
     }
     checkPlantDescription(plant, origin);
@@ -203,11 +280,21 @@ PlantDescription readPlantFile(const std::string& path)
 void checkPlantDescription(const PlantDescription& plant, const std::string& origin)
 {
     for (const Field& f : fields) {
-        const double v = f.whole != nullptr ? plant.*f.whole : plant.*f.real;
-        if (!inRange(f, v) || (f.whole == nullptr ? false : std::trunc(v) != v)) {
-            std::ostringstream shown;
-            shown << v;
-            fail(origin, "key \"" + keyName(f) + "\" must be " + rangeText(f) + ", got " + shown.str());
+        std::vector<double> values;
+        if (f.ranked != nullptr) {
+            values = (plant.*f.ranked).values;
+            if (values.empty() || values.size() != (plant.*f.ranked).ranks.size()) {
+                fail(origin, "key \"" + keyName(f) + "\" needs one value for each of its ranks");
+            }
+        } else {
+            values.push_back(f.whole != nullptr ? plant.*f.whole : plant.*f.real);
+        }
+        for (const double v : values) {
+            if (!inRange(f, v) || (f.whole == nullptr ? false : std::trunc(v) != v)) {
+                std::ostringstream shown;
+                shown << v;
+                fail(origin, "key \"" + keyName(f) + "\" must be " + rangeText(f) + ", got " + shown.str());
+            }
         }
     }
     // Tillers grow from phytomers of the main stem, so those must exist.
@@ -225,11 +312,39 @@ std::string plantFileText(const PlantDescription& plant)
         Json& target = *f.section == '\0' ? root : root[f.section];
         if (f.whole != nullptr) {
             target[f.key] = plant.*f.whole;
-        } else {
+        } else if (f.real != nullptr) {
             target[f.key] = plant.*f.real;
+        } else {
+            const RankValues& r = plant.*f.ranked;
+            if (r.values.size() == 1) {
+                target[f.key] = r.values[0];
+            } else {
+                std::vector<int> ranks(r.ranks.begin(), r.ranks.end());
+                target[f.key] = {{"ranks", ranks}, {"values", r.values}};
+            }
         }
     }
     return root.dump(2) + "\n";
+}
+
+RankValues RankValues::byRank(const std::vector<double>& values)
+{
+    RankValues r;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        r.ranks.push_back(static_cast<double>(i + 1));
+        r.values.push_back(values[i]);
+    }
+    return r;
+}
+
+double RankValues::at(int rank) const
+{
+    const double k = rank;
+    if (!(k > ranks.front())) return values.front();
+    for (std::size_t i = 1; i < ranks.size(); ++i) {
+        if (k <= ranks[i]) return values[i - 1] + (k - ranks[i - 1]) * (values[i] - values[i - 1]) / (ranks[i] - ranks[i - 1]);
+    }
+    return values.back();
 }
 
 }  // namespace grow

@@ -13,6 +13,19 @@ constexpr double degree = pi / 180.0;
 // Successive tillers turn by the golden angle, so that they spread evenly round the stem.
 constexpr double tillerTurn = 137.50776405003785 * degree;
 
+// The main stem's rank that phytomer k (from 0) of an axis takes its sizes from.
+int mainStemRank(const AxisPlan& axis, int k)
+{
+    return axis.kind == AxisKind::tiller ? axis.phytomer + 1 + k + 1 : k + 1;
+}
+
+std::vector<double> internodeLengths(const PlantDescription& plant, const AxisPlan& axis)
+{
+    std::vector<double> lengths;
+    for (int k = 0; k < axis.elementCount; ++k) lengths.push_back(plant.internodeLength.at(mainStemRank(axis, k)));
+    return lengths;
+}
+
 // The leaves of one axis, one per phytomer, alternating by the phyllotaxy.
 void planLeaves(const PlantDescription& plant, std::vector<AxisPlan>& plan, int carrier)
 {
@@ -29,11 +42,13 @@ void planLeaves(const PlantDescription& plant, std::vector<AxisPlan>& plan, int 
         // The first leaf of a tiller stands across the tiller's lean.
         const double first = stem.kind == AxisKind::tiller ? stem.azimuth + 90.0 * degree : stem.azimuth;
         leaf.azimuth = first + k * plant.phyllotaxy * degree;
-        leaf.insertionAngle = plant.leafInsertionAngle * degree;
+        const int rank = mainStemRank(stem, k);
+        leaf.insertionAngle = plant.leafInsertionAngle.at(rank) * degree;
         leaf.elementCount = plant.leafElements;
-        leaf.elementLength = plant.leafElementLength;
+        leaf.elementLengths.assign(plant.leafElements, plant.leafLength.at(rank) / plant.leafElements);
+        leaf.upturn = 0.0;
         leaf.elementInterval = plant.leafElongationTime / plant.leafElements;
-        leaf.diameter = plant.leafWidth;
+        leaf.diameter = plant.leafWidth.at(rank);
         plan.push_back(leaf);
     }
 }
@@ -64,7 +79,8 @@ std::vector<AxisPlan> planPlant(const PlantDescription& plant)
     stem.azimuth = 0.0;
     stem.insertionAngle = 0.0;
     stem.elementCount = plant.mainStemPhytomers;
-    stem.elementLength = plant.internodeLength;
+    stem.elementLengths = internodeLengths(plant, stem);
+    stem.upturn = 0.0;
     stem.elementInterval = plant.plastochron;
     stem.diameter = plant.stemDiameter;
     plan.push_back(stem);
@@ -82,6 +98,8 @@ std::vector<AxisPlan> planPlant(const PlantDescription& plant)
         tiller.azimuth = 90.0 * degree + i * tillerTurn;
         tiller.insertionAngle = plant.tillerInsertionAngle * degree;
         tiller.elementCount = plant.tillerPhytomers;
+        tiller.elementLengths = internodeLengths(plant, tiller);
+        tiller.upturn = plant.tillerUpturn * degree;
         tiller.diameter = plant.tillerDiameter;
         plan.push_back(tiller);
         planLeaves(plant, plan, static_cast<int>(plan.size()) - 1);
@@ -96,6 +114,13 @@ double hostDiameter(const AxisPlan& axis, int index)
     const double u = (index + 0.5) / axis.elementCount;
     const double shape = u < 0.3 ? 0.55 + 0.45 * std::sin(u / 0.3 * pi * 0.5) : std::cos((u - 0.3) / 0.7 * pi * 0.5);
     return axis.diameter * std::max(0.08, shape);
+}
+
+double axisLength(const AxisPlan& axis)
+{
+    double length = 0.0;
+    for (const double l : axis.elementLengths) length += l;
+    return length;
 }
 
 int elementsAt(const AxisPlan& axis, double time)

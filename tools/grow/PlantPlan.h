@@ -26,7 +26,11 @@ struct AxisPlan {
     double azimuth;           // radians, the horizontal direction the axis leans toward
     double insertionAngle;    // radians from the carrying axis; the host's own value for query 78
     int elementCount;         // elements of the grown axis
-    double elementLength;
+    // The host's length of each element. A leaf's elements are all one length
+    // (the plug-in measures its position along the leaf in element lengths);
+    // a stem's follow its internodes by rank.
+    std::vector<double> elementLengths;
+    double upturn;            // radians each element turns back toward the vertical (tillers)
     double elementInterval;   // time from one element to the next
     double diameter;          // at the widest, for a leaf its blade width
 };
@@ -37,6 +41,9 @@ std::vector<AxisPlan> planPlant(const PlantDescription& plant);
 // Diameter of element `index` of an axis before any plug-in changes it. A leaf's
 // blade narrows toward its base and its tip.
 double hostDiameter(const AxisPlan& axis, int index);
+
+// The length of the grown axis: its elements' lengths added up.
+double axisLength(const AxisPlan& axis);
 
 // How many elements the axis has at `time` (0 before its bud date).
 int elementsAt(const AxisPlan& axis, double time);

@@ -1,4 +1,4 @@
-// Loading the plug-in and catching what it reports about its parameter file.
+// Reading the parameter file as the plug-in will, then loading the plug-in and starting it.
 #include "tools/grow/PluginLoader.h"
 
 #include <dlfcn.h>
@@ -6,11 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <iostream>
-#include <sstream>
+#include <fstream>
 
+#include "model/ParameterFile.h"
 #include "plugin/Pemlo.h"
 
 namespace grow {
@@ -22,54 +21,6 @@ std::string lastDlError()
     const char* e = dlerror();
     return e != nullptr ? e : "no reason given";
 }
-
-// Standard error sent to a temporary file for as long as the object lives.
-class CapturedStandardError {
-public:
-    CapturedStandardError()
-    {
-        file = std::tmpfile();
-        if (file == nullptr) return;
-        std::cerr.flush();
-        std::fflush(stderr);
-        saved = dup(2);
-        if (saved < 0 || dup2(fileno(file), 2) < 0) restore();
-    }
-    ~CapturedStandardError()
-    {
-        restore();
-        if (file != nullptr) std::fclose(file);
-    }
-    CapturedStandardError(const CapturedStandardError&) = delete;
-    CapturedStandardError& operator=(const CapturedStandardError&) = delete;
-
-    // Puts standard error back and returns what was written to it meanwhile.
-    std::string finish()
-    {
-        restore();
-        std::string text;
-        if (file == nullptr) return text;
-        std::rewind(file);
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-        return text;
-    }
-
-private:
-    void restore()
-    {
-        if (saved < 0) return;
-        std::cerr.flush();
-        std::fflush(stderr);
-        dup2(saved, 2);
-        close(saved);
-        saved = -1;
-    }
-
-    std::FILE* file = nullptr;
-    int saved = -1;
-};
 
 }  // namespace
 
@@ -105,39 +56,32 @@ LoadedPlugin::LoadedPlugin(const std::string& path) : libraryPath(path)
 
 LoadedPlugin::~LoadedPlugin() { delete object; }
 
+model::Parameters readParameterFile(const std::string& path)
+{
+    model::Parameters parameters;
+    ParameterReadReport report;
+    std::ifstream file(path.c_str(), std::ios::in);
+    if (file.is_open()) {
+        report = readParameters(file, parameters);
+    } else {
+        report.stop = ParameterReadStop::cannotOpen;
+    }
+    if (report.failed()) {
+        throw ParameterFileError("the plug-in could not use its parameter file:\n  " +
+                                 describeParameterProblem(path, report));
+    }
+    return parameters;
+}
+
 PemloPlugin* LoadedPlugin::start(const std::string& parameterFile, void* owner)
 {
-    CapturedStandardError captured;
     PemloPlugin* made = nullptr;
     try {
         made = startPlugin(parameterFile, owner);
     } catch (const std::exception& e) {
-        const std::string text = captured.finish();
-        std::cerr << text;
         throw PluginError("the plug-in's StartPlugin failed: " + std::string(e.what()));
     } catch (...) {
-        // Standard error is still redirected here: give it back before saying why.
-        const std::string text = captured.finish();
-        std::cerr << text;
         throw PluginError("the plug-in's StartPlugin failed with an exception that is not a standard one");
-    }
-    const std::string text = captured.finish();
-
-    std::istringstream lines(text);
-    std::string line;
-    std::string report;
-    std::string other;
-    while (std::getline(lines, line)) {
-        if (line.rfind("PemloPlugin: ", 0) == 0) {
-            report += (report.empty() ? "" : "\n") + line;
-        } else {
-            other += line + "\n";
-        }
-    }
-    std::cerr << other;
-    if (!report.empty()) {
-        delete made;
-        throw ParameterFileError("the plug-in could not use its parameter file:\n  " + report);
     }
     if (made == nullptr) throw PluginError("the plug-in's StartPlugin returned no object");
     object = made;

@@ -1,10 +1,12 @@
-// Loading libPemlo.so.0 as the host does and starting one plug-in object.
+// Reading the parameter file as the plug-in will, then loading libPemlo.so.0 as the host does and starting one plug-in object.
 #ifndef PEMLO_GROW_PLUGIN_LOADER_H
 #define PEMLO_GROW_PLUGIN_LOADER_H
 
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "model/Parameters.h"
 
 class PemloPlugin;
 
@@ -16,11 +18,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The plug-in loaded but reported that it could not use its parameter file.
+// The parameter file is one the plug-in could not use.
 class ParameterFileError : public PluginError {
 public:
     using PluginError::PluginError;
 };
+
+// The file at `path` read with the model's reader, the plug-in's own, before the
+// plug-in is started on it. Throws ParameterFileError with the plug-in's own
+// diagnostic line when it cannot be opened or does not read whole.
+model::Parameters readParameterFile(const std::string& path);
 
 // The first of `candidates` that exists. Throws PluginError naming every path
 // tried when none does.
@@ -38,10 +45,9 @@ public:
     LoadedPlugin(const LoadedPlugin&) = delete;
     LoadedPlugin& operator=(const LoadedPlugin&) = delete;
 
-    // Calls StartPlugin once with the parameter file's path and the host's owner.
-    // What the plug-in writes on standard error meanwhile is caught: a line of
-    // its own ("PemloPlugin: ...") means it could not use the file, and is
-    // thrown as a ParameterFileError; anything else is passed on.
+    // Calls StartPlugin once with the parameter file's path and the host's owner;
+    // read the file with readParameterFile first, which says what is wrong with it.
+    // Throws PluginError when StartPlugin throws or returns no object.
     PemloPlugin* start(const std::string& parameterFile, void* owner);
 
     const std::string& path() const { return libraryPath; }

@@ -29,16 +29,22 @@ public:
     void finish() override
     {
         std::ostringstream header;
-        header << "ply\nformat binary_little_endian 1.0\n"
-               << "comment pemlo-grow: the stand at each time, z up, the times side by side along x "
-               << context.timeSpacing << " apart\n"
+        header << "ply\nformat binary_little_endian 1.0\n";
+        if (context.times.size() == 1) {
+            header << "comment pemlo-grow: the stand at time " << timeLabel(context.times[0]) << ", z up\n";
+        } else {
+            header << "comment pemlo-grow: the stand at each time, z up, the times side by side along x "
+                   << context.timeSpacing << " apart\n";
+        }
+        header
                << "comment parent -1: a main stem; kind 0 main stem, 1 tiller, 2 leaf; rank: a leaf's number on "
                   "its carrier from 1, else 0\n"
+               << "comment area: the face's one-sided area in the length unit squared\n"
                << "element vertex " << vertices << "\nproperty float x\nproperty float y\nproperty float z\n"
                << "property float nx\nproperty float ny\nproperty float nz\n"
                << "element face " << faces << "\nproperty list uchar int vertex_indices\n"
                << "property int plant\nproperty int axis\nproperty int parent\nproperty uchar kind\n"
-               << "property int rank\nproperty int element\nproperty float time\nend_header\n";
+               << "property int rank\nproperty int element\nproperty float time\nproperty float area\nend_header\n";
         out << header.str();
         vertexData.copyTo(out);
         faceData.copyTo(out);
@@ -47,7 +53,7 @@ public:
 
 private:
     void piece(const ElementRow& e, const MeshVertex* v, int vertexCount, const std::uint32_t* triangles,
-               int triangleCount) override
+               int triangleCount, const TriangleShape* shapes) override
     {
         if (vertices + static_cast<unsigned long long>(vertexCount) > 0x7FFFFFFFull) {
             throw support::OutputError("the PLY file would hold more vertices than its int indices can count");
@@ -58,7 +64,7 @@ private:
                                v[i].normal[0], v[i].normal[1], v[i].normal[2]};
             vertexData.append(record, sizeof record);
         }
-        unsigned char face[38];
+        unsigned char face[42];
         face[0] = 3;
         const int ids[3] = {e.plant, e.axis, e.parent};
         std::memcpy(face + 13, ids, sizeof ids);
@@ -71,6 +77,8 @@ private:
             int corners[3];
             for (int c = 0; c < 3; ++c) corners[c] = static_cast<int>(axisFirst + triangles[3 * t + c]);
             std::memcpy(face + 1, corners, sizeof corners);
+            const float area = static_cast<float>(shapes[t].area);
+            std::memcpy(face + 38, &area, 4);
             faceData.append(face, sizeof face);
         }
         vertices += static_cast<unsigned long long>(vertexCount);

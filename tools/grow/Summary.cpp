@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "plugin/Pemlo.h"
+#include "model/Parameters.h"
 #include "tools/grow/FrameTurn.h"
 #include "tools/grow/Writers.h"
 
@@ -29,14 +29,16 @@ std::string formatted(const char* format, double a, double b = 0.0)
 }
 
 // A table's value at `age` in degrees; false when there is no plug-in or the table is empty.
-bool tableDegrees(const PemloPlugin* plugin, const Pemloparameter PemloPlugin::*table, double age, double& degrees)
+// The look-up is the plug-in's own, at the single-precision age it reads.
+bool tableDegrees(const model::Parameters* plugin, const Pemloparameter model::Parameters::*table, double age,
+                  double& degrees)
 {
     if (plugin == nullptr || (plugin->*table).points.empty()) return false;
-    degrees = tableAt((plugin->*table).points, age) * degreesPerRadian;
+    degrees = static_cast<double>((plugin->*table).getValue(static_cast<float>(age))) * degreesPerRadian;
     return true;
 }
 
-std::string tableText(const PemloPlugin* plugin, const Pemloparameter PemloPlugin::*table, double age)
+std::string tableText(const model::Parameters* plugin, const Pemloparameter model::Parameters::*table, double age)
 {
     if (plugin == nullptr) return "      -";
     double degrees = 0.0;
@@ -85,18 +87,6 @@ LeafTurn leafTurn(const Snapshot& snapshot, const AxisRecord& leaf)
     return leafTurn(first.hostMain, first.hostNormal, last.main, last.normal, elementTorsion);
 }
 
-double tableAt(const std::vector<couple>& points, double age)
-{
-    if (points.empty()) throw std::out_of_range("empty table");
-    std::size_t i = 0;
-    while (i < points.size() && !(points[i].x >= age)) ++i;
-    if (i == points.size()) return points.back().y;
-    if (i == 0) return points[0].y;
-    const couple& a = points[i - 1];
-    const couple& b = points[i];
-    return a.y + (age - a.x) * (double(b.y) - a.y) / (double(b.x) - a.x);
-}
-
 SummaryCollector::SummaryCollector(const Stand& stand) : onePlant(stand.sites.size() == 1) {}
 
 void SummaryCollector::beginTime(double time, int)
@@ -105,8 +95,27 @@ void SummaryCollector::beginTime(double time, int)
     summaries.back().time = time;
 }
 
+double meanLeafInclination(const TimeSummary& s)
+{
+    return s.leafArea > 0.0 ? s.inclinationSum / s.leafArea * degreesPerRadian : 0.0;
+}
+
+void SummaryCollector::piece(const ElementRow&, const MeshVertex*, int, const std::uint32_t*, int triangleCount,
+                             const TriangleShape* shapes)
+{
+    TimeSummary& s = summaries.back();
+    for (int t = 0; t < triangleCount; ++t) {
+        const TriangleShape& shape = shapes[t];
+        s.leafArea += shape.area;
+        s.inclinationSum += shape.area * shape.inclination;
+        const int k = static_cast<int>(shape.inclination * degreesPerRadian / 10.0);
+        s.inclinationArea[std::min(std::max(k, 0), inclinationClasses - 1)] += shape.area;
+    }
+}
+
 void SummaryCollector::axis(const AxisRow& a)
 {
+    if (a.kind == AxisKind::leaf) leafMesher.axis();
     TimeSummary& s = summaries.back();
     const int k = kindIndex(a.kind);
     s.axes[k] += 1;
@@ -124,6 +133,7 @@ void SummaryCollector::axis(const AxisRow& a)
 
 void SummaryCollector::element(const ElementRow& e)
 {
+    if (e.kind == AxisKind::leaf) leafMesher.element(e);
     if (e.element == 0) {
         startMain = e.hostMain;
         startNormal = e.hostNormal;
@@ -140,6 +150,7 @@ void SummaryCollector::element(const ElementRow& e)
 void SummaryCollector::endAxis(const AxisRow& a)
 {
     if (a.kind != AxisKind::leaf) return;
+    leafMesher.endAxis(a, *this);
     TimeSummary& s = summaries.back();
     if (axisBelowGround) s.leavesBelowGround += 1;
     if (!onePlant) return;
@@ -151,7 +162,7 @@ void SummaryCollector::endAxis(const AxisRow& a)
 std::vector<std::string> categoryWarnings(const RunContext& context)
 {
     std::vector<std::string> warnings;
-    const PemloPlugin* plugin = context.plugin;
+    const model::Parameters* plugin = context.plugin;
     if (plugin != nullptr) {
         std::string categories;
         const int kinds[] = {mainStemCode, tillerCode, leafCode};
@@ -176,10 +187,31 @@ std::vector<std::string> categoryWarnings(const RunContext& context)
                                "): the plug-in bends, twists and shrinks nothing; the plant's categories are " +
                                categories);
         }
-        if (!inRange(plugin->tillerMinCategory, plugin->tillerMaxCategory)) {
+        // A plant without tillers needs no tiller range.
+        const bool hasTillers = std::any_of(context.stand->plan.begin(), context.stand->plan.end(),
+                                            [](const AxisPlan& a) { return kindIndex(a.kind) == tillerCode; });
+        if (hasTillers && !inRange(plugin->tillerMinCategory, plugin->tillerMaxCategory)) {
             warnings.push_back("no axis of the plant falls in the parameter file's tiller range (" +
                                rangeText(plugin->tillerMinCategory, plugin->tillerMaxCategory) +
                                "): the plug-in answers no tiller query; the plant's categories are " + categories);
+        }
+        // Stem or tiller categories in the leaf range: those axes are bent, twisted and shrunk as leaves.
+        std::string taken;
+        for (int k : {mainStemCode, tillerCode}) {
+            std::vector<int> seen;
+            for (const AxisPlan& a : context.stand->plan) {
+                if (kindIndex(a.kind) != k || a.category < plugin->leafMinCategory ||
+                    a.category > plugin->leafMaxCategory || std::find(seen.begin(), seen.end(), a.category) != seen.end())
+                    continue;
+                seen.push_back(a.category);
+                taken += std::string(taken.empty() ? "" : " and ") + "the " + axisKindName(kindAt(k)) +
+                         (k == mainStemCode ? "'s" : "s'") + " category " + std::to_string(a.category);
+            }
+        }
+        if (!taken.empty()) {
+            warnings.push_back("the parameter file's leaf range (" +
+                               rangeText(plugin->leafMinCategory, plugin->leafMaxCategory) + ") takes in " + taken +
+                               ": the plug-in bends, twists and shrinks those axes as if they were leaves");
         }
     }
     return warnings;
@@ -198,7 +230,7 @@ std::vector<std::string> groundWarnings(const std::vector<TimeSummary>& times)
 
 void writeSummary(std::ostream& out, const RunContext& context, const std::vector<TimeSummary>& times)
 {
-    const PemloPlugin* plugin = context.plugin;
+    const model::Parameters* plugin = context.plugin;
     for (const TimeSummary& s : times) {
         out << "time " << timeLabel(s.time) << ":";
         for (int k = 0; k < axisKindCount; ++k) {
@@ -206,6 +238,13 @@ void writeSummary(std::ostream& out, const RunContext& context, const std::vecto
                 << (s.axes[k] == 1 ? " axis " : " axes ") << s.elements[k] << (s.elements[k] == 1 ? " element" : " elements");
         }
         out << "\n";
+        if (s.leafArea > 0.0) {
+            const double plants = static_cast<double>(context.stand->sites.size());
+            out << "  leaf area per plant " << formatted("%.6g", s.leafArea / plants)
+                << "; leaf inclination, area % per 10 deg class from the horizontal:";
+            for (int k = 0; k < inclinationClasses; ++k) out << formatted(" %.0f", 100.0 * s.inclinationArea[k] / s.leafArea);
+            out << ", mean " << formatted("%.1f", meanLeafInclination(s)) << " deg\n";
+        }
         if (s.elementsBelowGround > 0) {
             out << "  below the ground (z < 0): " << s.elementsBelowGround << " elements, " << s.leavesBelowGround
                 << " leaves\n";
@@ -236,9 +275,9 @@ void writeSummary(std::ostream& out, const RunContext& context, const std::vecto
             std::snprintf(line, sizeof line, "  %-20s %5.1f %9d   %8.1f %s   %9.1f %s%s\n",
                           describeAxis(context.stand->plan, leaf.axis).c_str(), double(leaf.age), leaf.elements,
                           leaf.turn.bending * degreesPerRadian,
-                          tableText(plugin, &PemloPlugin::bendAngle, leaf.age).c_str(),
+                          tableText(plugin, &model::Parameters::bendAngle, leaf.age).c_str(),
                           leaf.turn.torsion * degreesPerRadian,
-                          tableText(plugin, &PemloPlugin::torsionAngle, leaf.age).c_str(),
+                          tableText(plugin, &model::Parameters::torsionAngle, leaf.age).c_str(),
                           leaf.belowGround ? "  below ground" : "");
             out << line;
         }
@@ -251,7 +290,7 @@ void writeSummary(std::ostream& out, const RunContext& context, const std::vecto
 
 std::string summaryJson(const RunContext& context, const std::vector<TimeSummary>& times)
 {
-    const PemloPlugin* plugin = context.plugin;
+    const model::Parameters* plugin = context.plugin;
     Json j;
     j["parameter_file"] = plugin == nullptr ? Json(nullptr) : Json(context.parameterFile);
     j["plants"] = context.stand->sites.size();
@@ -286,6 +325,17 @@ std::string summaryJson(const RunContext& context, const std::vector<TimeSummary
             }
             t["answers"][kindKey(k)] = answers;
         }
+        const double plants = static_cast<double>(context.stand->sites.size());
+        t["leaf_area"] = s.leafArea;
+        t["leaf_area_per_plant"] = s.leafArea / plants;
+        Json classes = Json::array();
+        for (int k = 0; k < inclinationClasses; ++k) {
+            classes.push_back({{"from_deg", 10 * k},
+                               {"to_deg", 10 * (k + 1)},
+                               {"area", s.inclinationArea[k]},
+                               {"share", s.leafArea > 0.0 ? s.inclinationArea[k] / s.leafArea : 0.0}});
+        }
+        t["leaf_inclination"] = {{"classes", classes}, {"mean_deg", meanLeafInclination(s)}};
         t["elements_below_ground"] = s.elementsBelowGround;
         t["leaves_below_ground"] = s.leavesBelowGround;
         Json leaves = Json::array();
@@ -300,9 +350,9 @@ std::string summaryJson(const RunContext& context, const std::vector<TimeSummary
                       {"below_ground", leaf.belowGround}};
             double degrees = 0.0;
             l["table_bend_deg"] =
-                tableDegrees(plugin, &PemloPlugin::bendAngle, leaf.age, degrees) ? Json(degrees) : Json(nullptr);
+                tableDegrees(plugin, &model::Parameters::bendAngle, leaf.age, degrees) ? Json(degrees) : Json(nullptr);
             l["table_twist_deg"] =
-                tableDegrees(plugin, &PemloPlugin::torsionAngle, leaf.age, degrees) ? Json(degrees) : Json(nullptr);
+                tableDegrees(plugin, &model::Parameters::torsionAngle, leaf.age, degrees) ? Json(degrees) : Json(nullptr);
             leaves.push_back(l);
         }
         t["leaves"] = leaves;

@@ -10,8 +10,6 @@
 #include "tools/grow/OutputFormats.h"
 #include "tools/grow/Snapshot.h"
 
-class PemloPlugin;
-struct couple;
 
 namespace grow {
 
@@ -27,10 +25,6 @@ struct LeafTurn {
 LeafTurn leafTurn(const Felkan::Vector3& startMain, const Felkan::Vector3& startNormal, const Felkan::Vector3& lastMain,
                   const Felkan::Vector3& lastNormal, double elementTorsion);
 LeafTurn leafTurn(const Snapshot& snapshot, const AxisRecord& leaf);
-
-// This tool's reading of one of the plug-in's tables: linear between
-// breakpoints, end values held. Throws std::out_of_range for an empty table.
-double tableAt(const std::vector<couple>& points, double age);
 
 // The lowest and highest answer a subscriber gave to one query on one kind of axis.
 struct QueryAnswers {
@@ -48,6 +42,9 @@ struct LeafLine {
     bool belowGround;
 };
 
+// Leaf inclination classes of 10 degrees, from the horizontal (0) to the vertical (90).
+constexpr int inclinationClasses = 9;
+
 struct TimeSummary {
     double time = 0.0;
     long long axes[axisKindCount] = {0, 0, 0};
@@ -56,11 +53,19 @@ struct TimeSummary {
     long long elementsBelowGround = 0;  // an element whose base or tip has z < 0
     long long leavesBelowGround = 0;    // a leaf with such an element
     std::vector<LeafLine> leaves;       // every leaf of a single plant; left empty for a stand
+    // The leaf blades' one-sided area, all plants, from the faces every mesh output writes,
+    // and the same by inclination class; the area-weighted sum of inclinations (radians).
+    double leafArea = 0.0;
+    double inclinationArea[inclinationClasses] = {};
+    double inclinationSum = 0.0;
 };
+
+// The area-weighted mean leaf inclination, degrees; 0 without leaf area.
+double meanLeafInclination(const TimeSummary& summary);
 
 // Collects the summary as the run streams; keeps one line per leaf only when
 // the stand is a single plant.
-class SummaryCollector : public ElementSink {
+class SummaryCollector : public ElementSink, private MeshPieces {
 public:
     explicit SummaryCollector(const Stand& stand);
     void beginTime(double time, int timeIndex) override;
@@ -71,7 +76,11 @@ public:
     const std::vector<TimeSummary>& times() const { return summaries; }
 
 private:
+    void piece(const ElementRow& element, const MeshVertex* vertices, int vertexCount, const std::uint32_t* triangles,
+               int triangleCount, const TriangleShape* shapes) override;
+
     bool onePlant;
+    AxisMesher leafMesher;
     std::vector<TimeSummary> summaries;
     Felkan::Vector3 startMain;
     Felkan::Vector3 startNormal;

@@ -207,18 +207,28 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
         b->y1 += 1.5;
     }
 
-    // One scale for every view; the side view at most 380 px wide and 300 high.
-    const double scale = std::min({380.0 / sideBox.width(), 300.0 / sideBox.height(), 300.0 / topBox.width(),
-                                   300.0 / topBox.height()});
-    const double sideW = sideBox.width() * scale;
-    const double sideH = sideBox.height() * scale;
-    const double topW = topBox.width() * scale;
-    const double topH = topBox.height() * scale;
+    // Each view has its own scale, the same at every time so that the plant is
+    // seen to grow: the side view fills up to 420 x 360 px whatever the plant's
+    // height or spread, the top view a square round the stand, so that a plant
+    // that spreads one way only still shows as a plant and not as a strip.
+    const double sideScale = std::min(420.0 / sideBox.width(), 360.0 / sideBox.height());
+    const double plantW = sideBox.width() * sideScale;
+    // A narrow plant stands in the middle of a view wide enough for its labels.
+    const double sideW = std::max(170.0, plantW);
+    const double sideH = sideBox.height() * sideScale;
+    const double topSide = std::max(topBox.width(), topBox.height());
+    const double topPixels = std::min(300.0, std::max(200.0, sideH));
+    const double topScale = topPixels / topSide;
+    // Centre the stand in its square.
+    const double topX0 = topBox.x0 - 0.5 * (topSide - topBox.width());
+    const double topY0 = topBox.y0 - 0.5 * (topSide - topBox.height());
+    const double topW = topPixels;
+    const double topH = topPixels;
     const double pad = 14.0;
     const double header = 34.0;
     const double viewH = std::max(sideH, topH);
     const double panelW = pad + sideW + pad + topW + pad;
-    const double panelH = header + viewH + 26.0;
+    const double panelH = header + viewH + 44.0;  // each view's label, its scale bar under it
     const int columns = snapshots.size() > 1 ? 2 : 1;
     const int rows = static_cast<int>((snapshots.size() + columns - 1) / columns);
     const double margin = 20.0;
@@ -257,16 +267,22 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
             << "<text x=\"" << lx + 20 << "\" y=\"58\" font-size=\"13\" fill=\"#444\">" << e.label << "</text>\n";
         lx += 40.0 + 7.5 * std::char_traits<char>::length(e.label);
     }
-    const double barUnits = std::pow(10.0, std::floor(std::log10(std::max(1e-9, 120.0 / scale))));
-    out << "<g transform=\"translate(" << lx + 10 << ",53)\"><line x1=\"0\" y1=\"0\" x2=\"" << barUnits * scale
-        << "\" y2=\"0\" stroke=\"#444\" stroke-width=\"2\"/><line x1=\"0\" y1=\"-4\" x2=\"0\" y2=\"4\" stroke=\"#444\"/>"
-        << "<line x1=\"" << barUnits * scale << "\" y1=\"-4\" x2=\"" << barUnits * scale
-        << "\" y2=\"4\" stroke=\"#444\"/><text x=\"" << barUnits * scale + 8 << "\" y=\"5\" font-size=\"13\" fill=\"#444\">"
-        << timeLabel(barUnits) << " length units</text></g>\n";
     for (std::size_t i = 0; i < noteLines.size(); ++i) {
         out << "<text x=\"" << margin << "\" y=\"" << 84.0 + 18.0 * static_cast<double>(i)
             << "\" font-size=\"13\" fill=\"#8a4b12\">" << escaped(noteLines[i]) << "</text>\n";
     }
+
+    // A scale bar of a round length (1, 2 or 5 times a power of ten), 40 to 100 px long, after a view's label.
+    const auto scaleBar = [&](double x, double y, double scale) {
+        const double decade = std::pow(10.0, std::floor(std::log10(std::max(1e-9, 100.0 / scale))));
+        const double units = 5.0 * decade * scale <= 100.0 ? 5.0 * decade : 2.0 * decade * scale <= 100.0 ? 2.0 * decade : decade;
+        const double length = units * scale;
+        out << "<g transform=\"translate(" << x << ',' << y << ")\"><line x1=\"0\" y1=\"0\" x2=\"" << length
+            << "\" y2=\"0\" stroke=\"#777\" stroke-width=\"1.5\"/><line x1=\"0\" y1=\"-3\" x2=\"0\" y2=\"3\" "
+            << "stroke=\"#777\"/><line x1=\"" << length << "\" y1=\"-3\" x2=\"" << length
+            << "\" y2=\"3\" stroke=\"#777\"/><text x=\"" << length + 6 << "\" y=\"4\" font-size=\"11\" fill=\"#777\">"
+            << timeLabel(units) << (units == 1.0 ? " length unit" : " length units") << "</text></g>\n";
+    };
 
     for (std::size_t i = 0; i < snapshots.size(); ++i) {
         const Snapshot& s = snapshots[i];
@@ -290,21 +306,23 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
         // The side view stands on the bottom of the view area.
         const double vy = header;
         const double sideTop = vy + (viewH - sideH);
-        const P2 sideOrigin{pad - sideBox.x0 * scale, sideTop - sideBox.y0 * scale};
+        const P2 sideOrigin{pad + 0.5 * (sideW - plantW) - sideBox.x0 * sideScale, sideTop - sideBox.y0 * sideScale};
         out << "<rect x=\"" << pad << "\" y=\"" << sideOrigin.y << "\" width=\"" << sideW << "\" height=\""
             << std::max(0.0, vy + viewH - sideOrigin.y) << "\" fill=\"#e9dcc3\"/>\n"
             << "<line x1=\"" << pad << "\" y1=\"" << sideOrigin.y << "\" x2=\"" << pad + sideW << "\" y2=\""
             << sideOrigin.y << "\" stroke=\"#a68a5b\" stroke-width=\"1.2\"/>\n";
-        for (const Shape& shape : shapesOf(s, side, scale, sideOrigin)) out << shape.svg << '\n';
+        for (const Shape& shape : shapesOf(s, side, sideScale, sideOrigin)) out << shape.svg << '\n';
         out << "<text x=\"" << pad << "\" y=\"" << header + viewH + 18 << "\" font-size=\"12\" fill=\"#777\">side view</text>\n";
+        scaleBar(pad + 1.0, header + viewH + 32, sideScale);
 
         // Top view, north up, on a pale disc round the stand.
         const double tx = pad + sideW + pad;
-        const P2 topOrigin{tx - topBox.x0 * scale, vy - topBox.y0 * scale};
+        const P2 topOrigin{tx - topX0 * topScale, vy - topY0 * topScale};
         out << "<rect x=\"" << tx << "\" y=\"" << vy << "\" width=\"" << topW << "\" height=\"" << topH
             << "\" rx=\"6\" fill=\"#f1ede3\"/>\n";
-        for (const Shape& shape : shapesOf(s, top, scale, topOrigin)) out << shape.svg << '\n';
+        for (const Shape& shape : shapesOf(s, top, topScale, topOrigin)) out << shape.svg << '\n';
         out << "<text x=\"" << tx << "\" y=\"" << header + viewH + 18 << "\" font-size=\"12\" fill=\"#777\">top view</text>\n";
+        scaleBar(tx + 1.0, header + viewH + 32, topScale);
         out << "</g>\n";
     }
     out << "</svg>\n";

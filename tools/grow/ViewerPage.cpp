@@ -115,14 +115,28 @@ std::string scriptElementText(std::string_view text)
     return out;
 }
 
+std::string jsonElementText(std::string_view json)
+{
+    std::string out;
+    out.reserve(json.size());
+    for (const char c : json) {
+        if (c == '<') {
+            out += "\\u003c";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void writeViewerPage(std::ostream& out, const ViewerPageContent& content, std::string_view script)
 {
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         << "<title>Plant viewer</title>\n</head>\n<body>\n"
         << "<noscript>This page shows the plant in 3D with JavaScript and WebGL.</noscript>\n"
-        << "<script type=\"application/json\" id=\"pemlo-page\">" << scriptElementText(pageJson(content)) << "</script>\n"
-        << "<script type=\"application/json\" id=\"pemlo-summary\">" << scriptElementText(content.summaryJson)
+        << "<script type=\"application/json\" id=\"pemlo-page\">" << jsonElementText(pageJson(content)) << "</script>\n"
+        << "<script type=\"application/json\" id=\"pemlo-summary\">" << jsonElementText(content.summaryJson)
         << "</script>\n"
         << "<script type=\"application/octet-stream\" id=\"pemlo-glb\">";
     Base64Out glb(out);

@@ -40,6 +40,11 @@ void writeViewerPage(std::ostream& out, const ViewerPageContent& content, std::s
 // which means the same in JSON and JavaScript strings, so no "</script" ends it early.
 std::string scriptElementText(std::string_view text);
 
+// JSON text as it may stand inside a data block (<script type="application/json">):
+// every "<" becomes "\u003c", the same character to a JSON reader, so that no
+// text of the run ("</script", "<!--") changes how the page parses.
+std::string jsonElementText(std::string_view json);
+
 // The html format: gathers the run's GLB and summary as the run streams, and
 // writes the page when it is over.
 std::unique_ptr<OutputWriter> makeViewerPage(const RunContext& context, std::ostream& out);

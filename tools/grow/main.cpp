@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -19,10 +20,15 @@
 
 #include "host/Scheduler.h"
 #include "tools/grow/BendTableWarnings.h"
+#include "model/Version.h"
+#include "support/InstallLayout.h"
 #include "tools/grow/GrownRun.h"
 #include "tools/grow/OutputFormats.h"
 #include "support/OutputSet.h"
+#include "support/QuotedInput.h"
+#include "support/StandardOutput.h"
 #include "tools/grow/ParallelFan.h"
+#include "tools/grow/PerTimeFiles.h"
 #include "tools/grow/PlantDescription.h"
 #include "tools/grow/PlantPlan.h"
 #include "tools/grow/PluginLoader.h"
@@ -40,13 +46,12 @@ constexpr int exitUsage = 2;
 // The owner under which the plug-in's handlers register and the host notifies.
 int hostOwner = 0;
 
-std::string programFolder()
+// The shortest text that reads back to exactly `value`: 3.4028235e+38, not 3.40282e+38.
+std::string shortestText(double value)
 {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    path[n] = '\0';
-    return fs::path(path).parent_path().string();
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end.ptr);
 }
 
 // Why the plug-in cannot be handed `path`, or "": it reads every word whole, so
@@ -65,14 +70,15 @@ std::string unreadableParameterFile(const std::string& path)
 }
 
 // Counts what a pass places, for the timing runs.
-class CountingSink : public grow::ElementSink {
+// Takes the pass's states as they are and builds no row of them: --no-output times the pass alone.
+class CountingSink : public grow::PlacementSink {
 public:
-    void element(const grow::ElementRow& e) override
+    void element(const grow::ElementState& e) override
     {
         lengths += e.length;
         ++elements;
     }
-    void axis(const grow::AxisRow&) override { ++axes; }
+    void axis(const grow::AxisState&) override { ++axes; }
     double lengths = 0.0;  // read back, so that nothing of the pass is optimised away
     long long elements = 0;
     long long axes = 0;
@@ -91,8 +97,9 @@ std::string description()
         "Grows a demo plant with the Pemlo plug-in and shows what a parameter file does to its leaves.\n"
         "\n"
         "The program loads libPemlo.so.0 as the simulator does, hands it the parameter file, grows a\n"
-        "cereal-like plant (a main stem with one leaf per phytomer and a few tillers with their own\n"
-        "leaves), or a stand of them, to each --time, and places every element while the plug-in bends,\n"
+        "cereal-like plant (a main stem with one leaf per phytomer, its leaves longer up the stem and the\n"
+        "last ones shorter, and a few tillers from the crown with their own leaves; --plant gives another,\n"
+        "examples/maize-plant.json a maize), or a stand of them, to each --time, and places every element while the plug-in bends,\n"
         "twists and shrinks the leaves. The outputs stream as the elements are placed; --formats chooses\n"
         "them (default: svg,gltf,obj,csv, with glb in place of gltf above " +
         std::to_string(grow::binaryGltfAbove) + " element rows, and html for a single plant). Into --out:\n";
@@ -106,21 +113,23 @@ std::string description()
     text +=
         "Every output names each element's plant, axis, parent axis, kind, leaf rank, index and time.\n"
         "The files appear together or not at all. It prints a summary: axes and elements per kind, the\n"
-        "axis queries' answers, each leaf's total bend and twist next to the plug-in's tables at the\n"
-        "leaf's age, and elements below the ground. The parameter file is described in\n"
+        "axis queries' answers, the leaf area per plant and its inclination by 10 degree classes, each\n"
+        "leaf's total bend and twist next to the plug-in's tables at the leaf's age, and elements below\n"
+        "the ground. docs/grow.md is the manual. The parameter file is described in\n"
         "docs/parameter-file.md; 'pemlo-check FILE' checks one.\n"
         "\n"
         "Examples:\n"
         "  pemlo-grow                                  the shipped example file, default times\n"
         "  pemlo-grow --params my.param --time 30 --time 60 --summary my.json\n"
         "  pemlo-grow --plants 400 --time 90 --formats glb,ply\n"
+        "  pemlo-grow --formats ply,obj,summary --per-time   one PLY and OBJ per time, for a light model\n"
         "  pemlo-grow --print-plant > plant.json       the built-in plant, as a file to edit\n"
         "  pemlo-grow --plant plant.json --out pictures\n";
     return text;
 }
 
 struct Options {
-    std::string params = PEMLO_GROW_DEFAULT_PARAMS;
+    std::string params = support::exampleParameterFile(support::programFolder());
     std::string pluginPath;
     bool noPlugin = false;
     std::string plantFile;
@@ -135,6 +144,7 @@ struct Options {
     int leafElements = 0;
     std::vector<std::string> formats;
     std::string summaryFile;
+    bool perTime = false;
     long long maxElementRows = grow::defaultMaxElementRows;
 };
 
@@ -142,12 +152,13 @@ int run(int argc, char** argv)
 {
     CLI::App app(description(), "pemlo-grow");
     app.get_formatter()->column_width(34);
+    app.set_version_flag("--version", std::string("pemlo-grow ") + model::version());
     Options o;
 
     CLI::Option* paramsOption =
         app.add_option("--params", o.params, "Parameter file handed to the plug-in")->capture_default_str()->type_name("FILE");
     CLI::Option* pluginOption = app.add_option("--plugin", o.pluginPath,
-                                               "Plug-in library [default: libPemlo.so.0 beside this program]")
+                                               "Plug-in library [default: libPemlo.so.0 beside this program, else in the installed plug-in folder]")
                                     ->type_name("PATH");
     app.add_flag("--no-plugin", o.noPlugin, "Grow without the plug-in: straight, unshrunk leaves, host values only")
         ->excludes(paramsOption)
@@ -171,6 +182,9 @@ int run(int argc, char** argv)
         app.add_option("--formats", o.formats, "Outputs to write, comma separated, from: " + formatList())
             ->delimiter(',')
             ->type_name("LIST");
+    app.add_flag("--per-time", o.perTime,
+                 "Write the PLY and the OBJ one file per time (plant-t<time>.ply, plant-t<time>.obj with "
+                 "plant-t<time>.mtl), each time at the origin");
     CLI::Option* summaryOption =
         app.add_option("--summary", o.summaryFile, "Also write the summary as JSON to FILE")->type_name("FILE.json");
     app.add_option("--plants", o.plants, "Grow a stand of N plants on a square grid")
@@ -180,7 +194,13 @@ int run(int argc, char** argv)
     app.add_option("--max-elements", o.maxElementRows,
                    "Refuse runs of more element rows (elements times times) than this")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                long long n = 0;
+                if (CLI::detail::lexical_cast(text, n) && n > 0) return std::string();
+                return "a whole number above 0, got " + support::quotedInput(text);
+            },
+            "N > 0", "above zero"))
         ->type_name("N");
     app.add_flag("--no-output", o.noOutput, "Write nothing: time the geometry pass and print elements per second")
         ->excludes(outOption)
@@ -203,12 +223,29 @@ int run(int argc, char** argv)
         std::cerr << "pemlo-grow: " << e.what() << "\nRun 'pemlo-grow --help' to see the options.\n";
         return exitUsage;
     }
+    if (app.count("--out") > 0 && o.outDir.empty()) {
+        std::cerr << "pemlo-grow: --out needs a folder name, not an empty one\nRun 'pemlo-grow --help' to see the "
+                     "options.\n";
+        return exitUsage;
+    }
+    if (app.count("--plant") > 0 && o.plantFile.empty()) {
+        std::cerr << "pemlo-grow: --plant needs a file name, not an empty one (without --plant the built-in plant "
+                     "grows)\nRun 'pemlo-grow --help' to see the options.\n";
+        return exitUsage;
+    }
     for (const std::string& f : o.formats) {
         if (grow::findFormat(f) == nullptr) {
             std::cerr << "pemlo-grow: --formats: unknown format '" << f << "'; the formats are " << formatList()
                       << "\nRun 'pemlo-grow --help' to see the options.\n";
             return exitUsage;
         }
+    }
+
+    if (o.perTime && std::none_of(o.formats.begin(), o.formats.end(), grow::writesPerTime) &&
+        !(o.formats.empty() && !o.noOutput)) {
+        std::cerr << "pemlo-grow: --per-time: none of the formats named is written per time; those are ply and obj\n"
+                     "Run 'pemlo-grow --help' to see the options.\n";
+        return exitUsage;
     }
 
     grow::PlantDescription plant;
@@ -231,8 +268,9 @@ int run(int argc, char** argv)
     for (double t : o.times) {
         // Ages are single precision, as the plug-in reads them: past its range they are infinite.
         if (t > FLT_MAX) {
-            std::cerr << "pemlo-grow: --time " << t << ": the ages would not fit single precision; a time is at most "
-                      << FLT_MAX << "\n";
+            std::cerr << "pemlo-grow: --time " << shortestText(t)
+                      << ": the ages would not fit single precision; a time is at most " << shortestText(FLT_MAX)
+                      << "\n";
             return exitFailed;
         }
     }
@@ -285,16 +323,17 @@ int run(int argc, char** argv)
     }
 
     std::unique_ptr<grow::LoadedPlugin> loaded;
-    PemloPlugin* plugin = nullptr;
+    model::Parameters parameters;  // what the plug-in reads, for the summary
     if (!o.noPlugin) {
         try {
             const std::string path = pluginOption->count() > 0
                                          ? o.pluginPath
-                                         : grow::findPlugin({programFolder() + "/libPemlo.so.0", PEMLO_GROW_BUILT_PLUGIN});
+                                         : grow::findPlugin(support::pluginCandidates(support::programFolder()));
             loaded = std::make_unique<grow::LoadedPlugin>(path);
             const std::string unreadable = unreadableParameterFile(o.params);
             if (!unreadable.empty()) throw grow::ParameterFileError("the parameter file '" + o.params + "' " + unreadable);
-            plugin = loaded->start(o.params, &hostOwner);
+            parameters = grow::readParameterFile(o.params);
+            loaded->start(o.params, &hostOwner);
         } catch (const grow::ParameterFileError& e) {
             std::cerr << "pemlo-grow: " << e.what() << "\nRun 'pemlo-check " << o.params
                       << "' to see what is wrong with the file.\n";
@@ -308,7 +347,10 @@ int run(int argc, char** argv)
     if (o.noOutput) {
         CountingSink sink;
         const auto start = std::chrono::steady_clock::now();
-        grow::growRun(stand, times, &hostOwner, sink);
+        for (double t : times) {
+            Scheduler::instance()->setTopClock(t);
+            grow::placeStand(stand.plan, stand.sites, &hostOwner, sink);
+        }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("geometry pass: %lld elements on %lld axes of %d plant%s at %zu time%s in %.3f s: %.0f elements/second\n",
                     sink.elements, sink.axes, o.plants, o.plants == 1 ? "" : "s", times.size(),
@@ -321,7 +363,7 @@ int run(int argc, char** argv)
     context.times = times;
     context.timeSpacing = grow::timeSpacing(stand);
     context.parameterFile = o.noPlugin ? "" : o.params;
-    context.plugin = plugin;
+    context.plugin = o.noPlugin ? nullptr : &parameters;
     context.scratchFolder = o.outDir;
     const std::string plants = o.plants == 1 ? "Demo plant" : "Demo stand of " + std::to_string(o.plants) + " plants";
     context.title = o.noPlugin ? plants + " without the plug-in" : plants + " with " + fs::path(o.params).filename().string();
@@ -342,9 +384,18 @@ int run(int argc, char** argv)
         std::vector<grow::ElementSink*> sinks{&summary};
         for (const std::string& name : formats) {
             const grow::OutputFormat& format = *grow::findFormat(name);
-            std::vector<std::ostream*> streams;
-            for (const char* file : format.files) streams.push_back(&files.open(file));
-            writers.push_back(format.make(context, streams));
+            if (o.perTime && grow::writesPerTime(name)) {
+                std::vector<std::vector<std::ostream*>> streams;
+                for (const double t : times) {
+                    streams.emplace_back();
+                    for (const char* file : format.files) streams.back().push_back(&files.open(grow::perTimeName(file, t)));
+                }
+                writers.push_back(grow::makePerTimeWriter(format, context, streams));
+            } else {
+                std::vector<std::ostream*> streams;
+                for (const char* file : format.files) streams.push_back(&files.open(file));
+                writers.push_back(format.make(context, streams));
+            }
             sinks.push_back(writers.back().get());
         }
         // Each writer streams and then finishes its files on a thread of its own.
@@ -404,7 +455,8 @@ int run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     try {
-        return run(argc, argv);
+        // What went to standard output (a summary, --print-plant) reached it, or the run failed.
+        return support::finishStandardOutput("pemlo-grow", run(argc, argv), exitFailed);
     } catch (const std::bad_alloc&) {
         std::cerr << "pemlo-grow: the machine ran out of memory; grow fewer plants or times\n";
     } catch (const std::exception& e) {

@@ -1,13 +1,20 @@
-// Colouring the elements: by kind of axis, or along a colour ramp by bend, twist or age.
+// Colouring the elements: by kind of axis, or along a colour ramp by bend, twist or age; elements below the ground marked in every mode.
 
 import { valueRange } from './elements.js';
 
+// "so far": the leaf's bend or twist from its base up to and with the element;
+// "of each element": the element's own turn, which is small on a leaf cut fine.
 export const colourModes = [
   { id: 'kind', label: 'kind of axis' },
-  { id: 'bend', label: 'bend', attribute: '_bend', unit: '°' },
-  { id: 'twist', label: 'twist', attribute: '_twist', unit: '°' },
+  { id: 'bend-sum', label: 'leaf bend so far', attribute: '_bend_sum', unit: '°' },
+  { id: 'twist-sum', label: 'leaf twist so far', attribute: '_twist_sum', unit: '°' },
+  { id: 'bend', label: 'bend of each element', attribute: '_bend', unit: '°' },
+  { id: 'twist', label: 'twist of each element', attribute: '_twist', unit: '°' },
   { id: 'age', label: 'axis age', attribute: '_age', unit: '' },
 ];
+
+// Elements below the ground, whatever the mode: a magenta no ramp or kind uses.
+export const belowGroundColour = [0.85, 0.1, 0.75];
 
 // A perceptually even ramp from dark blue through green to yellow.
 const ramp = [
@@ -58,8 +65,11 @@ export function colourGeometry(THREE, geometry, mode, kinds, ranges, fallback) {
   const chosen = colourModes.find((m) => m.id === mode);
   const values = chosen.attribute ? geometry.getAttribute(chosen.attribute) : undefined;
   const range = chosen.attribute ? ranges[mode] : null;
+  const below = geometry.userData.belowGround;
   for (let v = 0; v < count; ++v) {
-    if (values !== undefined && range) {
+    if (below && below[v]) {
+      setVertex(v, belowGroundColour);
+    } else if (values !== undefined && range) {
       const span = range.hi - range.lo;
       setVertex(v, rampColour(span > 0 ? (values.getX(v) - range.lo) / span : 0.5));
     } else if (kind !== undefined && kinds[kind.getX(v)]) {

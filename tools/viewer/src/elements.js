@@ -2,7 +2,7 @@
 
 // The attributes every vertex carries, as the glTF loader names them.
 export const idAttributes = ['_plant', '_axis', '_parent', '_kind', '_rank', '_element'];
-export const valueAttributes = ['_length', '_diameter', '_bend', '_twist', '_age', '_time'];
+export const valueAttributes = ['_length', '_diameter', '_bend', '_twist', '_bend_sum', '_twist_sum', '_area', '_age', '_time'];
 
 // Parent axis index of a main stem, written as the largest unsigned short.
 export const noParent = 65535;
@@ -60,4 +60,39 @@ export function valueRange(geometries, name) {
     }
   }
   return lo <= hi ? { lo, hi } : null;
+}
+
+// Marks, in geometry.userData.belowGround (one byte per vertex), every vertex
+// of an element that has a vertex below the ground, the plane y = 0 of the
+// scene (the plant's z = 0); `matrix` takes the mesh's positions to the
+// scene's, `origin` is its time's origin. Returns the elements marked.
+export function markBelowGround(geometry, matrix, origin) {
+  if (!hasElementData(geometry)) return 0;
+  const position = geometry.getAttribute('position');
+  const plant = geometry.getAttribute('_plant');
+  const axis = geometry.getAttribute('_axis');
+  const index = geometry.getAttribute('_element');
+  const m = matrix.elements;
+  const below = new Uint8Array(position.count);
+  // An element's vertices follow one another.
+  let marked = 0;
+  let start = 0;
+  while (start < position.count) {
+    let end = start;
+    let any = false;
+    while (end < position.count && plant.getX(end) === plant.getX(start) && axis.getX(end) === axis.getX(start) &&
+           index.getX(end) === index.getX(start)) {
+      const y = m[1] * position.getX(end) + m[5] * position.getY(end) + m[9] * position.getZ(end) + m[13] - origin.y;
+      // Below by more than the rounding of single precision.
+      if (y < -1e-5) any = true;
+      end += 1;
+    }
+    if (any) {
+      below.fill(1, start, end);
+      marked += 1;
+    }
+    start = end;
+  }
+  geometry.userData.belowGround = marked > 0 ? below : null;
+  return marked;
 }

@@ -5,10 +5,11 @@ import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js';
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
 
 import css from './viewer.css';
-import { colourGeometry, colourModes, rampCss, rampRanges } from './colouring.js';
-import { countElements, elementAt, hasElementData, noParent } from './elements.js';
+import { belowGroundColour, colourGeometry, colourModes, rampCss, rampRanges } from './colouring.js';
+import { countElements, elementAt, hasElementData, markBelowGround, noParent } from './elements.js';
 import { lengthLabel, pixelsPerUnit, roundLength } from './scaleBar.js';
 import { entryForTime, formatValue, scalarRows } from './summary.js';
+import { formatViewState, parseViewState } from './viewState.js';
 
 const fallbackColour = [0.6, 0.6, 0.6];
 const clickTolerancePixels = 5;
@@ -59,6 +60,9 @@ function buildPanel(page) {
     <div id="legend"></div>
     <h2>At this time</h2>
     <div id="figures"></div>
+    <h2>Plug-in answers</h2>
+    <p class="hint">what the plug-in answered when the host asked about each kind of axis; point at a row for the question</p>
+    <div id="answers"></div>
     <h2>Selected element</h2>
     <div id="selection"><span class="hint">click an element</span></div>
     <h2>Picture</h2>
@@ -148,19 +152,62 @@ class Viewer {
       });
       const origin = node.getWorldPosition(new THREE.Vector3());
       const box = new THREE.Box3().setFromObject(node);
-      this.times.push({ time: node.userData.time ?? 0, node, meshes, origin, box, figures: countElements(meshes.map((m) => m.geometry)) });
+      const belowGround = meshes.reduce((n, m) => n + markBelowGround(m.geometry, m.matrixWorld, origin), 0);
+      this.times.push({ time: node.userData.time ?? 0, node, meshes, origin, box, belowGround, figures: countElements(meshes.map((m) => m.geometry)) });
     }
+    this.anyBelowGround = this.times.some((t) => t.belowGround > 0);
     this.ranges = rampRanges(this.times.flatMap((t) => t.meshes.map((m) => m.geometry)));
     this.elementData = this.times.some((t) => t.meshes.some((m) => hasElementData(m.geometry)));
     if (!this.elementData) this.message('This file carries no element data: clicks and colours by value are off.');
 
     const slider = this.panel.querySelector('#time-slider');
     slider.max = String(this.times.length - 1);
+    const state = parseViewState(window.location.hash);
     this.resize();
     this.frameAll();
-    this.recolour();
-    this.setTime(this.times.length - 1);
+    this.applyState(state, true);
     this.resize();
+    this.controls.addEventListener('end', () => this.keepState());
+    window.addEventListener('hashchange', () => this.applyState(parseViewState(window.location.hash), false));
+  }
+
+  // Shows the time, colour mode and camera of `state` where it names them; at
+  // the start, the last time in colours by kind from the framing camera.
+  applyState(state, starting) {
+    const mode = colourModes.find((m) => m.id === state.colour);
+    if (mode) this.colourMode = mode.id;
+    this.panel.querySelector('#colour-mode').value = this.colourMode;
+    if (mode || starting) this.recolour();
+    const index = state.time === undefined ? -1 : this.times.findIndex((t) => t.time === state.time);
+    if (index >= 0 || starting) this.setTime(index >= 0 ? index : this.times.length - 1);
+    if (state.camera) {
+      const origin = this.times[this.timeIndex].origin;
+      this.camera.position.set(...state.camera.slice(0, 3)).add(origin);
+      this.controls.target.set(...state.camera.slice(3)).add(origin);
+      this.controls.update();
+      this.requestRender();
+    }
+    this.keepState();
+  }
+
+  // The view shown, for a link; the camera from the origin of the time shown.
+  viewState() {
+    const origin = this.times[this.timeIndex].origin;
+    const p = this.camera.position.clone().sub(origin);
+    const t = this.controls.target.clone().sub(origin);
+    return { time: this.times[this.timeIndex].time, colour: this.colourMode, camera: [p.x, p.y, p.z, t.x, t.y, t.z] };
+  }
+
+  // Puts the view into the page address without reloading it or adding to the history.
+  keepState() {
+    if (!this.times.length) return;
+    const hash = formatViewState(this.viewState());
+    if (window.location.hash === hash) return;
+    try {
+      window.history.replaceState(null, '', hash);
+    } catch {
+      // An address that takes no state (a sandboxed frame) keeps none.
+    }
   }
 
   // Frames the largest time, so that every time fits when the slider moves.
@@ -220,6 +267,7 @@ class Viewer {
     this.panel.querySelector('#time-label').textContent = `t = ${formatValue(shown.time)}`;
     this.showFigures();
     this.requestRender();
+    this.keepState();
   }
 
   showFigures() {
@@ -230,12 +278,45 @@ class Viewer {
     if (this.elementData) {
       rows.push(['plants', String(f.plants)], ['axes', String(f.axes)]);
       f.elements.forEach((n, k) => rows.push([`${kindName(k)} elements`, String(n)]));
+      rows.push(['elements drawn below the ground', String(shown.belowGround)]);
     }
     const entry = entryForTime(this.summary, shown.time);
-    // Counts the geometry gives already are not repeated from the summary.
-    if (entry) rows.push(...scalarRows(entry, '', this.elementData ? ['time', 'axes', 'elements'] : ['time']));
+    // Counts the geometry gives already are not repeated from the summary; the answers have a table of their own.
+    if (entry) rows.push(...scalarRows(entry, '', this.elementData ? ['time', 'axes', 'elements', 'answers'] : ['time', 'answers']));
     const figures = this.panel.querySelector('#figures');
     figures.replaceChildren(tableOf(rows));
+    this.showAnswers(entry);
+  }
+
+  // The plug-in's answers to the host's axis queries at this time, a row per
+  // kind of axis and query, the question as the row's tooltip.
+  showAnswers(entry) {
+    const answers = this.panel.querySelector('#answers');
+    const queries = new Map();
+    for (const q of (this.summary && Array.isArray(this.summary.queries) ? this.summary.queries : [])) {
+      if (q && typeof q.id === 'number') queries.set(q.id, q);
+    }
+    const rows = [];
+    const byKind = entry && entry.answers && typeof entry.answers === 'object' ? entry.answers : {};
+    for (const [kind, list] of Object.entries(byKind)) {
+      if (!Array.isArray(list)) continue;
+      for (const a of list) {
+        if (!a || typeof a.min !== 'number' || typeof a.max !== 'number') continue;
+        const unit = a.unit ? ` ${a.unit}` : '';
+        const value = a.min === a.max ? formatValue(a.min) : `${formatValue(a.min)} to ${formatValue(a.max)}`;
+        const question = queries.get(a.query);
+        const row = element('tr', { title: question && question.asks ? question.asks : '' }, [
+          element('td', { text: `${kind.replace(/_/g, ' ')} axes, query ${a.query}` }),
+          element('td', { text: value + unit }),
+        ]);
+        rows.push(row);
+      }
+    }
+    if (rows.length === 0) {
+      answers.replaceChildren(element('span', { class: 'hint', text: 'none at this time' }));
+      return;
+    }
+    answers.replaceChildren(element('table', {}, rows));
   }
 
   recolour() {
@@ -250,11 +331,13 @@ class Viewer {
   showLegend() {
     const legend = this.panel.querySelector('#legend');
     const mode = colourModes.find((m) => m.id === this.colourMode);
+    const swatch = (rgb, name) => {
+      const [r, g, b] = rgb.map((c) => Math.round(c * 255));
+      return element('div', {}, [element('span', { class: 'swatch', style: `background: rgb(${r}, ${g}, ${b})` }), name]);
+    };
+    const marks = this.anyBelowGround ? [swatch(belowGroundColour, 'below the ground')] : [];
     if (!mode.attribute) {
-      legend.replaceChildren(...this.kinds.map((k) => {
-        const [r, g, b] = k.rgb.map((c) => Math.round(c * 255));
-        return element('div', {}, [element('span', { class: 'swatch', style: `background: rgb(${r}, ${g}, ${b})` }), k.name]);
-      }));
+      legend.replaceChildren(...this.kinds.map((k) => swatch(k.rgb, k.name)), ...marks);
       return;
     }
     const range = this.ranges[mode.id];
@@ -269,7 +352,8 @@ class Viewer {
         element('span', { text: `${formatValue(range.lo)}${mode.unit}` }),
         element('span', { text: mode.label }),
         element('span', { text: `${formatValue(range.hi)}${mode.unit}` }),
-      ]));
+      ]),
+      ...marks);
   }
 
   bindControls() {
@@ -278,6 +362,7 @@ class Viewer {
     this.panel.querySelector('#colour-mode').addEventListener('change', (e) => {
       this.colourMode = e.target.value;
       this.recolour();
+      this.keepState();
     });
     this.panel.querySelector('#play').addEventListener('click', () => this.togglePlay());
     this.panel.querySelector('#save-png').addEventListener('click', () => this.savePng());
@@ -352,6 +437,9 @@ class Viewer {
       ['bend', `${formatValue(e.bend)}°`],
       ['twist', `${formatValue(e.twist)}°`],
     ];
+    if (e.bend_sum !== undefined) rows.push(['leaf bend so far', `${formatValue(e.bend_sum)}°`]);
+    if (e.twist_sum !== undefined) rows.push(['leaf twist so far', `${formatValue(e.twist_sum)}°`]);
+    if (e.area !== undefined) rows.push(['area', formatValue(e.area)]);
     if (e.age !== undefined) rows.push(['axis age', formatValue(e.age)]);
     const table = tableOf(rows);
     table.id = 'selection-table';

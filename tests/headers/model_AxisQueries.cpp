@@ -1,0 +1,1 @@
+#include "model/AxisQueries.h"  // compiles on its own

@@ -1,0 +1,1 @@
+#include "model/Categories.h"  // compiles on its own

@@ -1,0 +1,1 @@
+#include "model/FileAngles.h"  // compiles on its own

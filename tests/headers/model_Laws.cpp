@@ -1,0 +1,1 @@
+#include "model/Laws.h"  // compiles on its own

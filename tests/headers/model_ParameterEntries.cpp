@@ -1,0 +1,1 @@
+#include "model/ParameterEntries.h"  // compiles on its own

@@ -1,0 +1,1 @@
+#include "model/ParameterFile.h"  // compiles on its own

@@ -1,0 +1,1 @@
+#include "model/ParameterText.h"  // compiles on its own

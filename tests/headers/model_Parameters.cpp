@@ -1,0 +1,1 @@
+#include "model/Parameters.h"  // compiles on its own

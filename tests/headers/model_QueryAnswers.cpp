@@ -1,0 +1,1 @@
+#include "model/QueryAnswers.h"  // compiles on its own

@@ -1,0 +1,1 @@
+#include "model/Shrink.h"  // compiles on its own

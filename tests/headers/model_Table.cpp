@@ -1,0 +1,1 @@
+#include "model/Table.h"  // compiles on its own

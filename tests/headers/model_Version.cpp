@@ -1,0 +1,1 @@
+#include "model/Version.h"  // compiles on its own

@@ -1,1 +1,0 @@
-#include "plugin/AxisQueries.h"  // compiles on its own

@@ -1,1 +1,0 @@
-#include "plugin/ParameterEntries.h"  // compiles on its own

@@ -1,0 +1,62 @@
+// A format's writer made afresh for each time.
+#include "tools/grow/PerTimeFiles.h"
+
+#include "tools/grow/Writers.h"
+
+namespace grow {
+
+namespace {
+
+class PerTimeWriter : public OutputWriter {
+public:
+    PerTimeWriter(const OutputFormat& format_, const RunContext& context_,
+                  const std::vector<std::vector<std::ostream*>>& streams_)
+        : format(format_), context(context_), streams(streams_)
+    {
+    }
+
+    void beginTime(double time, int timeIndex) override
+    {
+        RunContext one = context;
+        one.times = {time};
+        one.materialFile = perTimeName(context.materialFile, time);
+        inner = format.make(one, streams[static_cast<std::size_t>(timeIndex)]);
+        inner->beginTime(time, 0);
+    }
+    void axis(const AxisRow& a) override { inner->axis(a); }
+    void element(const ElementRow& e) override { inner->element(e); }
+    void endAxis(const AxisRow& a) override { inner->endAxis(a); }
+    void endTime(double time) override
+    {
+        inner->endTime(time);
+        inner->finish();
+        inner.reset();
+    }
+    void finish() override {}
+
+private:
+    const OutputFormat& format;
+    RunContext context;
+    std::vector<std::vector<std::ostream*>> streams;
+    std::unique_ptr<OutputWriter> inner;
+};
+
+}  // namespace
+
+bool writesPerTime(const std::string& format) { return format == "ply" || format == "obj"; }
+
+std::string perTimeName(const std::string& file, double time)
+{
+    const std::size_t dot = file.rfind('.');
+    const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? "" : file.substr(dot);
+    return stem + "-t" + timeLabel(time) + extension;
+}
+
+std::unique_ptr<OutputWriter> makePerTimeWriter(const OutputFormat& format, const RunContext& context,
+                                                const std::vector<std::vector<std::ostream*>>& streams)
+{
+    return std::make_unique<PerTimeWriter>(format, context, streams);
+}
+
+}  // namespace grow
