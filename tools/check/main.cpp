@@ -12,6 +12,7 @@
 #include "tools/check/Check.h"
 #include "tools/check/CheckedFile.h"
 #include "tools/check/Findings.h"
+#include "tools/check/LeafShapeFindings.h"
 #include "tools/check/JsonReport.h"
 #include "tools/check/Plot.h"
 #include "tools/check/PlotFile.h"
@@ -74,6 +75,10 @@ int main(int argc, char** argv)
                    "leaf range (default: pemlo-grow's own plant)");
     app.add_flag("--strict", strict, "exit 1 on warnings too, not only on errors");
     app.add_flag("--json", json, "print the report as JSON instead of text");
+    int elements = defaultLeafElements;
+    app.add_option("--elements", elements, "elements a leaf is cut into, for the warnings about its zone and folds")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100000));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -124,7 +129,8 @@ int main(int argc, char** argv)
     }
 
     const CheckedFile file = checkFile(path);
-    const std::vector<Finding> findings = findProblems(file, &plant);
+    std::vector<Finding> findings = findProblems(file, &plant);
+    for (Finding& f : leafShapeFindings(file, elements)) findings.push_back(std::move(f));
 
     if (!plotPath.empty() && !file.readable()) {
         std::cerr << "pemlo-check: no plot: the file was not read\n";

@@ -19,6 +19,7 @@
 #include <CLI/CLI.hpp>
 
 #include "host/Scheduler.h"
+#include "tools/grow/BendTableWarnings.h"
 #include "model/Version.h"
 #include "support/InstallLayout.h"
 #include "tools/grow/GrownRun.h"
@@ -443,6 +444,7 @@ int run(int argc, char** argv)
 
     grow::writeSummary(std::cout, context, summary.times());
     for (const std::string& w : grow::groundWarnings(summary.times())) std::cerr << "pemlo-grow: warning: " << w << "\n";
+    for (const std::string& w : grow::bendTableWarnings(context, summary.times())) std::cerr << "pemlo-grow: warning: " << w << "\n";
     std::cout << "written:";
     for (const std::string& w : written) std::cout << ' ' << w;
     std::cout << "\n";
