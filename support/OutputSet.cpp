@@ -291,6 +291,13 @@ std::ostream& OutputSet::open(const std::string& name)
         throw refuse("its folder " + quotedPath(parent) + " cannot be used: " + systemError(errno));
     }
     if (!S_ISDIR(where.st_mode)) throw refuse(quotedPath(parent) + " is not a folder");
+    // Told now, not by the last rename after all the work.
+    const long longestName = pathconf(parent.c_str(), _PC_NAME_MAX);
+    const std::size_t nameMax = longestName > 0 ? static_cast<std::size_t>(longestName) : NAME_MAX;
+    if (file.size() > nameMax) {
+        throw refuse("the name is " + std::to_string(file.size()) + " bytes long, more than the " +
+                     std::to_string(nameMax) + " a file name may have here");
+    }
     const std::string standing = whereItStands(final);
     for (const std::unique_ptr<Pending>& p : pending) {
         if (p->standing == standing) {
