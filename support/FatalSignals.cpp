@@ -24,7 +24,17 @@ volatile sig_atomic_t live[slots];     // 0 free, 1 a file, 2 a folder
 pid_t owner[slots];                     // the process that noted it: a child made by fork removes none of them
 std::mutex slotLock;                   // between threads noting paths; never taken by the handler
 
-extern "C" void removeAndDie(int signal)
+// A fatal signal may arrive on any thread, also on one that is not holding the
+// signals while another is making a file or renaming: the holders are counted
+// process-wide, and a signal that comes while one holds waits for the last to
+// leave. Lock-free atomics, which a handler may use; the handler sets `dying`
+// before it reads `holders` and a holder counts itself before it reads
+// `dying`, so at least one of the two sees the other.
+std::atomic<int> holders{0};
+std::atomic<int> dying{0};  // the signal that ends the process, 0 while none came
+static_assert(std::atomic<int>::is_always_lock_free, "a handler may use only lock-free atomics");
+
+void removeAndDie(int signal)
 {
     const pid_t self = getpid();
     for (int i = 0; i < slots; ++i) {
@@ -38,6 +48,15 @@ extern "C" void removeAndDie(int signal)
     }
     ::signal(signal, SIG_DFL);
     raise(signal);
+}
+
+extern "C" void onFatalSignal(int signal)
+{
+    int none = 0;
+    // A second fatal signal on another thread changes nothing: the first is carried out.
+    if (!dying.compare_exchange_strong(none, signal) && none != signal) signal = none;
+    if (holders.load() > 0) return;  // the last holder carries it out
+    removeAndDie(signal);
 }
 
 sigset_t fatalSet()
@@ -61,7 +80,7 @@ void removeOnFatalSignals()
             if (!plain) continue;
             struct sigaction action;
             std::memset(&action, 0, sizeof action);
-            action.sa_handler = removeAndDie;
+            action.sa_handler = onFatalSignal;
             // No second fatal signal in the middle of the cleanup.
             action.sa_mask = fatalSet();
             sigaction(s, &action, nullptr);
@@ -95,8 +114,19 @@ FatalSignalsHeld::FatalSignalsHeld()
 {
     const sigset_t set = fatalSet();
     pthread_sigmask(SIG_BLOCK, &set, &saved);
+    holders.fetch_add(1);
+    if (dying.load() != 0) {
+        // The process is ending by a signal another thread took: it makes nothing more.
+        holders.fetch_sub(1);
+        for (;;) pause();
+    }
 }
 
-FatalSignalsHeld::~FatalSignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved, nullptr); }
+FatalSignalsHeld::~FatalSignalsHeld()
+{
+    if (holders.fetch_sub(1) == 1 && dying.load() != 0) removeAndDie(dying.load());
+    // A signal raised above, or one that came to this thread while held, ends the process here.
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
 
 }  // namespace support

@@ -20,8 +20,10 @@ void removeOnFatalSignals();
 int noteForRemoval(const std::string& path, bool folder);
 void forgetRemoval(int slot);
 
-// The fatal signals wait while an object of this class lives: nothing ends the
-// process between making a file and noting it, nor in the middle of renames.
+// The fatal signals wait while an object of this class lives, in any thread:
+// nothing ends the process between making a file and noting it, nor in the
+// middle of renames. A signal another thread takes meanwhile is carried out when
+// the last hold ends; a hold begun after it waits for the end.
 class FatalSignalsHeld {
 public:
     FatalSignalsHeld();

@@ -1,12 +1,16 @@
 // The support library's own rules: how input is quoted in messages, and what the output set refuses before writing.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "support/FatalSignals.h"
 #include "support/OutputSet.h"
 #include "support/QuotedInput.h"
 
@@ -29,6 +33,8 @@ TEST(QuotedInput, QuotesAtMostTheLimitMarksTheCutAndShowsControlBytes)
         {"fifty megabytes", std::string(50u << 20, 'x'),
          "'" + std::string(80, 'x') + "'... (cut, 52428800 bytes in all)"},
         {"a NUL, a newline and an escape", std::string("a\0b\n\x1b[2J", 8), "'a\\x00b\\x0a\\x1b[2J'"},
+        // U+009B starts a control sequence as ESC [ does; U+00A0 is text.
+        {"the C1 controls in UTF-8", "a\xc2\x9b" "2J\xc2\x80\xc2\xa0", "'a\\u009b2J\\u0080\xc2\xa0'"},
         // A cut inside a two-byte character drops the whole character.
         {"a cut inside a character", std::string(79, 'x') + "\xc3\xa9" + "y",
          "'" + std::string(79, 'x') + "'... (cut, 82 bytes in all)"},
@@ -56,6 +62,8 @@ TEST(OutputSet, RefusesOneFileUnderTwoNamesAndNamesThatAreNoFile)
         {"a name ending in a slash", {(dir / "sub").string() + "/"}, "folder's"},
         {"a name that is '..'", {(dir / "..").string()}, "folder's"},
         {"a file in a missing folder", {(dir / "none" / "x.txt").string()}, "none"},
+        // Refused when opened, not by the last rename after all the work.
+        {"a name longer than a file name may be", {(dir / std::string(256, 'n')).string()}, "256 bytes long"},
     };
     for (const Case& c : cases) {
         std::string message;
@@ -74,6 +82,36 @@ TEST(OutputSet, RefusesOneFileUnderTwoNamesAndNamesThatAreNoFile)
         EXPECT_EQ(names, 3u) << c.name << ": a temporary file was left";
     }
     fs::remove_all(dir);
+}
+
+// A process-wide signal goes to a thread that does not hold the fatal signals
+// (an interpreter's worker, say) while another is between making a file and
+// noting it: the cleanup waits for the holder, so that the file is removed.
+TEST(FatalSignals, ASignalTakenByAnotherThreadWaitsForTheThreadMakingAFile)
+{
+    const fs::path file = fs::path(testing::TempDir()) / ("pemlo-held-" + std::to_string(getpid()));
+    fs::remove(file);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        support::removeOnFatalSignals();
+        std::thread([] {
+            for (;;) pause();
+        }).detach();
+        {
+            const support::FatalSignalsHeld held;
+            std::ofstream(file) << "a temporary file";
+            kill(getpid(), SIGTERM);  // blocked here, so taken by the other thread
+            usleep(200 * 1000);
+            support::noteForRemoval(file.string(), false);
+        }
+        _exit(0);  // not reached: the signal ends the process when the hold ends
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_FALSE(fs::exists(file)) << "the file made while the signals were held was left";
+    fs::remove(file);
 }
 
 }  // namespace
