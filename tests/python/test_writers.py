@@ -136,3 +136,36 @@ def test_a_hostile_call_ends_cleanly_and_changes_nothing(tmp_path, name, code, e
     after = folder_state(tmp_path)
     changed = {n for n in set(before) | set(after) if before.get(n) != after.get(n)}
     assert changed <= set(written), f"{name}: changed {sorted(changed - set(written))}"
+
+
+@pytest.mark.parametrize("signal_name", ["SIGHUP", "SIGTERM", "SIGQUIT"])
+def test_a_writer_ended_by_a_fatal_signal_leaves_no_temporary_file(tmp_path, signal_name):
+    """The interpreter has threads of its own (numpy's) that a signal may go to while the writer holds it."""
+    import glob
+    import signal
+    import time
+    make_folder(tmp_path)
+    (tmp_path / "out").mkdir()
+    script = textwrap.dedent("""
+        import pemlo
+        r = pemlo.grow('my.param', plants=40, times=[20, 40, 60, 90])
+        for i in range(100000):
+            pemlo.write_outputs(r, 'out/run%d' % i)
+    """)
+
+    def default_signals():
+        for s in (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP):
+            signal.signal(s, signal.SIG_DFL)
+
+    child = subprocess.Popen([sys.executable, "-c", script], cwd=tmp_path, preexec_fn=default_signals,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 60
+    while not glob.glob(str(tmp_path / "out" / "*" / ".*.tmp-*")) and time.monotonic() < deadline:
+        time.sleep(0.01)
+    child.send_signal(getattr(signal, signal_name))
+    assert child.wait(timeout=60) == -getattr(signal, signal_name)
+    left = [str(p.relative_to(tmp_path)) for p in (tmp_path / "out").rglob("*") if ".tmp-" in p.name]
+    assert left == [], f"{signal_name} left {left}"
+    # Every folder left is a whole run's; the one the signal came into is gone.
+    for run in (tmp_path / "out").iterdir():
+        assert not any(".tmp-" in p.name for p in run.iterdir()) and any(run.iterdir()), run.name
