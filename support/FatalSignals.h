@@ -15,8 +15,8 @@ namespace support {
 void removeOnFatalSignals();
 
 // Notes `path` for removal by the handler (a file, or an empty folder when
-// `folder`); returns a slot to forget it by, -1 when the fixed table is full
-// or the path too long (the path is then left to the normal cleanup alone).
+// `folder`); returns a slot to forget it by, -1 when the path is too long or
+// no memory is left (the path is then left to the normal cleanup alone).
 int noteForRemoval(const std::string& path, bool folder);
 void forgetRemoval(int slot);
 

@@ -114,4 +114,32 @@ TEST(FatalSignals, ASignalTakenByAnotherThreadWaitsForTheThreadMakingAFile)
     fs::remove(file);
 }
 
+// A run per time holds hundreds of temporary files at once (three a time):
+// every one of them is removed, not only the first few hundred.
+TEST(FatalSignals, RemovesEveryFileNotedHoweverMany)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / ("pemlo-many-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        support::removeOnFatalSignals();
+        for (int i = 0; i < 1000; ++i) {
+            const std::string file = (dir / (".plant-t" + std::to_string(i) + ".obj.tmp-x")).string();
+            std::ofstream(file) << i;
+            support::noteForRemoval(file, false);
+        }
+        raise(SIGTERM);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    std::size_t left = 0;
+    for (const auto& e : fs::directory_iterator(dir)) left += e.path().filename() != "" ? 1 : 0;
+    EXPECT_EQ(left, 0u) << "temporary files left";
+    fs::remove_all(dir);
+}
+
 }  // namespace
