@@ -17,6 +17,7 @@
 #include <streambuf>
 #include <system_error>
 
+#include "support/DescriptorAboveStandard.h"
 #include "support/FatalSignals.h"
 #include "support/QuotedInput.h"
 
@@ -316,8 +317,14 @@ std::ostream& OutputSet::open(const std::string& name)
     std::string temporary = (fs::path(parent) / ("." + stem + ".tmp-XXXXXX")).string();
     // No signal between making the file and noting it for removal.
     const FatalSignalsHeld held;
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) throw refuse("no temporary file can be made beside it: " + systemError(errno));
+    const int made = mkostemp(temporary.data(), O_CLOEXEC);
+    if (made < 0) throw refuse("no temporary file can be made beside it: " + systemError(errno));
+    const int fd = descriptorAboveStandard(made);
+    if (fd < 0) {
+        const int error = errno;
+        unlink(temporary.c_str());
+        throw refuse("no temporary file can be made beside it: " + systemError(error));
+    }
     fchmod(fd, fileMode());
     pending.push_back(std::make_unique<Pending>(temporary, final, fd));
     return pending.back()->stream;

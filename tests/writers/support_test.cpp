@@ -142,4 +142,29 @@ TEST(FatalSignals, RemovesEveryFileNotedHoweverMany)
     fs::remove_all(dir);
 }
 
+// A program started with standard output and error closed: what it prints
+// meanwhile must not land inside the file it writes.
+TEST(OutputSet, AFileNeverTakesTheNumberOfAClosedStandardStream)
+{
+    const fs::path file = fs::path(testing::TempDir()) / ("pemlo-closed-streams-" + std::to_string(getpid()));
+    fs::remove(file);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(1);
+        close(2);
+        support::OutputSet files;
+        files.open(file.string()) << "the file's own content";
+        const bool printed = write(1, "a report", 8) == 8 || write(2, "a warning", 9) == 9;
+        files.commit();
+        _exit(printed ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a message went into the file, status " << status;
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the file's own content");
+    fs::remove(file);
+}
+
 }  // namespace
