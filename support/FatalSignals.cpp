@@ -21,17 +21,19 @@ constexpr int slots = 256;
 constexpr std::size_t pathMax = 4096;
 char paths[slots][pathMax];
 volatile sig_atomic_t live[slots];     // 0 free, 1 a file, 2 a folder
+pid_t owner[slots];                     // the process that noted it: a child made by fork removes none of them
 std::mutex slotLock;                   // between threads noting paths; never taken by the handler
 
 extern "C" void removeAndDie(int signal)
 {
+    const pid_t self = getpid();
     for (int i = 0; i < slots; ++i) {
-        if (live[i] == 1) unlink(paths[i]);
+        if (live[i] == 1 && owner[i] == self) unlink(paths[i]);
     }
     // Folders are noted deepest first; a second pass takes a parent emptied by the first.
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 0; i < slots; ++i) {
-            if (live[i] == 2) rmdir(paths[i]);
+            if (live[i] == 2 && owner[i] == self) rmdir(paths[i]);
         }
     }
     ::signal(signal, SIG_DFL);
@@ -74,6 +76,7 @@ int noteForRemoval(const std::string& path, bool folder)
     for (int i = 0; i < slots; ++i) {
         if (live[i] != 0) continue;
         std::memcpy(paths[i], path.c_str(), path.size() + 1);
+        owner[i] = getpid();
         std::atomic_signal_fence(std::memory_order_release);
         live[i] = folder ? 2 : 1;
         return i;

@@ -198,7 +198,11 @@ def write_outputs(result, folder, formats=("svg", "gltf", "obj", "csv")):
 
 def _writer(name, files, description):
     def write(result, path, title=None):
-        path = pathlib.Path(path)
+        text = os.fspath(path)
+        # pathlib reads "" as "." and drops a trailing "/": neither names a file.
+        if not text or os.path.basename(text) in ("", ".", ".."):
+            raise OutputError(f"cannot write {text[:256]!r}: the name is a folder's, not a file's; no file was changed")
+        path = pathlib.Path(text)
         folder = str(path.parent) if str(path.parent) else "."
         return result._run.write(name, folder, [path.name], result.title if title is None else title)[0]
 

@@ -88,6 +88,17 @@ inline bool makeDevice(const fs::path& p, unsigned major_, unsigned minor_)
     return mknod(p.c_str(), S_IFCHR | 0666, makedev(major_, minor_)) == 0;
 }
 
+// Whether `what` stands in `dir`: a path, or with a leading '*' any name holding the rest.
+inline bool appeared(const fs::path& dir, const std::string& what)
+{
+    if (what.empty() || what[0] != '*') return fs::exists(dir / what);
+    std::error_code error;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir, error)) {
+        if (e.path().filename().string().find(what.substr(1)) != std::string::npos) return true;
+    }
+    return false;
+}
+
 struct RunResult {
     int status = -1;      // the exit code, or -1
     int signal = 0;       // the signal that ended it, or 0
@@ -97,8 +108,8 @@ struct RunResult {
 
 // Runs `program` with `args` in `dir`; standard output goes to `stdoutPath` when
 // given (opened for writing without creating it, so a device node stays one),
-// else to a file read back. `beforeExit`, when given, is called with the child's
-// pid once `waitFor` exists (a signal sent to a running program).
+// else to a file read back. With `sendSignal`, the signal is sent to the running
+// program once `waitFor` appears (see appeared()).
 inline RunResult runIn(const fs::path& dir, const std::string& program, const std::vector<std::string>& args,
                  const std::string& stdoutPath = "", const std::string& waitFor = "", int sendSignal = 0)
 {
@@ -125,7 +136,7 @@ inline RunResult runIn(const fs::path& dir, const std::string& program, const st
         _exit(127);
     }
     if (sendSignal != 0) {
-        for (int i = 0; i < 3000 && !fs::exists(dir / waitFor); ++i) usleep(2000);
+        for (int i = 0; i < 3000 && !appeared(dir, waitFor); ++i) usleep(2000);
         kill(child, sendSignal);
     }
     int raw = 0;
