@@ -50,7 +50,7 @@ void checkWholeFile(benchmark::State& state)
 {
     const std::string path = fileWithPairs(state.range(0));
     for (auto _ : state) {
-        const std::vector<Finding> findings = checkParameterFile(path);
+        const std::vector<check::Finding> findings = check::checkParameterFile(path);
         benchmark::DoNotOptimize(findings.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -58,10 +58,10 @@ void checkWholeFile(benchmark::State& state)
 
 void plotWholeFile(benchmark::State& state)
 {
-    const CheckedFile file = checkFile(fileWithPairs(state.range(0)));
-    const std::vector<float> ages = defaultPlotAges(*file.plugin);
+    const check::CheckedFile file = check::checkFile(fileWithPairs(state.range(0)));
+    const std::vector<float> ages = check::defaultPlotAges(*file.plugin);
     for (auto _ : state) {
-        const std::string svg = plotSvg(file, ages);
+        const std::string svg = check::plotSvg(file, ages);
         benchmark::DoNotOptimize(svg.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -17,6 +17,8 @@
 #include "tools/check/StandInLeaf.h"
 #include "support/SvgPanel.h"
 
+namespace check {
+
 using support::AxisRange;
 using support::SvgPanel;
 using support::doubleText;
@@ -369,3 +371,5 @@ std::string plotSvg(const CheckedFile& file, const std::vector<float>& ages, dou
         << body.str() << "</svg>\n";
     return svg.str();
 }
+
+}  // namespace check

@@ -9,6 +9,8 @@
 #include "model/FileAngles.h"
 #include "model/Parameters.h"
 
+namespace check {
+
 struct CheckedFile;
 
 // A few axis ages across the abscissae of the three leaf tables: the first, the
@@ -35,5 +37,7 @@ constexpr double defaultInsertionDegrees = 40.0;
 // `insertionDegrees` from the upright. Time and size grow linearly with the tables.
 std::string plotSvg(const CheckedFile& file, const std::vector<float>& ages,
                     double insertionDegrees = defaultInsertionDegrees);
+
+}  // namespace check
 
 #endif

@@ -8,6 +8,8 @@
 #include "framework/messages.h"
 #include "host/Scheduler.h"
 
+namespace check {
+
 namespace {
 
 // Sets the host clock for one call and puts it back however the call ends.
@@ -58,3 +60,5 @@ Felkan::Matrix4 StandInLeaf::placed(PemloPlugin& plugin, int index, const Felkan
     }
     return record.matrix;
 }
+
+}  // namespace check

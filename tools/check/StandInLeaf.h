@@ -13,6 +13,8 @@
 #include "model/Parameters.h"
 #include "plugin/Pemlo.h"
 
+namespace check {
+
 // A leaf axis of `elements` elements of length `elementLength`, born (bud and
 // internodes) at time 0 and of the lowest leaf category of `parameters`, so that
 // its age is the host clock. Each call sets the clock and puts it back.
@@ -39,5 +41,7 @@ private:
     GeomBrancTOVR geometry;
     GeomElem elem;
 };
+
+}  // namespace check
 
 #endif
