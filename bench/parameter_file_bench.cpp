@@ -22,7 +22,7 @@ std::string fileWithPairs(long pairs)
         "/tmp/pemlo-bench-" + std::to_string(::getpid()) + "-" + std::to_string(pairs) + ".param";
     std::ifstream existing(path);
     if (existing) return path;
-    std::string text = parameterFileTemplate();
+    std::string text = check::parameterFileTemplate();
     const std::size_t from = text.find("bend_angle");
     const std::size_t to = text.find("zone_length");
     std::string table = "bend_angle " + std::to_string(pairs) + "\n";
