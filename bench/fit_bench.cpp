@@ -1,14 +1,18 @@
-// The calibration's cost: one evaluation of the objective and whole fits, on one core and on several.
+// The calibration's cost: one evaluation of the objective and whole fits, on one core and on many, each as a
+// ratio to the evaluation the fit ran before the fast kernel, measured in the same run.
 //
 // The leaves come from the folder named by PEMLO_FIT_BENCH_DATA (leaves.csv and
 // midribs.csv as the measured wheat files name their columns), by default the
 // 121 leaves shipped for the tests. Point it at the whole measured set to time
 // the 571-leaf fit:
 //   PEMLO_FIT_BENCH_DATA=/path/to/wheat-midribs build/bench/bench/pemlo_fit_bench
+// PEMLO_FIT_BENCH_THREADS sets the many-thread cases' threads (default: one per core).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +25,13 @@ std::string dataFolder()
 {
     const char* folder = std::getenv("PEMLO_FIT_BENCH_DATA");
     return folder != nullptr ? folder : PEMLO_FIT_BENCH_DEFAULT_DATA;
+}
+
+int manyThreads()
+{
+    const char* threads = std::getenv("PEMLO_FIT_BENCH_THREADS");
+    const int asked = threads != nullptr ? std::atoi(threads) : 0;
+    return asked > 0 ? asked : static_cast<int>(std::thread::hardware_concurrency());
 }
 
 const std::vector<fit::MeasuredLeaf>& benchLeaves()
@@ -46,33 +57,47 @@ std::string baseParameters()
     return text.str();
 }
 
-// One evaluation of the objective over every leaf: the law for each leaf's
-// 30 elements, its drawing and its best insertion angle.
-void BM_ObjectiveOverAllLeaves(benchmark::State& state)
+fit::LawValues benchLaw()
 {
-    const std::vector<fit::PreparedLeaf> leaves = fit::prepareLeaves(benchLeaves());
-    fit::LawModel model(baseParameters());
     fit::LawValues law;
     law.bendZoneCenter = 0.4f;
     law.bendZoneShare = 0.8f;
     law.knots = fit::knotsFromAges(benchLeaves(), 5);
     law.angleDegrees = {5.0f, 10.0f, 20.0f, 60.0f, 100.0f};
     law.zoneLength = {0.6f, 0.5f, 0.4f, 0.2f, 0.1f};
-    model.set(law);
+    return law;
+}
+
+// One evaluation of the objective over every leaf: the law for each leaf's
+// 30 elements, its drawing and its best insertion angle; as the fit runs it, or
+// as it ran it before the fast kernel.
+void objective(benchmark::State& state, bool asBefore)
+{
+    const std::vector<fit::PreparedLeaf> leaves = fit::prepareLeaves(benchLeaves());
+    fit::LawModel model(baseParameters());
+    model.set(benchLaw());
+    fit::LawFitOptions options;
+    options.asBefore = asBefore;
+    double value = 0.0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(fit::meanSquaredError(model, leaves, 30, fit::Drawing::host));
+        value = fit::meanLoss(model, leaves, options);
+        benchmark::DoNotOptimize(value);
     }
     state.counters["leaves"] = static_cast<double>(leaves.size());
-    state.counters["leaf/s"] = benchmark::Counter(static_cast<double>(leaves.size() * state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+    state.counters["objective"] = value;
 }
-BENCHMARK(BM_ObjectiveOverAllLeaves)->Unit(benchmark::kMicrosecond);
+
+void BM_Objective(benchmark::State& state) { objective(state, false); }
+BENCHMARK(BM_Objective)->Unit(benchmark::kMicrosecond);
+
+void BM_ObjectiveAsBefore(benchmark::State& state) { objective(state, true); }
+BENCHMARK(BM_ObjectiveAsBefore)->Unit(benchmark::kMicrosecond);
 
 // A fit of every leaf (no hold-out) on `threads` threads, with `options` for the search.
-void fitAllLeaves(benchmark::State& state, fit::CalibrationOptions options)
+void fitAllLeaves(benchmark::State& state, fit::CalibrationOptions options, int threads)
 {
     options.law.baseParameters = baseParameters();
-    options.law.threads = static_cast<int>(state.range(0));
+    options.law.threads = threads;
     double objective = 0.0;
     int reached = 0;
     int evaluations = 0;
@@ -83,31 +108,101 @@ void fitAllLeaves(benchmark::State& state, fit::CalibrationOptions options)
         evaluations = c.fit.evaluations;
     }
     state.counters["leaves"] = static_cast<double>(benchLeaves().size());
+    state.counters["threads"] = threads;
     state.counters["objective"] = objective;
     state.counters["starts_at_best"] = reached;
     state.counters["evaluations"] = evaluations;
 }
 
-// The tool's default search: 8 starts.
-void BM_DefaultFit(benchmark::State& state)
-{
-    fitAllLeaves(state, fit::CalibrationOptions());
-}
-BENCHMARK(BM_DefaultFit)->Arg(1)->Arg(8)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-
-// The faster search: 12 starts, each one's global stage of 5000 evaluations on
-// 80 leaves spread over the ages, and only the best 2 polished.
-void BM_ScreenedFit(benchmark::State& state)
+// The problem the fit solved before the zone and fold rules: a zone down to one element, no fold limit.
+fit::CalibrationOptions earlierProblem(bool asBefore)
 {
     fit::CalibrationOptions options;
-    options.law.starts = 12;
-    options.law.globalLeaves = 80;
-    options.law.globalEvaluations = 5000;
-    options.law.polishedStarts = 2;
-    fitAllLeaves(state, options);
+    options.law.minZoneElements = 1;
+    options.law.maxElementTurnDegrees = 0.0;
+    options.law.asBefore = asBefore;
+    return options;
 }
-BENCHMARK(BM_ScreenedFit)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The default search (8 starts) on the earlier problem, evaluated as before: the yardstick.
+void BM_EarlierFitAsBefore(benchmark::State& state)
+{
+    fitAllLeaves(state, earlierProblem(true), state.range(0) == 1 ? 1 : manyThreads());
+}
+BENCHMARK(BM_EarlierFitAsBefore)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The same search and problem with the fast evaluation: the same objective within the search's spread.
+void BM_EarlierFit(benchmark::State& state)
+{
+    fitAllLeaves(state, earlierProblem(false), state.range(0) == 1 ? 1 : manyThreads());
+}
+BENCHMARK(BM_EarlierFit)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The tool's default fit: the zone of at least 3 elements, no element turned past 30 degrees.
+void BM_DefaultFit(benchmark::State& state)
+{
+    fitAllLeaves(state, fit::CalibrationOptions(), state.range(0) == 1 ? 1 : manyThreads());
+}
+BENCHMARK(BM_DefaultFit)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// Keeps each case's real time and objective, then prints the ratios to the yardsticks.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            Measured& m = measured[run.benchmark_name()];
+            m.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const auto found = run.counters.find("objective");
+            if (found != run.counters.end()) m.objective = found->second.value;
+        }
+    }
+
+    void printRatios() const
+    {
+        std::printf("\nratios to the evaluation as before, from this run (time; objective):\n");
+        ratio("BM_Objective", "BM_ObjectiveAsBefore", false);
+        for (const char* threads : {"/1", "/0"}) {
+            const std::string yardstick = std::string("BM_EarlierFitAsBefore") + threads + "/iterations:1/real_time";
+            ratio(std::string("BM_EarlierFit") + threads + "/iterations:1/real_time", yardstick, true);
+            ratio(std::string("BM_DefaultFit") + threads + "/iterations:1/real_time", yardstick, false);
+        }
+    }
+
+private:
+    struct Measured {
+        double seconds = 0.0;
+        double objective = 0.0;
+    };
+
+    void ratio(const std::string& name, const std::string& yardstick, bool sameProblem) const
+    {
+        const auto a = measured.find(name);
+        const auto b = measured.find(yardstick);
+        if (a == measured.end() || b == measured.end() || b->second.seconds <= 0.0) return;
+        std::printf("  %-48s %7.3f x the time of %s", name.c_str(), a->second.seconds / b->second.seconds,
+                    yardstick.c_str());
+        if (sameProblem && b->second.objective > 0.0) {
+            std::printf("; objective %.4f against %.4f (%+.2f %%)", a->second.objective, b->second.objective,
+                        100.0 * (a->second.objective / b->second.objective - 1.0));
+        }
+        std::printf("\n");
+    }
+
+    std::map<std::string, Measured> measured;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,7 +5,10 @@
 
 namespace support {
 
-std::string quotedInput(const std::string& text, std::size_t longest, char quote)
+namespace {
+
+// At most `longest` bytes of `text`, control bytes shown as \xNN; `cut` says whether any was left out.
+std::string shownPart(const std::string& text, std::size_t longest, bool& cut)
 {
     std::string shown;
     std::size_t used = 0;
@@ -19,13 +22,31 @@ std::string quotedInput(const std::string& text, std::size_t longest, char quote
             shown += static_cast<char>(c);
         }
     }
+    cut = used < text.size();
     // A cut inside a UTF-8 character would leave half of it: back off to its start.
-    if (used < text.size()) {
+    if (cut) {
         while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xc0) == 0x80) shown.pop_back();
         if (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xc0) == 0xc0) shown.pop_back();
-        return quote + shown + quote + "... (cut, " + std::to_string(text.size()) + " bytes in all)";
     }
-    return quote + shown + quote;
+    return shown;
+}
+
+std::string cutMark(const std::string& text) { return "... (cut, " + std::to_string(text.size()) + " bytes in all)"; }
+
+}  // namespace
+
+std::string quotedInput(const std::string& text, std::size_t longest, char quote)
+{
+    bool cut = false;
+    const std::string shown = shownPart(text, longest, cut);
+    return quote + shown + quote + (cut ? cutMark(text) : std::string());
+}
+
+std::string cutText(const std::string& text, std::size_t longest)
+{
+    bool cut = false;
+    const std::string shown = shownPart(text, longest, cut);
+    return shown + (cut ? cutMark(text) : std::string());
 }
 
 }  // namespace support

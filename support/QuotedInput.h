@@ -14,6 +14,10 @@ constexpr std::size_t longestQuote = 80;
 // terminal, and a longer text cut with "..." and its full length in bytes.
 std::string quotedInput(const std::string& text, std::size_t longest = longestQuote, char quote = '\'');
 
+// The same without quotes, for a message that holds input somewhere inside it
+// (an option parser's): at most `longest` characters, the cut marked.
+std::string cutText(const std::string& text, std::size_t longest);
+
 }  // namespace support
 
 #endif

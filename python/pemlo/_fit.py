@@ -1,6 +1,10 @@
 """Calibrating the bending law to measured midribs with the calibration tool's core."""
 
+import csv
+import io
 import json
+import math
+import numbers
 import os
 
 from . import _pemlo
@@ -27,6 +31,36 @@ class FitResult:
         return f"<pemlo.FitResult mean squared error {search['meanSquaredError']:.3g} over {search['evaluations']} evaluations>"
 
 
+def _table_text(data, what):
+    """A DataFrame (anything with `columns`) or a dict of equally long arrays as CSV text for the core's reader."""
+    if hasattr(data, "columns") and not isinstance(data, dict):
+        data = {str(name): list(data[name]) for name in data.columns}
+    if not isinstance(data, dict) or not data:
+        raise TypeError(f"{what}: a path, a pandas DataFrame or a dict of arrays, not {type(data).__name__}")
+    columns = {str(name): list(values) for name, values in data.items()}
+    lengths = {len(values) for values in columns.values()}
+    if len(lengths) != 1:
+        raise ValueError(f"{what}: the columns differ in length ({sorted(lengths)})")
+
+    def field(value):
+        # Floats written to round-trip; the reader refuses a NaN with the row it is on.
+        if isinstance(value, numbers.Real) and not isinstance(value, (bool, numbers.Integral)):
+            value = float(value)
+            return repr(value) if math.isfinite(value) else "nan"
+        return str(value)
+
+    out = io.StringIO()
+    writer = csv.writer(out, lineterminator="\n")
+    writer.writerow(columns)
+    for row in zip(*columns.values()):
+        writer.writerow(field(v) for v in row)
+    return out.getvalue().encode("utf-8")
+
+
+def _is_path(data):
+    return isinstance(data, (str, bytes, os.PathLike))
+
+
 def _base_bytes(base):
     if isinstance(base, Params):
         return base._file_bytes()
@@ -35,9 +69,21 @@ def _base_bytes(base):
 
 def fit(midribs, leaves=None, base=None, *, leaf_column="leaf", age_column="age", x_column="x", y_column="y",
         plant_columns=None, where=None, knots=None, knot_count=5, test_fraction=0.0, per_leaf=False, elements=30,
-        smooth=1.0, drawing="host", starts=8, threads=0, seed=1, evaluations=10000):
+        smooth=1.0, drawing="host", starts=8, threads=0, seed=1, evaluations=10000, age_scale=None, age_offset=None,
+        min_zone_elements=3, max_element_turn=30.0, fix=None, bounds=None, loss="squared", bootstrap=0):
     """Fits the bending law (bendZoneCenter, bendZoneShare, the bendAngle and bendZoneLength tables at age knots)
-    to the midribs measured in the CSV file `midribs`, as pemlo-fit does with the same options.
+    to the midribs measured in `midribs`, as pemlo-fit does with the same options.
+
+    midribs, leaves: a CSV file's path, a pandas DataFrame, or a dict of equally long
+    arrays (column name to values), the same columns either way.
+    age_scale, age_offset: the file's knots are age_scale x data age + age_offset, in
+    the host clock's unit (pemlo-fit --age-scale, --age-offset).
+    min_zone_elements, max_element_turn: the bending zone spans at least that many
+    elements, and no element turns by more than that many degrees at a knot.
+    fix: {entry: value}; bounds: {entry: (low, high)}, for bendZoneCenter,
+    bendZoneShare, bendAngle (degrees) and bendZoneLength.
+    loss: "squared" or "soft-l1". bootstrap: refits on plants drawn with
+    replacement, for the 5-95 % intervals in report["bootstrap"].
 
     leaves: CSV of one row per leaf, joined on `leaf_column`. base: the parameter file
     (a path, or Params) giving every entry that is not fitted; default the shipped
@@ -53,12 +99,23 @@ def fit(midribs, leaves=None, base=None, *, leaf_column="leaf", age_column="age"
     """
     if drawing not in ("host", "plain"):
         raise ValueError("drawing is 'host' or 'plain'")
-    for path in (midribs, leaves):
-        if path is not None:
-            _pemlo._check_input(os.fspath(path), "the table")
+    if loss not in ("squared", "soft-l1"):
+        raise ValueError("loss is 'squared' or 'soft-l1'")
     source = _pemlo._MidribSource()
-    source.midribs = os.fspath(midribs)
-    source.leaves = "" if leaves is None else os.fspath(leaves)
+    if _is_path(midribs):
+        _pemlo._check_input(os.fspath(midribs), "the table")
+        source.midribs = os.fspath(midribs)
+    else:
+        source.midribs = "<midribs table>"
+        source.midribs_text = _table_text(midribs, "midribs")
+    if leaves is None:
+        source.leaves = ""
+    elif _is_path(leaves):
+        _pemlo._check_input(os.fspath(leaves), "the table")
+        source.leaves = os.fspath(leaves)
+    else:
+        source.leaves = "<leaves table>"
+        source.leaves_text = _table_text(leaves, "leaves")
     columns = _pemlo._MidribColumns()
     columns.leaf, columns.age, columns.x, columns.y = leaf_column, age_column, x_column, y_column
     if plant_columns is not None:
@@ -80,7 +137,33 @@ def fit(midribs, leaves=None, base=None, *, leaf_column="leaf", age_column="age"
     options.threads = threads
     options.seed = seed
     options.evaluations = evaluations
+    if age_scale is not None or age_offset is not None:
+        options.age_mapping = (1.0 if age_scale is None else float(age_scale),
+                               0.0 if age_offset is None else float(age_offset), True)
+    options.min_zone_elements = min_zone_elements
+    options.max_element_turn = max_element_turn
+    ranges = [(str(name), float(value), float(value)) for name, value in (fix or {}).items()]
+    ranges += [(str(name), float(low), float(high)) for name, (low, high) in (bounds or {}).items()]
+    options.ranges = ranges
+    options.soft_l1 = loss == "soft-l1"
+    options.bootstrap = bootstrap
     result = FitResult(*_pemlo._fit(source, options))
     base_path = () if base is None or isinstance(base, Params) else (os.fspath(base),)
-    result._inputs = tuple(p for p in (source.midribs, source.leaves) if p) + base_path
+    inputs = [p for p, text in ((source.midribs, midribs), (source.leaves, leaves)) if p and _is_path(text)]
+    result._inputs = tuple(inputs) + base_path
     return result
+
+
+def _midrib(self, ages, elements=30, insertion=50.0, length=1.0):
+    """The midrib of a leaf of length `length` cut into `elements` elements at each axis age in `ages`, as the
+    host draws it from its base at `insertion` degrees above the horizontal (+x), in its plane with y up:
+    an array of shape (len(ages), elements + 1, 2), or (elements + 1, 2) for one age. The same drawing
+    (model/HostMidrib) that pemlo-fit fits and pemlo-check's warnings use.
+    """
+    one = isinstance(ages, numbers.Real)
+    points = _pemlo._midrib(self, [float(ages)] if one else [float(a) for a in ages], int(elements), float(length),
+                            float(insertion))
+    return points[0] if one else points
+
+
+Params.midrib = _midrib

@@ -1,11 +1,17 @@
 // Python access to the calibration tool's core: the bending law fitted to measured midribs.
+#include <cmath>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include "model/HostMidrib.h"
+#include "model/Parameters.h"
+#include "python/src/ParameterSet.h"
 #include "python/src/Bindings.h"
 #include "tools/fit/Calibration.h"
 #include "tools/fit/CsvTable.h"
@@ -21,17 +27,50 @@ void bindFit(py::module_& m)
     py::register_exception<fit::DataError>(m, "FitDataError", PyExc_ValueError);
     m.def(
         "_fit",
-        [](const fit::MidribSource& source, const fit::CalibrationOptions& options) {
+        [](const fit::MidribSource& source, fit::CalibrationOptions options) {
+            options.columns = source.columns;
             const fit::Calibration c = fit::calibrate(fit::readMidribs(source), options);
             return py::make_tuple(py::bytes(c.parameters), fit::reportAsJson(c, options).dump());
         },
         py::arg("source"), py::arg("options"),
         "Fits the law to the midribs of `source`: the fitted file's bytes and the report as JSON text.");
 
+    m.def(
+        "_midrib",
+        [](ParameterSet& s, const std::vector<float>& ages, int elements, double length, double insertion) {
+            if (elements < 1) throw py::value_error("elements must be 1 or more");
+            if (!(length > 0.0) || !std::isfinite(length)) throw py::value_error("length must be a finite number above 0");
+            if (!std::isfinite(insertion)) throw py::value_error("insertion must be a finite number of degrees");
+            const model::Parameters& p = s.plugin();
+            if (p.bendAngle.points.empty() || p.bendZoneLength.points.empty()) {
+                throw py::index_error("the bendAngle or bendZoneLength table is empty");
+            }
+            py::array_t<double> out({ages.size(), static_cast<std::size_t>(elements) + 1, std::size_t{2}});
+            auto view = out.mutable_unchecked<3>();
+            for (std::size_t a = 0; a < ages.size(); ++a) {
+                const model::BendLawAtAge law{p.bendZoneCenter, p.bendZoneShare, p.bendZoneLength.getValue(ages[a]),
+                                              p.bendAngle.getValue(ages[a])};
+                const model::Polyline line = model::hostMidrib(law, elements, length, insertion * 0.017453292519943295);
+                for (std::size_t k = 0; k < line.size(); ++k) {
+                    view(a, k, 0) = line[k].x;
+                    view(a, k, 1) = line[k].y;
+                }
+            }
+            return out;
+        },
+        py::arg("params"), py::arg("ages"), py::arg("elements"), py::arg("length"), py::arg("insertion"),
+        "The host-drawn midribs (ages x elements + 1 x 2) of the law in `params`, the model's drawing.");
+
     py::class_<fit::MidribSource>(m, "_MidribSource")
         .def(py::init<>())
         .def_readwrite("midribs", &fit::MidribSource::midribs)
         .def_readwrite("leaves", &fit::MidribSource::leaves)
+        .def_property(
+            "midribs_text", [](const fit::MidribSource& s) { return py::bytes(s.midribsText); },
+            [](fit::MidribSource& s, const std::string& text) { s.midribsText = text; })
+        .def_property(
+            "leaves_text", [](const fit::MidribSource& s) { return py::bytes(s.leavesText); },
+            [](fit::MidribSource& s, const std::string& text) { s.leavesText = text; })
         .def_readwrite("where", &fit::MidribSource::where)
         .def_property(
             "columns", [](const fit::MidribSource& s) { return s.columns; },
@@ -50,6 +89,35 @@ void bindFit(py::module_& m)
         .def_readwrite("test_fraction", &fit::CalibrationOptions::testFraction)
         .def_readwrite("per_leaf", &fit::CalibrationOptions::perLeaf)
         .def_readwrite("per_leaf_starts", &fit::CalibrationOptions::perLeafStarts)
+        .def_property(
+            "age_mapping",
+            [](const fit::CalibrationOptions& o) { return py::make_tuple(o.ages.scale, o.ages.offset, o.ages.given); },
+            [](fit::CalibrationOptions& o, const std::tuple<double, double, bool>& v) {
+                o.ages.scale = std::get<0>(v);
+                o.ages.offset = std::get<1>(v);
+                o.ages.given = std::get<2>(v);
+            })
+        .def_readwrite("bootstrap", &fit::CalibrationOptions::bootstrap)
+        .def_property(
+            "soft_l1", [](const fit::CalibrationOptions& o) { return o.law.loss == fit::Loss::softL1; },
+            [](fit::CalibrationOptions& o, bool soft) { o.law.loss = soft ? fit::Loss::softL1 : fit::Loss::squared; })
+        .def_property(
+            "min_zone_elements", [](const fit::CalibrationOptions& o) { return o.law.minZoneElements; },
+            [](fit::CalibrationOptions& o, int v) { o.law.minZoneElements = v; })
+        .def_property(
+            "max_element_turn", [](const fit::CalibrationOptions& o) { return o.law.maxElementTurnDegrees; },
+            [](fit::CalibrationOptions& o, double v) { o.law.maxElementTurnDegrees = v; })
+        .def_property(
+            "ranges",
+            [](const fit::CalibrationOptions& o) {
+                std::vector<std::tuple<std::string, double, double>> out;
+                for (const fit::EntryRange& r : o.law.ranges) out.emplace_back(r.entry, r.low, r.high);
+                return out;
+            },
+            [](fit::CalibrationOptions& o, const std::vector<std::tuple<std::string, double, double>>& v) {
+                o.law.ranges.clear();
+                for (const auto& [entry, low, high] : v) o.law.ranges.push_back({entry, low, high});
+            })
         .def_property(
             "base_parameters", [](const fit::CalibrationOptions& o) { return py::bytes(o.law.baseParameters); },
             [](fit::CalibrationOptions& o, const std::string& text) { o.law.baseParameters = text; })

@@ -31,11 +31,12 @@ inline fit::LawValues knownLaw()
     return law;
 }
 
-// `count` leaves of ages spread over the knots, each drawn by `law` as the host
-// draws it from its own insertion angle, one plant for every two leaves;
-// `noise` is the standard deviation of the points' scatter, as a share of the length.
+// `count` leaves of data ages spread over 0 to 8, each drawn by `law` at its
+// host age (scale x data age + offset) as the host draws it from its own
+// insertion angle, one plant for every two leaves; `noise` is the standard
+// deviation of the points' scatter, as a share of the length.
 inline std::vector<fit::MeasuredLeaf> leavesFromLaw(const fit::LawValues& law, int count, double noise,
-                                                    unsigned seed = 5)
+                                                    unsigned seed = 5, double scale = 1.0, double offset = 0.0)
 {
     fit::LawModel model(exampleParameters());
     model.set(law);
@@ -51,7 +52,7 @@ inline std::vector<fit::MeasuredLeaf> leavesFromLaw(const fit::LawValues& law, i
         leaf.where = "generated leaf " + leaf.id;
         const double length = 10.0 + (i % 5) * 3.0;
         const double insertion = (55.0 + (i % 7) * 4.0) * 0.017453292519943295;
-        model.bendingAngles(30, length, leaf.age, angles);
+        model.bendingAngles(30, length, static_cast<float>(scale * leaf.age + offset), angles);
         // Every element's end, so that the measured line is the drawn one.
         fit::drawMidrib(angles, length, insertion, fit::Drawing::host, leaf.points);
         for (std::size_t k = 1; k < leaf.points.size(); ++k) {
@@ -61,6 +62,18 @@ inline std::vector<fit::MeasuredLeaf> leavesFromLaw(const fit::LawValues& law, i
         leaves.push_back(leaf);
     }
     return leaves;
+}
+
+// The leaves as a midrib CSV (leaf, label, plant, age, x, y), all with the label `label`.
+inline void appendCsv(std::ostream& out, const std::vector<fit::MeasuredLeaf>& leaves, const std::string& label)
+{
+    out.precision(17);
+    for (const fit::MeasuredLeaf& leaf : leaves) {
+        for (const fit::Point& p : leaf.points) {
+            out << label << '-' << leaf.id << ',' << label << ',' << leaf.plant << ',' << leaf.age << ',' << p.x << ','
+                << p.y << '\n';
+        }
+    }
 }
 
 #endif

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "plugin/Pemlo.h"
 #include "tests/fit/FitTestSupport.h"
 #include "tools/fit/Calibration.h"
 #include "tools/fit/ErrorSummary.h"
@@ -70,6 +71,91 @@ TEST(Calibration, MidribsDrawnByAKnownLawAreFittedBackToItsValues)
     }
 }
 
+TEST(Calibration, MidribsGivenInDataAgesComeBackToTheKnotsOfAFileInHostAges)
+{
+    // The demo plant's mapping: host age = 5 x data age + 20.
+    fit::LawValues truth = knownLaw();
+    truth.knots = {20.0f, 60.0f};
+    fit::CalibrationOptions options = roundTripOptions();
+    options.law.knots.clear();
+    options.knotCount = 2;
+    options.ages.scale = 5.0;
+    options.ages.offset = 20.0;
+    options.ages.given = true;
+    const fit::Calibration c = fit::calibrate(leavesFromLaw(truth, 24, 0.0, 5, 5.0, 20.0), options);
+    ASSERT_EQ(c.law.knots, truth.knots);
+    EXPECT_NEAR(c.law.bendZoneCenter, truth.bendZoneCenter, 0.05);
+    EXPECT_NEAR(c.law.bendZoneShare, truth.bendZoneShare, 0.08);
+    for (std::size_t k = 0; k < truth.knots.size(); ++k) {
+        EXPECT_NEAR(c.law.angleDegrees[k], truth.angleDegrees[k], 3.0) << "knot " << k;
+        EXPECT_NEAR(c.law.zoneLength[k], truth.zoneLength[k], 0.05) << "knot " << k;
+    }
+    EXPECT_LT(medianFittedError(c, false), 0.1);
+    // The leaves keep their data ages; the law saw the host's.
+    EXPECT_EQ(c.leaves.back().age, 8.0f);
+    EXPECT_EQ(c.leaves.back().hostAge, 60.0f);
+}
+
+TEST(Calibration, TheZoneSpansItsLeastElementsAndFixedValuesStay)
+{
+    // A law whose zone is one element long: the file may not follow it below the bound.
+    fit::LawValues sharp = knownLaw();
+    sharp.zoneLength = {0.03f, 0.03f};
+    sharp.angleDegrees = {10.0f, 20.0f};
+    const std::vector<fit::MeasuredLeaf> leaves = leavesFromLaw(sharp, 12, 0.0);
+    struct Case {
+        const char* name;
+        int minZoneElements;
+        std::vector<fit::EntryRange> ranges;
+        float zoneLow;
+    };
+    const Case cases[] = {
+        {"default, 3 of 30 elements", 3, {}, 0.1f},
+        {"7 of 30 elements, rounded up as the file writes it", 7, {}, 0.2334f},
+        {"bounds above the least zone", 3, {{"bendZoneLength", 0.3, 0.6}}, 0.3f},
+    };
+    for (const Case& c : cases) {
+        fit::CalibrationOptions options = roundTripOptions();
+        options.law.starts = 2;
+        options.law.globalEvaluations = 400;
+        options.law.localEvaluations = 200;
+        options.law.minZoneElements = c.minZoneElements;
+        options.law.ranges = c.ranges;
+        options.law.ranges.push_back({"bendZoneCenter", 0.45, 0.45});
+        const fit::Calibration fitted = fit::calibrate(leaves, options);
+        // The file as the plug-in reads it.
+        fit::LawModel model(fitted.parameters);
+        for (float knot : fitted.law.knots) {
+            EXPECT_GE(model.plugin().bendZoneLength.getValue(knot), c.zoneLow) << c.name << " at " << knot;
+        }
+        EXPECT_EQ(model.plugin().bendZoneCenter, 0.45f) << c.name;
+        for (const std::string& b : fitted.fit.onBounds) EXPECT_EQ(b.find("bendZoneCenter"), std::string::npos) << b;
+    }
+}
+
+TEST(Calibration, NoElementOfTheFileFoldsAtAKnot)
+{
+    // Old leaves bent hard in a short zone: the limit spreads the bend instead of folding one element.
+    fit::LawValues hard = knownLaw();
+    hard.angleDegrees = {60.0f, 170.0f};
+    hard.zoneLength = {0.08f, 0.08f};
+    fit::CalibrationOptions options = roundTripOptions();
+    options.law.starts = 2;
+    options.law.globalEvaluations = 800;
+    options.law.localEvaluations = 300;
+    const fit::Calibration c = fit::calibrate(leavesFromLaw(hard, 12, 0.0), options);
+    ASSERT_EQ(c.knotShapes.size(), 2u);
+    for (const fit::KnotShape& k : c.knotShapes) EXPECT_LE(k.largestTurnDegrees, 30.5) << "at " << k.age;
+    EXPECT_TRUE(c.warnings.empty()) << c.warnings.front();
+
+    options.law.maxElementTurnDegrees = 0.0;  // no limit: the fold is found and named
+    options.law.minZoneElements = 1;
+    const fit::Calibration folded = fit::calibrate(leavesFromLaw(hard, 12, 0.0), options);
+    ASSERT_FALSE(folded.warnings.empty());
+    EXPECT_EQ(folded.warnings.front().rfind("fold: at age 8 the fitted file turns one element by ", 0), 0u)
+        << folded.warnings.front();
+}
+
 TEST(Calibration, ThePerLeafLawFollowsLeavesThatBendUpward)
 {
     // Leaves whose tips rise: the file's tables only bend down, the law of one leaf either way.
@@ -115,6 +201,59 @@ TEST(Calibration, SameSeedGivesTheSameFileOnAnyNumberOfThreads)
         options.law.seed = 4;
         EXPECT_NE(fit::calibrate(leaves, options).fit.startObjectives, one.fit.startObjectives) << c.name;
     }
+}
+
+TEST(Calibration, TheBootstrapIsTheSameForTheSameSeedOnAnyNumberOfThreads)
+{
+    const std::vector<fit::MeasuredLeaf> leaves = leavesFromLaw(knownLaw(), 12, 0.02);
+    fit::CalibrationOptions options = roundTripOptions();
+    options.testFraction = 0.3;
+    options.bootstrap = 4;
+    options.law.starts = 2;
+    options.law.globalEvaluations = 300;
+    options.law.localEvaluations = 100;
+    options.law.threads = 1;
+    const fit::Calibration one = fit::calibrate(leaves, options);
+    options.law.threads = 3;
+    const fit::Calibration three = fit::calibrate(leaves, options);
+    // Centre, share, two knots of each table, the held-out median.
+    ASSERT_EQ(one.intervals.size(), 7u);
+    ASSERT_EQ(three.intervals.size(), one.intervals.size());
+    for (std::size_t v = 0; v < one.intervals.size(); ++v) {
+        const fit::ValueInterval& a = one.intervals[v];
+        const fit::ValueInterval& b = three.intervals[v];
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.low, b.low) << a.name;
+        EXPECT_EQ(a.high, b.high) << a.name;
+        EXPECT_LE(a.low, a.high) << a.name;
+    }
+    EXPECT_EQ(one.intervals.back().name, "held-out median error");
+    options.law.seed = 9;
+    const fit::Calibration other = fit::calibrate(leaves, options);
+    bool differs = false;
+    for (std::size_t v = 0; v < one.intervals.size(); ++v) differs = differs || other.intervals[v].high != one.intervals[v].high;
+    EXPECT_TRUE(differs);
+}
+
+TEST(Calibration, TheSoftL1LossWeighsOutlyingLeavesLess)
+{
+    // Two leaves drawn upside down among ten of the law: the robust loss follows the ten more closely.
+    std::vector<fit::MeasuredLeaf> leaves = leavesFromLaw(knownLaw(), 12, 0.0);
+    for (std::size_t i : {3u, 8u}) {
+        for (fit::Point& p : leaves[i].points) p.y = -p.y;
+    }
+    fit::CalibrationOptions options = roundTripOptions();
+    options.law.starts = 3;
+    options.law.globalEvaluations = 1500;
+    options.law.localEvaluations = 300;
+    const fit::Calibration squared = fit::calibrate(leaves, options);
+    options.law.loss = fit::Loss::softL1;
+    options.law.lossScale = 1.0;
+    const fit::Calibration robust = fit::calibrate(leaves, options);
+    EXPECT_LT(medianFittedError(robust, false), medianFittedError(squared, false));
+    EXPECT_EQ(fit::leafLoss(fit::Loss::softL1, 0.0, 1.0), 0.0);
+    EXPECT_NEAR(fit::leafLoss(fit::Loss::softL1, 1e-3, 5.0), 1e-6, 1e-12);  // squared near 0
+    EXPECT_NEAR(fit::leafLoss(fit::Loss::softL1, 1e4, 1.0), 2e4, 2.0);      // linear far out
 }
 
 TEST(Calibration, HeldOutLeavesAreWholePlantsAndTheFitNeverSeesThem)
@@ -177,6 +316,17 @@ TEST(Calibration, BadOptionsAreRefused)
         {"negative smoothness", [](fit::CalibrationOptions& o) { o.law.smooth = -1.0; }},
         {"knots out of order", [](fit::CalibrationOptions& o) { o.law.knots = {4.0f, 2.0f}; }},
         {"base file that does not read", [](fit::CalibrationOptions& o) { o.law.baseParameters = "leaf_max 3"; }},
+        {"age scale 0", [](fit::CalibrationOptions& o) { o.ages.scale = 0.0; }},
+        {"age offset not a number", [](fit::CalibrationOptions& o) { o.ages.offset = std::nan(""); }},
+        {"zone of no element", [](fit::CalibrationOptions& o) { o.law.minZoneElements = 0; }},
+        {"zone longer than the leaf", [](fit::CalibrationOptions& o) { o.law.minZoneElements = 31; }},
+        {"range of an unknown entry", [](fit::CalibrationOptions& o) { o.law.ranges = {{"torsionPeak", 0, 1}}; }},
+        {"range upside down", [](fit::CalibrationOptions& o) { o.law.ranges = {{"bendAngle", 50, 10}}; }},
+        {"angle past half a turn", [](fit::CalibrationOptions& o) { o.law.ranges = {{"bendAngle", 0, 200}}; }},
+        {"loss scale 0", [](fit::CalibrationOptions& o) { o.law.lossScale = 0.0; }},
+        {"negative bootstrap", [](fit::CalibrationOptions& o) { o.bootstrap = -1; }},
+        {"zone below its least elements",
+         [](fit::CalibrationOptions& o) { o.law.ranges = {{"bendZoneLength", 0.05, 0.5}}; }},
     };
     for (const Case& c : cases) {
         fit::CalibrationOptions options = roundTripOptions();

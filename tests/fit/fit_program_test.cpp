@@ -3,12 +3,14 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "tests/fit/FitTestSupport.h"
 #include "tests/support/ScratchFolderTest.h"
 
 namespace {
@@ -25,6 +27,14 @@ int runStatus(const std::string& command)
 }
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // The shipped files as the shared originals name their columns.
 std::string shippedData()
@@ -65,6 +75,29 @@ TEST_F(FitProgramTest, BadDataExitsOneAndBadUsageTwoWritingNoFile)
         {"output folder missing", quoted(good) + " --out " + quoted((dir / "no" / "out.param").string()) + quick, 2},
         {"plot that cannot be written, the fitted file neither",
          quoted(good) + " --out " + quoted(out) + " --plot " + quoted((dir / "no" / "fit.svg").string()) + quick, 2},
+        {"age scale 0", quoted(good) + " --out " + quoted(out) + " --age-scale 0" + quick, 2},
+        {"negative age scale", quoted(good) + " --out " + quoted(out) + " --age-scale -5" + quick, 2},
+        {"age scale that is no number", quoted(good) + " --out " + quoted(out) + " --age-scale five" + quick, 2},
+        {"infinite age offset", quoted(good) + " --out " + quoted(out) + " --age-offset inf" + quick, 2},
+        {"zone of no element", quoted(good) + " --out " + quoted(out) + " --min-zone-elements 0" + quick, 2},
+        {"zone longer than the leaf", quoted(good) + " --out " + quoted(out) + " --min-zone-elements 31" + quick, 2},
+        {"zone of a fractional element", quoted(good) + " --out " + quoted(out) + " --min-zone-elements 2.5" + quick, 2},
+        {"fix of an unknown entry", quoted(good) + " --out " + quoted(out) + " --fix torsionPeak=1" + quick, 2},
+        {"fix without a value", quoted(good) + " --out " + quoted(out) + " --fix bendAngle" + quick, 2},
+        {"fix that is no number", quoted(good) + " --out " + quoted(out) + " --fix bendAngle=ten" + quick, 2},
+        {"fix past what the file allows", quoted(good) + " --out " + quoted(out) + " --fix bendAngle=200" + quick, 2},
+        {"bounds without a colon", quoted(good) + " --out " + quoted(out) + " --bounds bendAngle=10" + quick, 2},
+        {"bounds upside down", quoted(good) + " --out " + quoted(out) + " --bounds bendAngle=50:10" + quick, 2},
+        {"bounds below the zone's least elements",
+         quoted(good) + " --out " + quoted(out) + " --bounds bendZoneLength=0.01:0.5" + quick, 2},
+        {"fold limit below 0", quoted(good) + " --out " + quoted(out) + " --max-element-turn -1" + quick, 2},
+        {"{group} without --group-by", quoted(good) + " --out " + quoted((dir / "{group}.param").string()) + quick, 2},
+        {"group column missing", quoted(good) + " --out " + quoted((dir / "{group}.param").string()) +
+                                     " --group-by label" + quick, 1},
+        {"unknown loss", quoted(good) + " --out " + quoted(out) + " --loss cubic" + quick, 2},
+        {"loss scale 0", quoted(good) + " --out " + quoted(out) + " --loss-scale 0" + quick, 2},
+        {"negative bootstrap", quoted(good) + " --out " + quoted(out) + " --bootstrap -2" + quick, 2},
+        {"empty group column", quoted(good) + " --out " + quoted(out) + " --group-by ," + quick, 2},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(runStatus(program + " " + c.arguments), c.status) << c.name;
@@ -80,20 +113,69 @@ TEST_F(FitProgramTest, ShippedMidribsReachTheDocumentedFiguresAndTheFilePassesTh
     const std::string out = (dir / "fitted.param").string();
     const std::string json = (dir / "report.json").string();
     const std::string svg = (dir / "fit.svg").string();
-    ASSERT_EQ(runStatus(program + " " + shippedData() + " --test-fraction 0.5 --seed 1 --out " + quoted(out) +
-                        " --json " + quoted(json) + " --plot " + quoted(svg)),
+    // The documented mapping onto the demo plant's clock.
+    ASSERT_EQ(runStatus(program + " " + shippedData() + " --test-fraction 0.5 --seed 1 --age-scale 5 --age-offset 20" +
+                        " --out " + quoted(out) + " --json " + quoted(json) + " --plot " + quoted(svg)),
               0);
     EXPECT_EQ(runStatus(std::string(PEMLO_CHECK_PROGRAM) + " " + quoted(out)), 0);
 
     std::ifstream in(json);
     const nlohmann::json report = nlohmann::json::parse(in);
     EXPECT_EQ(report["trainingPlants"].get<int>() + report["testPlants"].get<int>(), 27);
-    // docs/calibration.md: held-out median 2.01 and 90th percentile 5.18 (% of leaf length).
+    // docs/calibration.md: held-out median 2.20 and 90th percentile 6.02 (% of leaf length).
     const nlohmann::json& test = report["test"]["fitted"];
-    EXPECT_LE(test["median"].get<double>(), 2.01 + 0.3);
-    EXPECT_LE(test["p90"].get<double>(), 5.18 + 1.0);
+    EXPECT_LE(test["median"].get<double>(), 2.20 + 0.3);
+    EXPECT_LE(test["p90"].get<double>(), 6.02 + 1.0);
     EXPECT_GE(report["search"]["startsReachingBest"].get<int>(), 1);
     EXPECT_TRUE(fs::exists(svg));
+    // Host ages in the file, smooth midribs at every knot, a zone of at least 3 of 30 elements.
+    EXPECT_EQ(report["ages"]["scale"].get<double>(), 5.0);
+    EXPECT_GE(report["fitted"]["knots"][0]["age"].get<double>(), 17.0);
+    for (const nlohmann::json& k : report["knotMidribs"]["knots"]) {
+        EXPECT_LE(k["largestElementTurnDegrees"].get<double>(), 30.5) << k["hostAge"];
+        EXPECT_EQ(k["midrib"].size(), 31u);
+    }
+    for (const nlohmann::json& k : report["fitted"]["knots"]) EXPECT_GE(k["bendZoneLength"].get<double>(), 0.1);
+    EXPECT_EQ(report["leaves"][0]["fittedMidrib"].size(), 31u);
+    for (const nlohmann::json& leaf : report["leaves"]) {
+        EXPECT_LE(std::abs(leaf["insertionDegrees"].get<double>()), 180.0) << leaf["id"];
+    }
+}
+
+TEST_F(FitProgramTest, GroupByGivesTheFilesOfSeparateFits)
+{
+    fit::LawValues second = knownLaw();
+    second.angleDegrees = {10.0f, 40.0f};
+    std::ostringstream csv;
+    csv << "leaf,label,plant,age,x,y\n";
+    appendCsv(csv, leavesFromLaw(knownLaw(), 8, 0.01, 3), "early");
+    appendCsv(csv, leavesFromLaw(second, 8, 0.01, 4), "late");
+    const std::string data = write("two.csv", csv.str());
+    const std::string quick = " --starts 2 --evaluations 200 --seed 2";
+    ASSERT_EQ(runStatus(program + " " + quoted(data) + " --group-by label" + quick + " --out " +
+                        quoted((dir / "g-{group}.param").string()) + " --json " +
+                        quoted((dir / "g-{group}.json").string())),
+              0);
+    for (const char* label : {"early", "late"}) {
+        const std::string alone = (dir / (std::string(label) + ".param")).string();
+        ASSERT_EQ(runStatus(program + " " + quoted(data) + " --where label=" + label + quick + " --out " + quoted(alone)),
+                  0);
+        EXPECT_EQ(fileText(alone), fileText((dir / ("g-" + std::string(label) + ".param")).string())) << label;
+        const nlohmann::json report = nlohmann::json::parse(fileText((dir / ("g-" + std::string(label) + ".json")).string()));
+        EXPECT_EQ(report["group"]["value"], label);
+        EXPECT_TRUE(report["warnings"].empty()) << report["warnings"];
+    }
+    // Without --group-by the mixed labels are named, and several groups need {group}.
+    const std::string mixedJson = (dir / "mixed.json").string();
+    ASSERT_EQ(runStatus(program + " " + quoted(data) + quick + " --out " + quoted((dir / "mixed.param").string()) +
+                        " --json " + quoted(mixedJson)),
+              0);
+    const nlohmann::json mixed = nlohmann::json::parse(fileText(mixedJson));
+    ASSERT_FALSE(mixed["warnings"].empty());
+    EXPECT_EQ(mixed["warnings"][0].get<std::string>().rfind("mixed data: the column 'label' holds 2 values", 0), 0u);
+    EXPECT_EQ(runStatus(program + " " + quoted(data) + " --group-by label" + quick + " --out " +
+                        quoted((dir / "one.param").string())),
+              2);
 }
 
 }  // namespace

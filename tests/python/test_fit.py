@@ -58,3 +58,76 @@ def test_bad_data_and_options_raise_clear_errors(arguments, error):
             "x_column": "xr", "y_column": "yr", **QUICK, **arguments}
     with pytest.raises(error):
         pemlo.fit(**call)
+
+
+def _columns(path):
+    """A CSV file as a dict of arrays, numbers as floats."""
+    import csv
+    import numpy as np
+
+    with open(path, newline="") as file:
+        rows = list(csv.DictReader(file))
+    columns = {}
+    for name in rows[0]:
+        values = [row[name] for row in rows]
+        try:
+            columns[name] = np.array([float(v) for v in values])
+        except ValueError:
+            columns[name] = values
+    return columns
+
+
+SHIPPED = {"leaf_column": "inerv", "x_column": "xr", "y_column": "yr", "plant_columns": ["Source", "plant"],
+           "age_scale": 5, "age_offset": 20, **QUICK}
+
+
+def test_tables_in_memory_fit_as_their_files_do():
+    from_files = pemlo.fit(DATA / "midribs.csv", DATA / "leaves.csv", **SHIPPED)
+    from_arrays = pemlo.fit(_columns(DATA / "midribs.csv"), _columns(DATA / "leaves.csv"), **SHIPPED)
+    assert from_arrays.text == from_files.text
+    assert [l["error"] for l in from_arrays.report["leaves"]] == [l["error"] for l in from_files.report["leaves"]]
+    assert from_files.report["ages"]["scale"] == 5 and from_files.report["ages"]["offset"] == 20
+
+
+def test_a_dataframe_fits_as_its_file_does():
+    pandas = pytest.importorskip("pandas")
+    from_files = pemlo.fit(DATA / "midribs.csv", DATA / "leaves.csv", **SHIPPED)
+    # Read back to the same numbers: pandas' default float parser may differ in the last bit.
+    frames = pemlo.fit(pandas.read_csv(DATA / "midribs.csv", float_precision="round_trip"),
+                       pandas.read_csv(DATA / "leaves.csv", float_precision="round_trip"), **SHIPPED)
+    assert frames.text == from_files.text
+
+
+def test_the_midrib_is_the_one_pemlo_fit_draws_at_each_knot():
+    result = pemlo.fit(DATA / "midribs.csv", DATA / "leaves.csv", **SHIPPED)
+    knots = result.report["knotMidribs"]["knots"]
+    drawn = result.params.midrib([k["hostAge"] for k in knots], elements=30, insertion=0.0)
+    assert drawn.shape == (len(knots), 31, 2)
+    for k, knot in enumerate(knots):
+        assert drawn[k].tolist() == knot["midrib"]
+    one = result.params.midrib(knots[0]["hostAge"], insertion=0.0)
+    assert one.tolist() == knots[0]["midrib"]
+
+
+def test_fixed_values_and_bounds_are_kept():
+    result = pemlo.fit(DATA / "midribs.csv", DATA / "leaves.csv", fix={"bendZoneCenter": 0.5},
+                       bounds={"bendAngle": (0, 60)}, **SHIPPED)
+    assert result.params.bendZoneCenter == pytest.approx(0.5)
+    assert max(result.params.bendAngle.values) <= 60 * 3.141592653589793 / 180 + 1e-6
+
+
+@pytest.mark.parametrize(
+    "arguments, error",
+    [
+        ({"age_scale": 0}, ValueError),
+        ({"min_zone_elements": 0}, ValueError),
+        ({"fix": {"torsionPeak": 1}}, ValueError),
+        ({"bounds": {"bendAngle": (60, 10)}}, ValueError),
+        ({"midribs": {"leaf": [1, 2], "x": [0]}}, ValueError),
+        ({"midribs": 42}, TypeError),
+    ],
+)
+def test_bad_new_options_raise_clear_errors(arguments, error):
+    call = {"midribs": DATA / "midribs.csv", "leaves": DATA / "leaves.csv", **SHIPPED, **arguments}
+    with pytest.raises(error):
+        pemlo.fit(**call)

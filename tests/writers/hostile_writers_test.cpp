@@ -141,6 +141,9 @@ TEST_F(HostileWriters, FitWritesAllOrNothingAndNeverOverAnInputADeviceOrAPipe)
          "", true},
         {"a full standard output", fitProgram, fitRun({"--out", "new.param"}), 2, {"standard output"}, {"new.param"},
          "full", true},
+        {"the help to a full disk", fitProgram, {"--help"}, 2, {"standard output"}, {}, "full", true},
+        {"an option value of 5000 digits", fitProgram, fitRun({"--out", "new.param", "--elements", std::string(5000, '9')}),
+         2, {"--elements", "(cut, "}},
     };
     runCases(cases);
 }
@@ -154,6 +157,7 @@ TEST_F(HostileWriters, CheckWritesItsPlotThroughTheOutputSetAndChecksStandardOut
          {"cannot write the standard output"}, {}, "full", true},
         {"the text report to a full disk", checkProgram, {"b.param"}, 2, {"cannot write the standard output"}, {},
          "full", true},
+        {"the help to a full disk", checkProgram, {"--help"}, 2, {"standard output"}, {}, "full", true},
         {"a template asked for as JSON", checkProgram, {"--template", "--json"}, 2, {"--template", "--json"}},
         {"an empty plot name", checkProgram, {"--plot", "", "b.param"}, 2, {"--plot", "empty"}},
         {"a device as the plot", checkProgram, {"--plot", "null", "b.param"}, 2, {"'null'", "not a regular file"}, {},
@@ -193,6 +197,11 @@ TEST_F(HostileWriters, GrowRefusesHostilePlantsAndChecksStandardOutput)
         {"the parameter file as the summary", growProgram,
          {"--params", "b.param", "--formats", "csv", "--out", "out", "--summary", "b.param"}, 1,
          {"input file"}},
+        {"the help to a full disk", growProgram, {"--help"}, 1, {"standard output"}, {}, "full", true},
+        {"an option value of 5000 digits", growProgram, {"--plants", std::string(5000, '9'), "--out", "out"}, 2,
+         {"--plants", "(cut, "}},
+        {"an unknown format of 5000 letters", growProgram, {"--formats", std::string(5000, 'q'), "--out", "out"}, 2,
+         {"--formats", "(cut, 5000 bytes in all)"}},
         {"a time just past single precision", growProgram, {"--time", "3.4028235e38", "--out", "out"}, 1,
          {"--time 3.4028235e+38", "at most 3.4028234663852886e+38"}},
     };
@@ -213,7 +222,7 @@ TEST_F(HostileWriters, GrowEndedByAFatalSignalLeavesNothingBehind)
         const fs::path dir = caseFolder(static_cast<int>(i));
         const Snapshot before = snapshot(dir);
         const RunResult r = runIn(dir, growProgram, {"--plants", "400", "--formats", "csv,obj,ply", "--out", "out/new"},
-                                  "", "out/new", signals[i].signal);
+                                  "", "out/new/*.tmp-", signals[i].signal);
         EXPECT_EQ(r.signal, signals[i].signal) << signals[i].name << ": status " << r.status << "\n" << r.err;
         EXPECT_EQ(changes(before, snapshot(dir), {}), "") << signals[i].name;
     }

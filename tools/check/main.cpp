@@ -7,10 +7,12 @@
 #include <CLI/CLI.hpp>
 
 #include "model/Version.h"
+#include "support/QuotedInput.h"
 #include "support/StandardOutput.h"
 #include "tools/check/Check.h"
 #include "tools/check/CheckedFile.h"
 #include "tools/check/Findings.h"
+#include "tools/check/LeafShapeFindings.h"
 #include "tools/check/JsonReport.h"
 #include "tools/check/Plot.h"
 #include "tools/check/PlotFile.h"
@@ -73,11 +75,20 @@ int main(int argc, char** argv)
                    "leaf range (default: pemlo-grow's own plant)");
     app.add_flag("--strict", strict, "exit 1 on warnings too, not only on errors");
     app.add_flag("--json", json, "print the report as JSON instead of text");
+    int elements = defaultLeafElements;
+    app.add_option("--elements", elements, "elements a leaf is cut into, for the warnings about its zone and folds")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100000));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? exitClean : exitUsage;
+        if (e.get_exit_code() == 0) {
+            app.exit(e);  // --help
+            return support::finishStandardOutput("pemlo-check", exitClean, exitUsage);
+        }
+        // The parser's message repeats the value given, which may be any length.
+        std::cerr << "pemlo-check: " << support::cutText(e.what(), 300) << "\nRun with --help for more information.\n";
+        return exitUsage;
     }
     if (templateOnly && json) {
         std::cerr << "pemlo-check: --template prints a parameter file, which has no JSON form; --json reports on a "
@@ -118,7 +129,8 @@ int main(int argc, char** argv)
     }
 
     const CheckedFile file = checkFile(path);
-    const std::vector<Finding> findings = findProblems(file, &plant);
+    std::vector<Finding> findings = findProblems(file, &plant);
+    for (Finding& f : leafShapeFindings(file, elements)) findings.push_back(std::move(f));
 
     if (!plotPath.empty() && !file.readable()) {
         std::cerr << "pemlo-check: no plot: the file was not read\n";

@@ -11,16 +11,22 @@
 #include <stdexcept>
 #include <thread>
 
+#include "model/HostMidrib.h"
 #include "support/NumberText.h"
+#include "tools/fit/Angles.h"
+#include "tools/fit/ErrorSummary.h"
 #include "tools/fit/ParameterText.h"
 
+using support::doubleText;
 using support::floatText;
 
 namespace fit {
 
 namespace {
 
-void checkOptions(const CalibrationOptions& options)
+}  // namespace
+
+void checkCalibrationOptions(const CalibrationOptions& options)
 {
     const LawFitOptions& law = options.law;
     if (law.elements < 1) throw std::invalid_argument("the leaf needs at least one element");
@@ -36,7 +42,18 @@ void checkOptions(const CalibrationOptions& options)
             throw std::invalid_argument("the knots must be finite ages in increasing order");
         }
     }
+    if (!(options.ages.scale > 0.0) || !std::isfinite(options.ages.scale)) {
+        throw std::invalid_argument("the age scale must be a finite number above 0");
+    }
+    if (!std::isfinite(options.ages.offset)) throw std::invalid_argument("the age offset must be a finite number");
+    if (!(law.lossScale > 0.0) || !std::isfinite(law.lossScale)) {
+        throw std::invalid_argument("the loss scale must be a finite number above 0");
+    }
+    if (options.bootstrap < 0) throw std::invalid_argument("the bootstrap's refits must be 0 or more");
+    lawBounds(law);  // refuses bad ranges before any work
 }
+
+namespace {
 
 // The median of each coordinate over the leaves' midribs scaled to length 1.
 Polyline medianShape(const std::vector<const PreparedLeaf*>& leaves)
@@ -64,11 +81,12 @@ Polyline medianShape(const std::vector<const PreparedLeaf*>& leaves)
 // training leaves takes the nearest class.
 class ClassMedians {
 public:
-    ClassMedians(const std::vector<PreparedLeaf>& leaves, const std::vector<bool>& test)
+    ClassMedians(const std::vector<PreparedLeaf>& leaves, const std::vector<MeasuredLeaf>& measured,
+                 const std::vector<bool>& test)
     {
         std::map<int, std::vector<const PreparedLeaf*>> byClass;
         for (std::size_t i = 0; i < leaves.size(); ++i) {
-            if (!test[i]) byClass[ageClass(leaves[i].age)].push_back(&leaves[i]);
+            if (!test[i]) byClass[ageClass(measured[i].age)].push_back(&leaves[i]);
         }
         for (const auto& [c, members] : byClass) shapes_[c] = medianShape(members);
     }
@@ -118,6 +136,123 @@ std::vector<LeafFit> fitEachLeaf(const std::vector<PreparedLeaf>& leaves, const 
     for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
     for (std::thread& t : pool) t.join();
     return fits;
+}
+
+double heldOutMedian(LawModel& model, const std::vector<PreparedLeaf>& test, const LawFitOptions& options)
+{
+    std::vector<double> errors;
+    for (const PreparedLeaf& leaf : test) errors.push_back(fitLeaf(model, leaf, options.elements, options.drawing).errorPercent);
+    return summarise(errors).median;
+}
+
+// Refits on the training plants drawn with replacement; the intervals of every
+// fitted value and of the held-out median. Each refit is seeded by its number,
+// so the intervals are the same on any number of threads.
+std::vector<ValueInterval> bootstrapIntervals(const std::vector<PreparedLeaf>& training,
+                                              const std::vector<std::string>& trainingPlant,
+                                              const std::vector<PreparedLeaf>& test, const LawFitOptions& lawOptions,
+                                              const CalibrationOptions& options, const Calibration& c)
+{
+    std::map<std::string, std::vector<std::size_t>> leavesOf;
+    for (std::size_t i = 0; i < training.size(); ++i) leavesOf[trainingPlant[i]].push_back(i);
+    std::vector<std::string> plants;
+    for (const auto& entry : leavesOf) plants.push_back(entry.first);
+
+    const LawBounds bounds = lawBounds(lawOptions);
+    std::vector<ValueInterval> intervals;
+    std::vector<std::vector<double>> samples;
+    auto add = [&](const std::string& name, double value, double low, double high) {
+        ValueInterval v;
+        v.name = name;
+        v.value = value;
+        v.low = low;  // the bound range until the intervals replace them
+        v.high = high;
+        intervals.push_back(v);
+        samples.emplace_back();
+    };
+    add("bendZoneCenter", c.law.bendZoneCenter, bounds.centerLow, bounds.centerHigh);
+    add("bendZoneShare", c.law.bendZoneShare, bounds.shareLow, bounds.shareHigh);
+    for (std::size_t k = 0; k < c.law.knots.size(); ++k) {
+        add("bendAngle at age " + floatText(c.law.knots[k]), c.law.angleDegrees[k], bounds.angleLow, bounds.angleHigh);
+    }
+    for (std::size_t k = 0; k < c.law.knots.size(); ++k) {
+        add("bendZoneLength at age " + floatText(c.law.knots[k]), c.law.zoneLength[k], bounds.zoneLow, bounds.zoneHigh);
+    }
+    const bool withTest = !test.empty();
+    LawModel fitted(c.parameters);
+    if (withTest) add("held-out median error", heldOutMedian(fitted, test, lawOptions), 0.0, 0.0);
+
+    for (int b = 0; b < options.bootstrap; ++b) {
+        std::mt19937 random(options.law.seed * 2654435761u + static_cast<unsigned>(b) + 1u);
+        std::vector<PreparedLeaf> drawn;
+        for (std::size_t p = 0; p < plants.size(); ++p) {
+            const std::string& plant = plants[random() % plants.size()];
+            for (std::size_t i : leavesOf[plant]) drawn.push_back(training[i]);
+        }
+        LawFitOptions refit = lawOptions;
+        refit.seed = options.law.seed + 104729u * static_cast<unsigned>(b + 1);
+        refit.onStart = nullptr;
+        const LawValues law = roundedForFile(fitLaw(drawn, refit).law);
+        std::size_t v = 0;
+        samples[v++].push_back(law.bendZoneCenter);
+        samples[v++].push_back(law.bendZoneShare);
+        for (float a : law.angleDegrees) samples[v++].push_back(a);
+        for (float z : law.zoneLength) samples[v++].push_back(z);
+        if (withTest) {
+            LawModel model(fittedParameters(lawOptions.baseParameters, law));
+            samples[v++].push_back(heldOutMedian(model, test, lawOptions));
+        }
+    }
+    for (std::size_t v = 0; v < intervals.size(); ++v) {
+        std::sort(samples[v].begin(), samples[v].end());
+        const double range = intervals[v].high - intervals[v].low;
+        intervals[v].low = quantile(samples[v], 0.05);
+        intervals[v].high = quantile(samples[v], 0.95);
+        intervals[v].loose = range > 0.0 && intervals[v].high - intervals[v].low > 0.5 * range;
+    }
+    return intervals;
+}
+
+// Warnings about the data: a label-like column of several values in one fit,
+// a plant id shared by leaves of several such values.
+void warnAboutLabels(const std::vector<MeasuredLeaf>& leaves, std::vector<std::string>& warnings)
+{
+    std::map<std::string, std::map<std::string, int>> valuesOf;                 // column -> value -> leaves
+    std::map<std::string, std::map<std::string, std::set<std::string>>> plantValues;  // column -> plant -> values
+    auto warnMixed = [&](const std::string& column, const std::map<std::string, int>& values) {
+        std::string list;
+        for (const auto& [value, count] : values) {
+            list += (list.empty() ? "" : ", ") + value + " " + std::to_string(count);
+        }
+        warnings.push_back("mixed data: the column '" + column + "' holds " + std::to_string(values.size()) +
+                           " values (" + list + " leaves) and one file is fitted to them all: fit one file per "
+                           "value with --group-by " + column + " (or keep one with --where " + column + "=VALUE)");
+    };
+    for (const MeasuredLeaf& leaf : leaves) {
+        for (const auto& [column, value] : leaf.labels) {
+            ++valuesOf[column][value];
+            plantValues[column][leaf.plant].insert(value);
+        }
+    }
+    for (const auto& [column, values] : valuesOf) {
+        if (values.size() < 2) continue;
+        const std::vector<std::string>& context = plantContextColumnNames();
+        if (std::find(context.begin(), context.end(), column) == context.end()) {
+            warnMixed(column, values);
+        }
+        int shared = 0;
+        std::string example;
+        for (const auto& [plant, inPlant] : plantValues[column]) {
+            if (inPlant.size() < 2) continue;
+            ++shared;
+            if (example.empty()) example = plant;
+        }
+        if (shared > 0) {
+            warnings.push_back("plants merged: " + std::to_string(shared) + " plant ids (e.g. '" + example +
+                               "') hold leaves of several '" + column + "' values: the plant column alone does not "
+                               "name a plant; give --plant-column with every column that does (e.g. Source,plant)");
+        }
+    }
 }
 
 }  // namespace
@@ -171,23 +306,28 @@ std::vector<bool> heldOutLeaves(const std::vector<MeasuredLeaf>& leaves, double 
 
 Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const CalibrationOptions& options)
 {
-    checkOptions(options);
+    checkCalibrationOptions(options);
     if (leaves.empty()) throw DataError("no leaves to fit");
     const auto began = std::chrono::steady_clock::now();
     Calibration c;
+    warnAboutLabels(leaves, c.warnings);
     const std::vector<bool> test = heldOutLeaves(leaves, options.testFraction, options.law.seed);
-    std::vector<MeasuredLeaf> trainingLeaves;
+    std::vector<MeasuredLeaf> trainingLeaves;  // with host ages
     std::set<std::string> trainingPlants, testPlants;
     for (std::size_t i = 0; i < leaves.size(); ++i) {
         (test[i] ? testPlants : trainingPlants).insert(leaves[i].plant);
-        if (!test[i]) trainingLeaves.push_back(leaves[i]);
+        if (!test[i]) {
+            trainingLeaves.push_back(leaves[i]);
+            trainingLeaves.back().age = options.ages.hostAge(leaves[i].age);
+        }
     }
     c.trainingPlants = static_cast<int>(trainingPlants.size());
     c.testPlants = static_cast<int>(testPlants.size());
 
     LawFitOptions lawOptions = options.law;
     if (lawOptions.knots.empty()) lawOptions.knots = knotsFromAges(trainingLeaves, options.knotCount);
-    const std::vector<PreparedLeaf> prepared = prepareLeaves(leaves);
+    std::vector<PreparedLeaf> prepared = prepareLeaves(leaves);
+    for (PreparedLeaf& p : prepared) p.age = options.ages.hostAge(p.age);
     std::vector<PreparedLeaf> training;
     for (std::size_t i = 0; i < leaves.size(); ++i) {
         if (!test[i]) training.push_back(prepared[i]);
@@ -196,11 +336,39 @@ Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const Calibration
     c.fit = fitLaw(training, lawOptions);
     c.law = roundedForFile(c.fit.law);
     c.parameters = fittedParameters(options.law.baseParameters, c.law);
-    c.fit.onBounds = valuesOnBounds(c.law, lawBounds(lawOptions.elements));
+    c.fit.onBounds = valuesOnBounds(c.law, lawBounds(lawOptions));
 
     // Every figure comes from the file as written, read by the plug-in's own reader.
     LawModel model(c.parameters);
-    const ClassMedians medians(prepared, test);
+    std::vector<float> angles;
+    for (float knot : c.law.knots) {
+        KnotShape shape;
+        shape.age = knot;
+        const model::BendLawAtAge atKnot = model.lawAt(knot);
+        model::leafBends(atKnot, lawOptions.elements, 1.0, angles);
+        shape.largestTurnDegrees = model::largestElementTurn(angles) * degreesPerRadian;
+        shape.midrib = model::hostMidrib(atKnot, lawOptions.elements, 1.0, 0.0);
+        if (shape.largestTurnDegrees > foldDegrees) {
+            c.warnings.push_back("fold: at age " + floatText(knot) + " the fitted file turns one element by " +
+                                 doubleText(std::round(shape.largestTurnDegrees * 10.0) / 10.0) +
+                                 " degrees (more than " + doubleText(foldDegrees) +
+                                 "): the host draws a kink there, not an arc");
+        }
+        c.knotShapes.push_back(shape);
+    }
+    if (options.bootstrap > 0) {
+        std::vector<std::string> trainingPlant;
+        std::vector<PreparedLeaf> testLeaves;
+        for (std::size_t i = 0; i < leaves.size(); ++i) {
+            if (test[i]) {
+                testLeaves.push_back(prepared[i]);
+            } else {
+                trainingPlant.push_back(leaves[i].plant);
+            }
+        }
+        c.intervals = bootstrapIntervals(training, trainingPlant, testLeaves, lawOptions, options, c);
+    }
+    const ClassMedians medians(prepared, leaves, test);
     const std::vector<float> straight(static_cast<std::size_t>(lawOptions.elements), 0.0f);
     std::vector<LeafFit> perLeaf;
     if (options.perLeaf) perLeaf = fitEachLeaf(prepared, options);
@@ -209,8 +377,12 @@ Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const Calibration
         o.id = leaves[i].id;
         o.plant = leaves[i].plant;
         o.age = leaves[i].age;
+        o.hostAge = prepared[i].age;
+        o.rank = leaves[i].rank;
         o.test = test[i];
         o.fitted = fitLeaf(model, prepared[i], lawOptions.elements, lawOptions.drawing);
+        model.bendingAngles(lawOptions.elements, prepared[i].length, prepared[i].age, angles);
+        drawMidrib(angles, prepared[i].length, o.fitted.insertion, lawOptions.drawing, o.fittedMidrib);
         o.straight = fitInsertion(straight, prepared[i], Drawing::plain);
         o.classMedian = fitShape(medians.of(leaves[i].age), prepared[i]);
         if (options.perLeaf) o.perLeaf = perLeaf[i];

@@ -57,6 +57,11 @@ CsvTable readCsv(const std::string& path)
     } catch (const support::InputError& e) {
         throw DataError(e.what());
     }
+    return parseCsv(path, text);
+}
+
+CsvTable parseCsv(const std::string& path, const std::string& text)
+{
     std::istringstream in(text);
     CsvTable table;
     table.path = path;

@@ -32,6 +32,9 @@ struct CsvTable {
 // 64 MiB), has no header, holds a NUL byte, or a row has fewer fields than the header.
 CsvTable readCsv(const std::string& path);
 
+// The same from the table's text already in memory, named `name` in messages.
+CsvTable parseCsv(const std::string& name, const std::string& text);
+
 }  // namespace fit
 
 #endif

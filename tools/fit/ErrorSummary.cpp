@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace fit {
 
@@ -47,6 +48,58 @@ std::map<int, ErrorSummary> summarisePerClass(const Calibration& c, bool test, c
     std::map<int, ErrorSummary> out;
     for (auto& [k, v] : values) out[k] = summarise(v);
     return out;
+}
+
+std::vector<std::pair<std::string, ErrorSummary>> summarisePerRank(const Calibration& c, bool test,
+                                                                    const LeafMeasure& measure)
+{
+    std::map<std::pair<double, std::string>, std::vector<double>> values;
+    for (const LeafOutcome& leaf : c.leaves) {
+        if (leaf.test != test || leaf.rank.empty()) continue;
+        char* end = nullptr;
+        const double number = std::strtod(leaf.rank.c_str(), &end);
+        const bool numeric = end != leaf.rank.c_str() && *end == '\0' && std::isfinite(number);
+        values[{numeric ? number : HUGE_VAL, leaf.rank}].push_back(measure(leaf));
+    }
+    std::vector<std::pair<std::string, ErrorSummary>> out;
+    for (auto& [key, v] : values) out.emplace_back(key.second, summarise(v));
+    return out;
+}
+
+std::string verdict(const Calibration& c, bool test)
+{
+    const std::vector<ComparedModel> models = comparedModels(false);
+    const ErrorSummary fitted = summariseSet(c, test, models[0].measure);
+    std::string text;
+    for (std::size_t m = 1; m < models.size(); ++m) {
+        const ErrorSummary other = summariseSet(c, test, models[m].measure);
+        std::vector<std::string> beats, loses;
+        auto compare = [&](const char* name, double mine, double theirs) {
+            (mine <= theirs ? beats : loses).push_back(name);
+        };
+        compare("median", fitted.median, other.median);
+        compare("mean", fitted.mean, other.mean);
+        compare("p90", fitted.p90, other.p90);
+        auto joined = [](const std::vector<std::string>& words) {
+            std::string out;
+            for (std::size_t i = 0; i < words.size(); ++i) {
+                out += (i == 0 ? "" : (i + 1 == words.size() ? " and " : ", ")) + words[i];
+            }
+            return out;
+        };
+        std::string name = models[m].title;
+        name = name.substr(0, name.find(','));
+        text += "  against the " + name + ": ";
+        if (loses.empty()) {
+            text += "the fitted file beats it at the median, the mean and the p90\n";
+        } else if (beats.empty()) {
+            text += "the fitted file LOSES to it at the median, the mean and the p90\n";
+        } else {
+            text += "the fitted file beats it at the " + joined(beats) + " and LOSES to it at the " + joined(loses) +
+                    "\n";
+        }
+    }
+    return text;
 }
 
 std::vector<ComparedModel> comparedModels(bool perLeaf)

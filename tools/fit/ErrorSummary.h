@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/fit/Calibration.h"
@@ -36,6 +38,13 @@ std::vector<ComparedModel> comparedModels(bool perLeaf);
 ErrorSummary summariseSet(const Calibration& c, bool test, const LeafMeasure& measure);
 // The same per age class.
 std::map<int, ErrorSummary> summarisePerClass(const Calibration& c, bool test, const LeafMeasure& measure);
+
+// The same per rank (the rank column's value), ranks that read as numbers in their order.
+std::vector<std::pair<std::string, ErrorSummary>> summarisePerRank(const Calibration& c, bool test,
+                                                                    const LeafMeasure& measure);
+
+// One plain sentence on which of the alternatives the fitted file beats, where it loses.
+std::string verdict(const Calibration& c, bool test);
 
 // The set whose figures count: the held-out leaves when there are any.
 bool countingSet(const Calibration& c);

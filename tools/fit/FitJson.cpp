@@ -16,6 +16,13 @@ nlohmann::json summaryJson(const ErrorSummary& s)
     return {{"leaves", s.count}, {"median", s.median}, {"mean", s.mean}, {"p90", s.p90}};
 }
 
+nlohmann::json pointsJson(const Polyline& line)
+{
+    nlohmann::json points = nlohmann::json::array();
+    for (const Point& p : line) points.push_back({p.x, p.y});
+    return points;
+}
+
 nlohmann::json setJson(const Calibration& c, bool test, bool perLeaf)
 {
     nlohmann::json set;
@@ -27,6 +34,13 @@ nlohmann::json setJson(const Calibration& c, bool test, bool perLeaf)
         classes.push_back(row);
     }
     set["fittedPerAgeClass"] = classes;
+    nlohmann::json ranks = nlohmann::json::array();
+    for (const auto& [rank, s] : summarisePerRank(c, test, comparedModels(false).front().measure)) {
+        nlohmann::json row = summaryJson(s);
+        row["rank"] = rank;
+        ranks.push_back(row);
+    }
+    if (!ranks.empty()) set["fittedPerRank"] = ranks;
     return set;
 }
 
@@ -38,7 +52,24 @@ nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& opti
     j["elements"] = options.law.elements;
     j["drawing"] = drawingName(options.law.drawing);
     j["smooth"] = options.law.smooth;
+    j["loss"] = {{"name", lossName(options.law.loss)}, {"scale", options.law.lossScale}};
+    nlohmann::json intervals = nlohmann::json::array();
+    for (const ValueInterval& v : c.intervals) {
+        intervals.push_back({{"name", v.name}, {"value", v.value}, {"low", v.low}, {"high", v.high}, {"loose", v.loose}});
+    }
+    j["bootstrap"] = {{"refits", options.bootstrap}, {"intervals", intervals}};
     j["seed"] = options.law.seed;
+    j["columns"] = {{"leaf", options.columns.leaf}, {"plant", options.columns.plant}, {"age", options.columns.age},
+                    {"x", options.columns.x},       {"y", options.columns.y}};
+    if (!options.group.empty()) j["group"] = {{"value", options.group}, {"groups", options.groups}};
+    j["ages"] = {{"dataAge", "column '" + options.columns.age + "' of the data, in its own unit"},
+                 {"hostAge", options.ages.given ? "the host clock's unit" : "taken to be the data's (no mapping given)"},
+                 {"mapping", "hostAge = scale * dataAge + offset"},
+                 {"scale", options.ages.scale},
+                 {"offset", options.ages.offset},
+                 {"given", options.ages.given},
+                 {"knotsIn", "hostAge"}};
+    j["warnings"] = c.warnings;
     j["trainingPlants"] = c.trainingPlants;
     j["testPlants"] = c.testPlants;
     j["search"] = {{"objective", c.fit.objective},
@@ -60,6 +91,16 @@ nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& opti
                    {"bendZoneShare", floatAsShortDouble(c.law.bendZoneShare)},
                    {"knots", knots},
                    {"onBounds", c.fit.onBounds}};
+    nlohmann::json shapes = nlohmann::json::array();
+    for (const KnotShape& k : c.knotShapes) {
+        shapes.push_back({{"hostAge", floatAsShortDouble(k.age)},
+                          {"largestElementTurnDegrees", k.largestTurnDegrees},
+                          {"fold", k.largestTurnDegrees > foldDegrees},
+                          {"midrib", pointsJson(k.midrib)}});
+    }
+    j["knotMidribs"] = {{"note", "the fitted file's leaf of length 1 at each knot, drawn by the host from the "
+                                 "horizontal, base at (0, 0)"},
+                        {"knots", shapes}};
     j["training"] = setJson(c, false, options.perLeaf);
     if (countingSet(c)) j["test"] = setJson(c, true, options.perLeaf);
     nlohmann::json leaves = nlohmann::json::array();
@@ -67,12 +108,16 @@ nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& opti
         nlohmann::json leaf = {{"id", l.id},
                                {"plant", l.plant},
                                {"age", floatAsShortDouble(l.age)},
+                               {"hostAge", floatAsShortDouble(l.hostAge)},
                                {"set", l.test ? "test" : "training"},
                                {"insertionDegrees", l.fitted.insertion * degreesPerRadian},
                                {"error", l.fitted.errorPercent},
                                {"straightError", l.straight.errorPercent},
                                {"ageClassMedianError", l.classMedian.errorPercent}};
         if (options.perLeaf) leaf["perLeafError"] = l.perLeaf.errorPercent;
+        if (!l.rank.empty()) leaf["rank"] = l.rank;
+        // Host-drawn at the leaf's insertion angle, in the data's length unit, base at (0, 0).
+        leaf["fittedMidrib"] = pointsJson(l.fittedMidrib);
         leaves.push_back(leaf);
     }
     j["leaves"] = leaves;

@@ -51,13 +51,11 @@ struct LeafDrawing {
     std::vector<double> distances;
 };
 
-LeafDrawing drawLeaf(LawModel& model, const MeasuredLeaf& leaf, const LeafOutcome& outcome, const LawFitOptions& o)
+LeafDrawing drawLeaf(const MeasuredLeaf& leaf, const LeafOutcome& outcome)
 {
     const PreparedLeaf prepared = prepareLeaf(leaf);
-    std::vector<float> angles;
-    model.bendingAngles(o.elements, prepared.length, prepared.age, angles);
     LeafDrawing d;
-    drawMidrib(angles, 1.0, outcome.fitted.insertion, o.drawing, d.fitted);
+    for (const Point& p : outcome.fittedMidrib) d.fitted.push_back({p.x / prepared.length, p.y / prepared.length});
     for (const Point& p : leaf.points) d.measured.push_back({p.x / prepared.length, p.y / prepared.length});
     Polyline samples;
     sampleEqualSegments(d.fitted, comparedPoints, samples);
@@ -73,14 +71,15 @@ LeafDrawing drawLeaf(LawModel& model, const MeasuredLeaf& leaf, const LeafOutcom
 
 std::string plotSvg(const Calibration& c, const CalibrationOptions& options, const std::vector<MeasuredLeaf>& leaves)
 {
-    LawModel model(c.parameters);
     std::vector<LeafDrawing> drawings;
-    for (std::size_t i = 0; i < leaves.size(); ++i) drawings.push_back(drawLeaf(model, leaves[i], c.leaves[i], options.law));
+    for (std::size_t i = 0; i < leaves.size(); ++i) drawings.push_back(drawLeaf(leaves[i], c.leaves[i]));
 
     std::ostringstream body;
     double y = 30.0;
-    body << text(20, y, "pemlo-fit: measured (grey) against fitted (red) midribs by age class, each scaled to length 1, "
-                        "the fitted one drawn from the leaf's fitted insertion angle", 14, "#222");
+    body << text(20, y, "pemlo-fit: measured (grey) and fitted (red, drawn as the host draws it) midribs by age class, "
+                        "scaled to length 1" +
+                            (options.group.empty() ? std::string() : "; group " + options.group),
+                 14, "#222");
     y += 15.0;
 
     // Midribs by age class.
@@ -93,7 +92,22 @@ std::string plotSvg(const Calibration& c, const CalibrationOptions& options, con
                          [&](std::size_t a, std::size_t b) { return c.leaves[a].test && !c.leaves[b].test; });
         const double left = 20.0 + (n % columns) * cell + 40.0;
         const double top = y + (n / columns) * (cell + 20.0) + 25.0;
-        SvgPanel panel(left, top, cell - 60.0, cell - 60.0, {-0.55, 1.05}, {-0.55, 1.05},
+        // The whole of every midrib drawn, hanging ones included, at one scale on both axes.
+        double xLow = -0.05, xHigh = 1.05, yLow = -0.05, yHigh = 1.05;
+        for (std::size_t m = 0; m < members.size() && m < static_cast<std::size_t>(leavesPerClass); ++m) {
+            for (const Polyline* line : {&drawings[members[m]].measured, &drawings[members[m]].fitted}) {
+                for (const Point& p : *line) {
+                    xLow = std::min(xLow, p.x - 0.05);
+                    xHigh = std::max(xHigh, p.x + 0.05);
+                    yLow = std::min(yLow, p.y - 0.05);
+                    yHigh = std::max(yHigh, p.y + 0.05);
+                }
+            }
+        }
+        const double span = std::max(xHigh - xLow, yHigh - yLow);
+        xHigh = xLow + span;
+        yLow = yHigh - span;
+        SvgPanel panel(left, top, cell - 60.0, cell - 60.0, {xLow, xHigh}, {yLow, yHigh},
                        "age " + std::to_string(k) + " to " + std::to_string(k + 1) + " (" + std::to_string(members.size()) +
                            " leaves)",
                        "x / leaf length", "y / leaf length");
@@ -115,12 +129,12 @@ std::string plotSvg(const Calibration& c, const CalibrationOptions& options, con
     const double half = (pageWidth - 40.0) / 2.0;
     std::vector<double> ages, errors;
     for (const LeafOutcome& l : c.leaves) {
-        ages.push_back(l.age);
+        ages.push_back(l.age);  // the data's
         errors.push_back(l.fitted.errorPercent);
     }
     errors.push_back(0.0);
     SvgPanel byAge(70.0, y + 25.0, half - 90.0, 260.0, rangeOf(ages, 0.05), rangeOf(errors, 0.05),
-                   "leaf error against age (blue: training, orange: held out)", "age", "RMSE, % of leaf length");
+                   "leaf error against age (blue: training, orange: held out)", "data age", "RMSE, % of leaf length");
     body << byAge.axes();
     for (const LeafOutcome& l : c.leaves) body << byAge.marker(l.age, l.fitted.errorPercent, l.test ? testColour : trainingColour);
 
@@ -166,7 +180,7 @@ std::string plotSvg(const Calibration& c, const CalibrationOptions& options, con
                             {"bendZoneLength at its knots", &law.zoneLength, &zones, "fraction of leaf length"}};
     for (int t = 0; t < 2; ++t) {
         SvgPanel panel(70.0 + t * half, y + 25.0, half - 90.0, 220.0, rangeOf(knotAges, 0.1), rangeOf(*tables[t].range, 0.08),
-                       tables[t].title, "age", tables[t].unit);
+                       tables[t].title, options.ages.given ? "host age" : "age (the data's unit)", tables[t].unit);
         Points curve;
         for (std::size_t k = 0; k < law.knots.size(); ++k) curve.emplace_back(law.knots[k], (*tables[t].values)[k]);
         body << panel.axes() << panel.line(curve, "#222", 1.5);

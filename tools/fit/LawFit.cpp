@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include <nlopt.hpp>
@@ -12,38 +13,68 @@
 #include "support/NumberText.h"
 #include "tools/fit/Angles.h"
 
+using support::doubleText;
 using support::floatText;
 
 namespace fit {
 
 namespace {
 
-// The search runs on x = [centre, share, angles (degrees)..., zone lengths...].
-LawValues lawFrom(const std::vector<double>& x, const std::vector<float>& knots)
+// The values in full: [centre, share, angles (degrees)..., zone lengths...].
+LawValues lawFromFull(const std::vector<double>& full, const std::vector<float>& knots)
 {
     const std::size_t k = knots.size();
     LawValues law;
-    law.bendZoneCenter = static_cast<float>(x[0]);
-    law.bendZoneShare = static_cast<float>(x[1]);
+    law.bendZoneCenter = static_cast<float>(full[0]);
+    law.bendZoneShare = static_cast<float>(full[1]);
     law.knots = knots;
     for (std::size_t i = 0; i < k; ++i) {
-        law.angleDegrees.push_back(static_cast<float>(x[2 + i]));
-        law.zoneLength.push_back(static_cast<float>(x[2 + k + i]));
+        law.angleDegrees.push_back(static_cast<float>(full[2 + i]));
+        law.zoneLength.push_back(static_cast<float>(full[2 + k + i]));
     }
     return law;
 }
 
-void boundsOf(std::size_t knots, const LawBounds& b, std::vector<double>& low, std::vector<double>& high)
+void fullBounds(std::size_t knots, const LawBounds& b, std::vector<double>& low, std::vector<double>& high)
 {
-    low = {b.coefficientLow, b.coefficientLow};
-    high = {b.coefficientHigh, b.coefficientHigh};
+    low = {b.centerLow, b.shareLow};
+    high = {b.centerHigh, b.shareHigh};
     low.insert(low.end(), knots, b.angleLow);
     high.insert(high.end(), knots, b.angleHigh);
     low.insert(low.end(), knots, b.zoneLow);
     high.insert(high.end(), knots, b.zoneHigh);
 }
 
+// The search runs on the free values only; a fixed one (equal bounds) keeps its value.
+struct SearchSpace {
+    std::vector<double> low, high;      // of the free values
+    std::vector<double> full;           // every value, the fixed ones set
+    std::vector<std::size_t> freeSlot;  // where each free value sits in `full`
+
+    explicit SearchSpace(const LawFitOptions& options)
+    {
+        std::vector<double> fullLow, fullHigh;
+        fullBounds(options.knots.size(), lawBounds(options), fullLow, fullHigh);
+        full = fullLow;
+        for (std::size_t i = 0; i < fullLow.size(); ++i) {
+            if (fullLow[i] < fullHigh[i]) {
+                freeSlot.push_back(i);
+                low.push_back(fullLow[i]);
+                high.push_back(fullHigh[i]);
+            }
+        }
+    }
+
+    LawValues lawFrom(const std::vector<double>& x, const std::vector<float>& knots) const
+    {
+        std::vector<double> values = full;
+        for (std::size_t i = 0; i < freeSlot.size(); ++i) values[freeSlot[i]] = x[i];
+        return lawFromFull(values, knots);
+    }
+};
+
 struct Problem {
+    const SearchSpace* space;
     LawModel* model;
     const std::vector<PreparedLeaf>* leaves;
     const LawFitOptions* options;
@@ -54,10 +85,11 @@ double objective(const std::vector<double>& x, std::vector<double>& /*gradient*/
 {
     Problem& p = *static_cast<Problem*>(data);
     ++p.evaluations;
-    const LawValues law = lawFrom(x, p.options->knots);
+    const LawValues law = p.space->lawFrom(x, p.options->knots);
     p.model->set(law);
-    return meanSquaredError(*p.model, *p.leaves, p.options->elements, p.options->drawing) +
-           smoothnessPenalty(law, p.options->smooth);
+    return meanLoss(*p.model, *p.leaves, *p.options) +
+           smoothnessPenalty(law, p.options->smooth) +
+           foldPenalty(*p.model, law, p.options->elements, p.options->maxElementTurnDegrees);
 }
 
 struct StartResult {
@@ -82,11 +114,19 @@ double search(LawModel& model, const std::vector<PreparedLeaf>& leaves,
               const std::vector<PreparedLeaf>& globalLeaves, const LawFitOptions& options,
               std::vector<double>& x, Stage stage, int& evaluations)
 {
-    std::vector<double> low, high;
-    boundsOf(options.knots.size(), lawBounds(options.elements, options.bendUpward), low, high);
+    const SearchSpace space(options);
+    const std::vector<double>& low = space.low;
+    const std::vector<double>& high = space.high;
     const unsigned dimension = static_cast<unsigned>(low.size());
-    Problem problem{&model, &leaves, &options};
+    Problem problem{&space, &model, &leaves, &options};
     double value = HUGE_VAL;
+    if (dimension == 0) {
+        // Everything fixed: nothing to search, one evaluation.
+        std::vector<double> none;
+        value = objective(x, none, &problem);
+        evaluations += problem.evaluations;
+        return value;
+    }
     auto run = [&](nlopt::algorithm algorithm, int budget) {
         problem.leaves = algorithm == nlopt::GN_CRS2_LM ? &globalLeaves : &leaves;
         // A solver may hand back a point a rounding outside a bound, which the next refuses.
@@ -141,10 +181,11 @@ StartResult runStart(LawModel& model, const std::vector<PreparedLeaf>& leaves,
     // Each start draws from its own seeded streams: the same seed gives the same fit on any thread.
     nlopt::srand(static_cast<unsigned long>(options.seed) * 1000003ul + static_cast<unsigned long>(start));
     std::mt19937 random(options.seed * 7919u + static_cast<unsigned>(start));
-    std::vector<double> low, high;
-    boundsOf(options.knots.size(), lawBounds(options.elements, options.bendUpward), low, high);
-    std::vector<double> x(low.size());
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] = low[i] + (high[i] - low[i]) * std::generate_canonical<double, 53>(random);
+    const SearchSpace space(options);
+    std::vector<double> x(space.low.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] = space.low[i] + (space.high[i] - space.low[i]) * std::generate_canonical<double, 53>(random);
+    }
     StartResult result;
     result.objective = search(model, leaves, globalLeaves, options, x, stage, result.evaluations);
     result.x = x;
@@ -167,21 +208,67 @@ LawFitResult summarised(const std::vector<StartResult>& results, LawModel& model
     for (const StartResult& r : results) {
         if (r.objective <= results[best].objective * 1.01) ++fit.startsReachingBest;
     }
-    fit.law = lawFrom(results[best].x, options.knots);
+    fit.law = SearchSpace(options).lawFrom(results[best].x, options.knots);
     fit.objective = results[best].objective;
     model.set(fit.law);
     fit.meanSquaredError = meanSquaredError(model, leaves, options.elements, options.drawing);
-    fit.onBounds = valuesOnBounds(fit.law, lawBounds(options.elements, options.bendUpward));
+    fit.onBounds = valuesOnBounds(fit.law, lawBounds(options));
     return fit;
 }
 
 }  // namespace
 
-LawBounds lawBounds(int elements, bool bendUpward)
+const std::vector<std::string>& fittedEntryNames()
+{
+    static const std::vector<std::string> names = {"bendZoneCenter", "bendZoneShare", "bendAngle", "bendZoneLength"};
+    return names;
+}
+
+LawBounds lawBounds(const LawFitOptions& options)
 {
     LawBounds b;
-    if (bendUpward) b.angleLow = -180.0f;
-    b.zoneLow = 1.0f / static_cast<float>(elements);
+    if (options.bendUpward) b.angleLow = -180.0f;
+    if (options.minZoneElements < 1 || options.minZoneElements > options.elements) {
+        throw std::invalid_argument("the bending zone's least number of elements must lie from 1 to the " +
+                                    std::to_string(options.elements) + " elements of a leaf");
+    }
+    // Rounded up to the file's 1e-4, so that the value written keeps the bound.
+    const double least = static_cast<double>(options.minZoneElements) / options.elements;
+    b.zoneLow = static_cast<float>(std::ceil(least * 1e4 - 1e-9) / 1e4);
+    b.zoneLow = std::min(b.zoneLow, 1.0f);
+    for (const EntryRange& r : options.ranges) {
+        float* low = nullptr;
+        float* high = nullptr;
+        double limitLow = 0.0, limitHigh = 1.0;  // what the file and the law allow
+        if (r.entry == "bendZoneCenter") {
+            low = &b.centerLow, high = &b.centerHigh;
+        } else if (r.entry == "bendZoneShare") {
+            low = &b.shareLow, high = &b.shareHigh;
+        } else if (r.entry == "bendAngle") {
+            low = &b.angleLow, high = &b.angleHigh, limitLow = -180.0, limitHigh = 180.0;
+        } else if (r.entry == "bendZoneLength") {
+            low = &b.zoneLow, high = &b.zoneHigh, limitLow = b.zoneLow;
+        } else {
+            throw std::invalid_argument("'" + r.entry + "' is not a fitted entry (bendZoneCenter, bendZoneShare, "
+                                        "bendAngle, bendZoneLength)");
+        }
+        if (!std::isfinite(r.low) || !std::isfinite(r.high) || r.low > r.high) {
+            throw std::invalid_argument(r.entry + ": the range " + doubleText(r.low) + " to " + doubleText(r.high) +
+                                        " is not a range of finite values, low to high");
+        }
+        if (r.low < limitLow || r.high > limitHigh) {
+            std::string why = r.entry + ": " + doubleText(r.low) + " to " + doubleText(r.high) + " leaves " +
+                              doubleText(limitLow) + " to " + doubleText(limitHigh);
+            if (r.entry == "bendZoneLength") {
+                why += " (below " + doubleText(limitLow) + " the zone is narrower than " +
+                       std::to_string(options.minZoneElements) + " of the " + std::to_string(options.elements) +
+                       " elements: lower --min-zone-elements)";
+            }
+            throw std::invalid_argument(why);
+        }
+        *low = static_cast<float>(r.low);
+        *high = static_cast<float>(r.high);
+    }
     return b;
 }
 
@@ -195,6 +282,29 @@ double meanSquaredError(LawModel& model, const std::vector<PreparedLeaf>& leaves
     return leaves.empty() ? 0.0 : sum / static_cast<double>(leaves.size());
 }
 
+const char* lossName(Loss loss) { return loss == Loss::squared ? "squared" : "soft-l1"; }
+
+double leafLoss(Loss loss, double e, double scale)
+{
+    if (loss == Loss::squared) return e * e;
+    const double r = e / scale;
+    return 2.0 * scale * scale * (std::sqrt(1.0 + r * r) - 1.0);
+}
+
+double meanLoss(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options)
+{
+    if (options.loss == Loss::squared && !options.asBefore) {
+        return meanSquaredError(model, leaves, options.elements, options.drawing);
+    }
+    double sum = 0.0;
+    for (const PreparedLeaf& leaf : leaves) {
+        const LeafFit fit = options.asBefore ? fitLeafAsBefore(model, leaf, options.elements, options.drawing)
+                                             : fitLeaf(model, leaf, options.elements, options.drawing);
+        sum += leafLoss(options.loss, fit.errorPercent, options.lossScale);
+    }
+    return leaves.empty() ? 0.0 : sum / static_cast<double>(leaves.size());
+}
+
 double smoothnessPenalty(const LawValues& law, double smooth)
 {
     double sum = 0.0;
@@ -204,6 +314,21 @@ double smoothnessPenalty(const LawValues& law, double smooth)
         sum += angle * angle + zone * zone;
     }
     return smooth * sum;
+}
+
+double foldPenalty(LawModel& model, const LawValues& law, int elements, double maxDegrees)
+{
+    if (!(maxDegrees > 0.0)) return 0.0;
+    // Steep against the leaf errors (%^2): 10 degrees too far costs 1e4 x 0.03.
+    constexpr double weight = 1e4;
+    thread_local std::vector<float> angles;
+    double sum = 0.0;
+    for (float knot : law.knots) {
+        model::leafBends(model.lawAt(knot), elements, 1.0, angles);
+        const double excess = model::largestElementTurn(angles) - maxDegrees * radiansPerDegree;
+        if (excess > 0.0) sum += excess * excess;
+    }
+    return weight * sum;
 }
 
 LawFitResult fitLaw(const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options)
@@ -274,12 +399,16 @@ LawFitResult fitLawOn(LawModel& model, const std::vector<PreparedLeaf>& leaves, 
 std::vector<std::string> valuesOnBounds(const LawValues& law, const LawBounds& b)
 {
     std::vector<std::string> found;
-    auto check = [&](float value, float low, float high, const std::string& name) {
+    auto checkOne = [&](float value, float low, float high, const std::string& name) {
         if (nearBound(value, low)) found.push_back(name + " = " + floatText(value) + " (lower bound)");
         else if (nearBound(value, high)) found.push_back(name + " = " + floatText(value) + " (upper bound)");
     };
-    check(law.bendZoneCenter, b.coefficientLow, b.coefficientHigh, "bendZoneCenter");
-    check(law.bendZoneShare, b.coefficientLow, b.coefficientHigh, "bendZoneShare");
+    auto check = [&](float value, float low, float high, const std::string& name) {
+        if (low == high) return;  // fixed
+        checkOne(value, low, high, name);
+    };
+    check(law.bendZoneCenter, b.centerLow, b.centerHigh, "bendZoneCenter");
+    check(law.bendZoneShare, b.shareLow, b.shareHigh, "bendZoneShare");
     for (std::size_t k = 0; k < law.knots.size(); ++k) {
         const std::string at = " at age " + floatText(law.knots[k]);
         check(law.angleDegrees[k], b.angleLow, b.angleHigh, "bendAngle" + at);

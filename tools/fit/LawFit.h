@@ -12,6 +12,30 @@
 
 namespace fit {
 
+// A fitted entry held within [low, high], or fixed where low == high. The
+// entries by name: bendZoneCenter, bendZoneShare, bendAngle (degrees, at every
+// knot) and bendZoneLength (fraction of the leaf, at every knot).
+struct EntryRange {
+    std::string entry;
+    double low = 0.0;
+    double high = 0.0;
+};
+
+// How the leaves' errors add up in the objective. NLopt has no robust loss of
+// its own, so it is built in here.
+enum class Loss {
+    squared,  // the mean of the squared leaf errors
+    softL1    // the mean of 2 c^2 (sqrt(1 + (e / c)^2) - 1): squared below the scale c, growing as 2 c e above it
+};
+
+const char* lossName(Loss loss);
+
+// One leaf's error e (%) under `loss` with scale `scale` (%).
+double leafLoss(Loss loss, double e, double scale);
+
+// The entries a range can name, in the file's order.
+const std::vector<std::string>& fittedEntryNames();
+
 struct LawFitOptions {
     std::string baseParameters;  // text of the parameter file that gives the entries not fitted
     int elements = grow::PlantDescription().leafElements;  // the demo host's cut of a grown leaf
@@ -34,6 +58,20 @@ struct LawFitOptions {
     int polishedStarts = 0;
     // Bend angles from -180 degrees, leaves that curl up included, instead of from 0.
     bool bendUpward = false;
+    // The bending zone spans at least this many of the `elements` at every knot,
+    // so that no element takes the zone's whole bend alone.
+    int minZoneElements = 3;
+    // Bounds and fixed values asked for, replacing the defaults of their entries.
+    std::vector<EntryRange> ranges;
+    // Evaluate as the fit did before the fast kernel (fitLeafAsBefore): for the benchmark.
+    bool asBefore = false;
+    Loss loss = Loss::squared;
+    double lossScale = 5.0;  // c of the soft-l1 loss, % of the leaf length
+    // No element of a leaf drawn at a knot age turns by more than this (degrees):
+    // past it the objective climbs steeply, so that the file draws arcs, not folds.
+    // The law between knots turns an element by a ratio of two straight lines in
+    // the age, so the knots hold the largest turns. 0: no limit.
+    double maxElementTurnDegrees = 30.0;
     // Told of each finished start, on the thread that ran it (or, for a start
     // screened out, the caller's): its number, the objective it reached.
     std::function<void(int, double)> onStart;
@@ -42,10 +80,14 @@ struct LawFitOptions {
 // Bounds of the fitted values that keep the file valid and the law sensible.
 struct LawBounds {
     float angleLow = 0.0f, angleHigh = 180.0f;  // degrees: past half a turn the host's leaf only hangs
-    float zoneLow = 0.0f, zoneHigh = 1.0f;      // zoneLow: one element
-    float coefficientLow = 0.0f, coefficientHigh = 1.0f;
+    float zoneLow = 0.0f, zoneHigh = 1.0f;      // zoneLow: minZoneElements elements, rounded up as the file writes it
+    float centerLow = 0.0f, centerHigh = 1.0f;
+    float shareLow = 0.0f, shareHigh = 1.0f;
 };
-LawBounds lawBounds(int elements, bool bendUpward = false);
+// The defaults with the options' ranges in place. Throws std::invalid_argument
+// for a range of an unknown entry, upside down, outside what the file allows,
+// or a zone length below the zone's least number of elements.
+LawBounds lawBounds(const LawFitOptions& options);
 
 struct LawFitResult {
     LawValues law;
@@ -60,8 +102,14 @@ struct LawFitResult {
 // Mean over the leaves of their squared error in %, each at its best insertion angle.
 double meanSquaredError(LawModel& model, const std::vector<PreparedLeaf>& leaves, int elements, Drawing drawing);
 
+// The same mean of each leaf's loss.
+double meanLoss(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options);
+
 // The smoothness penalty of `law` with weight `smooth`.
 double smoothnessPenalty(const LawValues& law, double smooth);
+
+// The penalty on elements turned past `maxDegrees` at the knots of the law `model` holds.
+double foldPenalty(LawModel& model, const LawValues& law, int elements, double maxDegrees);
 
 // Fits bendZoneCenter, bendZoneShare and both tables at the knots to `leaves`.
 LawFitResult fitLaw(const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options);
@@ -70,7 +118,7 @@ LawFitResult fitLaw(const std::vector<PreparedLeaf>& leaves, const LawFitOptions
 // callers that run many small fits on their own threads.
 LawFitResult fitLawOn(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options);
 
-// The values that sit on a bound, named for a report.
+// The values that sit on a bound, named for a report; fixed ones are not counted.
 std::vector<std::string> valuesOnBounds(const LawValues& law, const LawBounds& bounds);
 
 }  // namespace fit

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "model/BendLaw.h"
+#include "model/HostMidrib.h"
 #include "tools/fit/Midrib.h"
 
 class PemloPlugin;
@@ -22,13 +24,11 @@ struct LawValues {
     std::vector<float> zoneLength;    // bendZoneLength at each knot, fraction of the leaf length
 };
 
-// How the turns of the elements add up along a leaf.
-enum class Drawing {
-    host,  // each element turned toward the downward vertical, as the host's bending axis has it
-    plain  // each element turned the same way, the angles simply summed
-};
-
-const char* drawingName(Drawing drawing);
+using model::Drawing;
+using model::drawingName;
+using model::drawMidrib;
+using model::ElementTurns;
+using model::passesVertical;
 
 // A private plug-in object whose bending law is evaluated by the plug-in's own
 // compiled code. Not shared between threads: the law's tables are set in place.
@@ -46,38 +46,20 @@ public:
     void setFromParameters(const std::string& parameters);
 
     // The bending angle of each of the `elements` elements of a grown leaf of
-    // length `length` and age `age`, element i starting at i lengths from the base.
+    // length `length` and age `age`, element i starting at i lengths from the base:
+    // the tables read once, the law per element by the fast kernel.
     void bendingAngles(int elements, double length, float age, std::vector<float>& angles);
+    // The same by the plug-in's computeBending called for each element, as the
+    // host calls it: the reference the fast kernel is held to, and what the fit ran before it.
+    void bendingAnglesByPlugin(int elements, double length, float age, std::vector<float>& angles);
+    // The law's inputs at `age`, the tables read by the plug-in's own look-up.
+    model::BendLawAtAge lawAt(float age);
 
     PemloPlugin& plugin() { return *plugin_; }
 
 private:
     std::unique_ptr<PemloPlugin> plugin_;
 };
-
-// The elements' bends with their cosines and sines, computed once for drawing
-// one law's leaf from many insertion angles.
-struct ElementTurns {
-    std::vector<float> bends;
-    std::vector<double> cosines;
-    std::vector<double> sines;
-
-    // The law gives few distinct bends: each is turned into a cosine and sine once.
-    void set(const std::vector<float>& angles);
-};
-
-// The midrib of a leaf whose first element leaves the base at `insertion`
-// radians above the horizontal (+x), drawn in the x-y plane with y up.
-// `points` gets elements + 1 points from the base to the tip.
-void drawMidrib(const ElementTurns& turns, double length, double insertion, Drawing drawing,
-                Polyline& points);
-void drawMidrib(const std::vector<float>& angles, double length, double insertion, Drawing drawing,
-                Polyline& points);
-
-// True when, drawn from `insertion`, some element's direction lies past the
-// vertical (toward -x) when it is turned, so that the host's drawing is not the
-// plain one turned by `insertion`.
-bool passesVertical(const std::vector<float>& angles, double insertion);
 
 }  // namespace fit
 

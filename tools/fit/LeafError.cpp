@@ -23,11 +23,114 @@ struct Scratch {
 
 thread_local Scratch scratch;
 
+// The host's drawing from `insertion` turns rigidly with the angle until some
+// turning element's incoming direction reaches the vertical, where its bend
+// changes sides. `hostPiece` draws the leaf once at `insertion` and says how
+// much further the angle can grow before that happens, and where in that piece
+// the drawing, turned rigidly, comes closest to the measured samples.
+struct HostPiece {
+    double width = 0.0;      // radians from `insertion` to the next change of sides
+    double bestAngle = 0.0;  // the insertion angle of the rigid turn closest to the samples
+    double squares = 0.0;    // the sum of squares of both point sets
+    double reach = 0.0;      // the largest dot product a rigid turn can give: min = squares - 2 reach
+    double along = 0.0;      // the dot product at `insertion`
+};
+
+// An angle brought into [-pi, pi] by whole turns; the angles met here are a few turns at most.
+double aroundZero(double angle)
+{
+    constexpr double pi = 3.141592653589793;
+    while (angle > pi) angle -= 2.0 * pi;
+    while (angle < -pi) angle += 2.0 * pi;
+    return angle;
+}
+
+HostPiece hostPiece(const ElementTurns& turns, const PreparedLeaf& leaf, double insertion)
+{
+    const std::size_t elements = turns.bends.size();
+    const double step = leaf.length / static_cast<double>(elements);
+    Polyline& points = scratch.drawn;
+    points.resize(elements + 1);
+    points[0] = {0.0, 0.0};
+    double c = std::cos(insertion);
+    double s = std::sin(insertion);
+    // 1 - cos of the angle to the next vertical, counterclockwise: the smallest
+    // over the turning elements gives the piece's width with one arc cosine.
+    double nearest = 2.0;
+    for (std::size_t i = 0; i < elements; ++i) {
+        if (turns.bends[i] != 0.0f) {
+            nearest = std::fmin(nearest, c < 0.0 ? 1.0 + s : 1.0 - s);
+            const double cb = turns.cosines[i];
+            const double sb = turns.sines[i];
+            const double turn = c < 0.0 ? sb : -sb;
+            const double c2 = c * cb - s * turn;
+            s = s * cb + c * turn;
+            c = c2;
+        }
+        points[i + 1] = {points[i].x + step * c, points[i].y + step * s};
+    }
+    sampleEqualSegments(points, comparedPoints, scratch.samples);
+    double along = 0.0;
+    double across = 0.0;
+    double squares = 0.0;
+    for (std::size_t k = 0; k < scratch.samples.size(); ++k) {
+        const Point& p = scratch.samples[k];
+        const Point& q = leaf.samples[k];
+        along += p.x * q.x + p.y * q.y;
+        across += p.x * q.y - p.y * q.x;
+        squares += p.x * p.x + p.y * p.y + q.x * q.x + q.y * q.y;
+    }
+    HostPiece piece;
+    piece.width = std::acos(std::fmin(std::fmax(1.0 - nearest, -1.0), 1.0));
+    piece.bestAngle = insertion + std::atan2(across, along);
+    piece.squares = squares;
+    piece.reach = std::hypot(along, across);
+    piece.along = along;
+    return piece;
+}
+
 double hostSquaredDistance(const ElementTurns& turns, const PreparedLeaf& leaf, double insertion)
 {
     drawMidrib(turns, leaf.length, insertion, Drawing::host, scratch.drawn);
     sampleEqualSegments(scratch.drawn, comparedPoints, scratch.samples);
     return squaredDistance(scratch.samples, leaf.samples);
+}
+
+LeafFit goldenSection(const ElementTurns& turns, const PreparedLeaf& leaf, double plainAnswer)
+{
+    double best = plainAnswer;
+    double bestValue = hostSquaredDistance(turns, leaf, best);
+    const double golden = 0.6180339887498949;
+    double low = plainAnswer - 20.0 * radiansPerDegree;
+    double high = plainAnswer + 20.0 * radiansPerDegree;
+    double a = high - golden * (high - low);
+    double b = low + golden * (high - low);
+    double fa = hostSquaredDistance(turns, leaf, a);
+    double fb = hostSquaredDistance(turns, leaf, b);
+    for (int step = 0; step < 16; ++step) {
+        if (fa < fb) {
+            high = b;
+            b = a;
+            fb = fa;
+            a = high - golden * (high - low);
+            fa = hostSquaredDistance(turns, leaf, a);
+        } else {
+            low = a;
+            a = b;
+            fa = fb;
+            b = low + golden * (high - low);
+            fb = hostSquaredDistance(turns, leaf, b);
+        }
+    }
+    if (fa < bestValue) {
+        bestValue = fa;
+        best = a;
+    }
+    if (fb < bestValue) {
+        bestValue = fb;
+        best = b;
+    }
+    return {aroundZero(best), errorPercent(bestValue, leaf)};
 }
 
 }  // namespace
@@ -60,40 +163,43 @@ LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf,
     if (drawing == Drawing::plain || !passesVertical(angles, turn.angle)) {
         return {turn.angle, errorPercent(turn.squaredDistance, leaf)};
     }
-    // Past the vertical the host's drawing changes shape with the angle: narrow
-    // down around the plain answer, keeping the plain answer if nothing beats it.
+    // Past the vertical the host's drawing changes shape with the angle, but
+    // only where a turning element changes sides of the vertical: in between it
+    // turns rigidly, so that the closest angle of each piece is exact from one
+    // drawing. The pieces are walked through from 20 degrees below the plain
+    // answer to 20 above it, one drawing each; the best angle is drawn once more
+    // for its error. Leaves whose pieces are too many to walk keep a
+    // golden-section search.
+    constexpr double margin = 1e-9;  // radians kept from a piece's ends
+    constexpr int mostPieces = 3;
+    const double low = turn.angle - 20.0 * radiansPerDegree;
+    const double high = turn.angle + 20.0 * radiansPerDegree;
     double best = turn.angle;
-    double bestValue = hostSquaredDistance(turns, leaf, best);
-    const double golden = 0.6180339887498949;
-    double low = turn.angle - 20.0 * radiansPerDegree;
-    double high = turn.angle + 20.0 * radiansPerDegree;
-    double a = high - golden * (high - low);
-    double b = low + golden * (high - low);
-    double fa = hostSquaredDistance(turns, leaf, a);
-    double fb = hostSquaredDistance(turns, leaf, b);
-    for (int step = 0; step < 16; ++step) {
-        if (fa < fb) {
-            high = b;
-            b = a;
-            fb = fa;
-            a = high - golden * (high - low);
-            fa = hostSquaredDistance(turns, leaf, a);
-        } else {
-            low = a;
-            a = b;
-            fa = fb;
-            b = low + golden * (high - low);
-            fb = hostSquaredDistance(turns, leaf, b);
+    double bestPredicted = HUGE_VAL;
+    double start = low;
+    int pieces = 0;
+    for (; start < high && pieces < mostPieces; ++pieces) {
+        const HostPiece piece = hostPiece(turns, leaf, start);
+        const double end = std::fmin(start + piece.width, high);
+        // The rigid turn's distance is smallest at its best angle, and on a
+        // piece that misses it, at the end nearer to it around the circle.
+        double angle = start + aroundZero(piece.bestAngle - start);
+        if (angle < start || angle > end) {
+            angle = std::fabs(aroundZero(piece.bestAngle - start)) <= std::fabs(aroundZero(piece.bestAngle - end))
+                        ? start
+                        : end;
         }
+        if (end - start > 2.0 * margin) angle = std::fmin(std::fmax(angle, start + margin), end - margin);
+        const double predicted = piece.squares - 2.0 * piece.reach * std::cos(angle - piece.bestAngle);
+        if (predicted < bestPredicted) {
+            bestPredicted = predicted;
+            best = angle;
+        }
+        start = end + margin;
     }
-    if (fa < bestValue) {
-        bestValue = fa;
-        best = a;
-    }
-    if (fb < bestValue) {
-        bestValue = fb;
-        best = b;
-    }
+    if (pieces == mostPieces && start < high) return goldenSection(turns, leaf, turn.angle);
+    best = aroundZero(best);  // reported within half a turn either way
+    double bestValue = hostSquaredDistance(turns, leaf, best);
     return {best, errorPercent(bestValue, leaf)};
 }
 
@@ -101,6 +207,20 @@ LeafFit fitLeaf(LawModel& model, const PreparedLeaf& leaf, int elements, Drawing
 {
     model.bendingAngles(elements, leaf.length, leaf.age, scratch.angles);
     return fitInsertion(scratch.angles, leaf, drawing);
+}
+
+LeafFit fitLeafAsBefore(LawModel& model, const PreparedLeaf& leaf, int elements, Drawing drawing)
+{
+    model.bendingAnglesByPlugin(elements, leaf.length, leaf.age, scratch.angles);
+    ElementTurns& turns = scratch.turns;
+    turns.set(scratch.angles);
+    drawMidrib(turns, leaf.length, 0.0, Drawing::plain, scratch.drawn);
+    sampleEqualSegments(scratch.drawn, comparedPoints, scratch.samples);
+    const BestTurn turn = bestTurn(scratch.samples, leaf.samples);
+    if (drawing == Drawing::plain || !passesVertical(scratch.angles, turn.angle)) {
+        return {turn.angle, errorPercent(turn.squaredDistance, leaf)};
+    }
+    return goldenSection(turns, leaf, turn.angle);
 }
 
 LeafFit fitShape(const Polyline& unitShape, const PreparedLeaf& leaf)

@@ -4,14 +4,12 @@
 
 #include <vector>
 
+#include "model/Polyline.h"
+
 namespace fit {
 
-struct Point {
-    double x = 0.0;
-    double y = 0.0;
-};
-
-using Polyline = std::vector<Point>;
+using model::Point;
+using model::Polyline;
 
 double polylineLength(const Polyline& line);
 

@@ -1,6 +1,8 @@
 // Measured midribs read from CSV files: one polyline per leaf with its age and plant.
 #include "tools/fit/MidribData.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>  // std::strtod
@@ -23,9 +25,9 @@ class Tables {
 public:
     explicit Tables(const MidribSource& source)
     {
-        midribs_ = readCsv(source.midribs);
-        if (!source.leaves.empty()) {
-            leaves_ = readCsv(source.leaves);
+        midribs_ = source.midribsText.empty() ? readCsv(source.midribs) : parseCsv(source.midribs, source.midribsText);
+        if (!source.leaves.empty() || !source.leavesText.empty()) {
+            leaves_ = source.leavesText.empty() ? readCsv(source.leaves) : parseCsv(source.leaves, source.leavesText);
             haveLeaves_ = true;
             const int key = leaves_.column(source.columns.leaf);
             if (key < 0) throw missing(leaves_, source.columns.leaf);
@@ -109,6 +111,19 @@ float leafAge(const std::string& text, const std::string& column, const std::str
 
 }  // namespace
 
+const std::vector<std::string>& labelColumnNames()
+{
+    static const std::vector<std::string> names = {"label",    "cultivar", "variety", "genotype",
+                                                   "Label",    "Cultivar", "Variety", "Genotype"};
+    return names;
+}
+
+const std::vector<std::string>& plantContextColumnNames()
+{
+    static const std::vector<std::string> names = {"Source", "source"};
+    return names;
+}
+
 std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
 {
     const Tables tables(source);
@@ -128,6 +143,19 @@ std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
     }
     std::vector<std::pair<LeafColumn, std::string>> filters;
     for (const auto& [name, value] : source.where) filters.emplace_back(tables.require(name), value);
+    const LeafColumn rank = tables.find(names.rank);
+    std::vector<LeafColumn> group;
+    for (const std::string& name : names.group) group.push_back(tables.require(name));
+    std::vector<std::pair<std::string, LeafColumn>> labels;
+    for (const std::string& name : labelColumnNames()) {
+        const LeafColumn c = tables.find(name);
+        if (c.index >= 0) labels.emplace_back(name, c);
+    }
+    for (const std::string& name : plantContextColumnNames()) {
+        const LeafColumn c = tables.find(name);
+        const bool inPlant = std::find(names.plant.begin(), names.plant.end(), name) != names.plant.end();
+        if (c.index >= 0 && !inPlant) labels.emplace_back(name, c);
+    }
 
     std::vector<MeasuredLeaf> leaves;
     std::set<std::string> finished;
@@ -153,6 +181,12 @@ std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
                     leaf.plant += tables.field(c, r, id);
                 }
                 if (plant.empty()) leaf.plant = id;
+                if (rank.index >= 0) leaf.rank = tables.field(rank, r, id);
+                for (const LeafColumn& c : group) {
+                    if (!leaf.group.empty()) leaf.group += '/';
+                    leaf.group += tables.field(c, r, id);
+                }
+                for (const auto& [name, c] : labels) leaf.labels.emplace_back(name, tables.field(c, r, id));
                 leaves.push_back(std::move(leaf));
             }
         }

@@ -1,9 +1,12 @@
 // pemlo-fit: calibrates a parameter file's bending law from measured leaf midribs.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -56,6 +59,63 @@ std::vector<std::string> commaList(const std::string& text)
     std::string item;
     while (std::getline(in, item, ',')) items.push_back(item);
     return items;
+}
+
+// NAME=VALUE or NAME=LO:HI of --fix and --bounds.
+fit::EntryRange entryRange(const std::string& text, bool fixed)
+{
+    const char* option = fixed ? "--fix" : "--bounds";
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0) {
+        throw UsageError(std::string(option) + " needs " + (fixed ? "NAME=VALUE" : "NAME=LO:HI") + ", not '" + text + "'");
+    }
+    auto number = [&](const std::string& field) {
+        std::size_t used = 0;
+        double value = 0.0;
+        try {
+            value = std::stod(field, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || used != field.size() || !std::isfinite(value)) {
+            throw UsageError(std::string(option) + " " + text + ": '" + field + "' is not a finite number");
+        }
+        return value;
+    };
+    fit::EntryRange range;
+    range.entry = text.substr(0, equals);
+    const std::string value = text.substr(equals + 1);
+    if (fixed) {
+        range.low = range.high = number(value);
+    } else {
+        const std::size_t colon = value.find(':');
+        if (colon == std::string::npos) throw UsageError("--bounds needs NAME=LO:HI, not '" + text + "'");
+        range.low = number(value.substr(0, colon));
+        range.high = number(value.substr(colon + 1));
+        if (!(range.low < range.high)) throw UsageError("--bounds " + text + ": LO must lie below HI");
+    }
+    return range;
+}
+
+// A group's value as a part of a file name: letters, digits and . _ - + kept, every other byte '_'.
+std::string fileNamePart(const std::string& group)
+{
+    std::string part;
+    for (char ch : group) {
+        const bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+                           ch == '.' || ch == '_' || ch == '-' || ch == '+';
+        part += plain ? ch : '_';
+    }
+    if (part.empty() || part == "." || part == "..") part = "_" + part;
+    return part;
+}
+
+std::string withGroup(std::string path, const std::string& group)
+{
+    for (std::size_t at = path.find("{group}"); at != std::string::npos; at = path.find("{group}", at + group.size())) {
+        path.replace(at, 7, group);
+    }
+    return path;
 }
 
 }  // namespace
@@ -133,13 +193,49 @@ int main(int argc, char** argv)
                                          "does; plain: the angles simply summed")
         ->capture_default_str()->check(CLI::IsMember({"host", "plain"}));
     app.add_flag("--per-leaf", options.perLeaf, "also fit the law to each leaf alone, as a diagnostic");
+    CLI::Option* ageScaleOption =
+        app.add_option("--age-scale", options.ages.scale, "S of the host ages: the file's knots are S x data age + O, "
+                                                          "in the host clock's unit")
+            ->capture_default_str();
+    CLI::Option* ageOffsetOption =
+        app.add_option("--age-offset", options.ages.offset, "O of the host ages (see --age-scale)")->capture_default_str();
+    app.add_option("--min-zone-elements", options.law.minZoneElements,
+                   "least number of elements the bending zone spans at every knot")
+        ->capture_default_str();
+    app.add_option("--max-element-turn", options.law.maxElementTurnDegrees,
+                   "degrees no element may turn at a knot age, held by a steep penalty (0: no limit)")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 180.0));
+    std::string loss = "squared";
+    app.add_option("--loss", loss, "how leaf errors add up: squared, or soft-l1 (robust: squared below --loss-scale, "
+                                   "linear above)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"squared", "soft-l1"}));
+    app.add_option("--loss-scale", options.law.lossScale, "scale of the soft-l1 loss, % of the leaf length")
+        ->capture_default_str();
+    app.add_option("--bootstrap", options.bootstrap, "refits on the training plants drawn with replacement, for "
+                                                     "5-95 % intervals of every fitted value (0: none)")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 100000));
+    std::vector<std::string> fixes, bounds;
+    app.add_option("--fix", fixes, "hold a fitted entry at a value, NAME=VALUE (bendZoneCenter, bendZoneShare, "
+                                   "bendAngle in degrees, bendZoneLength; repeatable)");
+    app.add_option("--bounds", bounds, "bounds of a fitted entry, NAME=LO:HI (repeatable)");
+    std::string groupBy;
+    app.add_option("--group-by", groupBy, "fit one file per value of COLUMN[,COLUMN]; {group} in --out, --json and "
+                                          "--plot names each group's files");
     app.add_option("--json", jsonPath, "write the report as JSON to this file");
     app.add_option("--plot", plotPath, "write an SVG plot of the fit to this file");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? exitDone : exitUsage;
+        if (e.get_exit_code() == 0) {
+            app.exit(e);  // --help
+            return support::finishStandardOutput("pemlo-fit", exitDone, exitUsage);
+        }
+        // The parser's message repeats the value given, which may be any length.
+        std::cerr << "pemlo-fit: " << support::cutText(e.what(), 300) << "\nRun with --help for more information.\n";
+        return exitUsage;
     }
 
     try {
@@ -173,17 +269,28 @@ int main(int argc, char** argv)
             options.law.knots.push_back(age);
         }
         options.law.drawing = drawing == "host" ? fit::Drawing::host : fit::Drawing::plain;
+        options.ages.given = ageScaleOption->count() > 0 || ageOffsetOption->count() > 0;
+        options.law.loss = loss == "soft-l1" ? fit::Loss::softL1 : fit::Loss::squared;
+        for (const std::string& f : fixes) options.law.ranges.push_back(entryRange(f, true));
+        for (const std::string& b : bounds) options.law.ranges.push_back(entryRange(b, false));
+        source.columns.group = groupBy.empty() ? std::vector<std::string>{} : commaList(groupBy);
+        for (const std::string& column : source.columns.group) {
+            if (column.empty()) throw UsageError("--group-by: an empty column name in '" + groupBy + "'");
+        }
+        for (const std::string* path : {&out, &jsonPath, &plotPath}) {
+            const bool named = path->find("{group}") != std::string::npos;
+            if (named && groupBy.empty()) throw UsageError("'" + *path + "' names {group}, which needs --group-by");
+        }
+        options.columns = source.columns;
+        // Every option checked before the data is read.
+        {
+            fit::CalibrationOptions probe = options;
+            if (probe.law.knots.empty()) probe.law.knots = {0.0f};
+            fit::checkCalibrationOptions(probe);
+        }
         options.law.baseParameters = fileText(base);
 
-        // Every output is refused now, before the fit, when it cannot be written: a
-        // device, a pipe, an input, a name given twice, a missing folder.
-        support::OutputSet outputs;
-        for (const std::string& input : {midribs, leavesFile, base}) outputs.keepOff(input);
-        std::ostream& parametersOut = outputs.open(out);
-        std::ostream* jsonOut = jsonPath.empty() ? nullptr : &outputs.open(jsonPath);
-        std::ostream* plotOut = plotPath.empty() ? nullptr : &outputs.open(plotPath);
-
-        const std::vector<fit::MeasuredLeaf> leaves = fit::readMidribs(source);
+        const std::vector<fit::MeasuredLeaf> allLeaves = fit::readMidribs(source);
         std::mutex progress;
         const auto started = std::chrono::steady_clock::now();
         options.law.onStart = [&](int start, double objective) {
@@ -192,13 +299,60 @@ int main(int argc, char** argv)
             std::lock_guard<std::mutex> lock(progress);
             std::fprintf(stderr, "pemlo-fit: start %d done, objective %.4f (%.1f s)\n", start + 1, objective, seconds);
         };
-        const fit::Calibration c = fit::calibrate(leaves, options);
-
+        // The groups in the order they first appear; without --group-by, one of all leaves.
+        std::vector<std::pair<std::string, std::vector<fit::MeasuredLeaf>>> groups;
+        for (const fit::MeasuredLeaf& leaf : allLeaves) {
+            auto found = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == leaf.group; });
+            if (found == groups.end()) {
+                groups.emplace_back(leaf.group, std::vector<fit::MeasuredLeaf>{});
+                found = std::prev(groups.end());
+            }
+            found->second.push_back(leaf);
+        }
+        if (groups.size() > 1) {
+            for (const std::string* path : {&out, &jsonPath, &plotPath}) {
+                if (!path->empty() && path->find("{group}") == std::string::npos) {
+                    throw UsageError("--group-by " + groupBy + " gives " + std::to_string(groups.size()) +
+                                     " groups: '" + *path + "' needs {group} to name one file per group");
+                }
+            }
+        }
         std::ostringstream report;
-        fit::printReport(report, c, options);
-        parametersOut << c.parameters;
-        if (jsonOut != nullptr) *jsonOut << fit::reportAsJson(c, options).dump(2) << "\n";
-        if (plotOut != nullptr) *plotOut << fit::plotSvg(c, options, leaves);
+        // Every output is refused now, before the fit, when it cannot be written: a
+        // device, a pipe, an input, a name given twice, a missing folder.
+        support::OutputSet outputs;
+        for (const std::string& input : {midribs, leavesFile, base}) outputs.keepOff(input);
+        struct GroupOutputs {
+            std::ostream* parameters = nullptr;
+            std::ostream* json = nullptr;
+            std::ostream* plot = nullptr;
+        };
+        std::vector<GroupOutputs> groupOutputs;
+        std::set<std::string> names;
+        for (const auto& group : groups) {
+            const std::string part = fileNamePart(group.first);
+            if (!groupBy.empty() && !names.insert(part).second) {
+                throw fit::DataError("two groups of --group-by " + groupBy + " give the file name part '" + part + "'");
+            }
+            GroupOutputs o;
+            o.parameters = &outputs.open(withGroup(out, part));
+            if (!jsonPath.empty()) o.json = &outputs.open(withGroup(jsonPath, part));
+            if (!plotPath.empty()) o.plot = &outputs.open(withGroup(plotPath, part));
+            groupOutputs.push_back(o);
+        }
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const auto& [group, leaves] = groups[g];
+            fit::CalibrationOptions groupOptions = options;
+            groupOptions.group = group;
+            groupOptions.groups = static_cast<int>(groups.size());
+            const fit::Calibration c = fit::calibrate(leaves, groupOptions);
+            if (groups.size() > 1) report << "==== group " << group << " ====\n";
+            fit::printReport(report, c, groupOptions);
+            if (groups.size() > 1) report << "\n";
+            *groupOutputs[g].parameters << c.parameters;
+            if (groupOutputs[g].json != nullptr) *groupOutputs[g].json << fit::reportAsJson(c, groupOptions).dump(2) << "\n";
+            if (groupOutputs[g].plot != nullptr) *groupOutputs[g].plot << fit::plotSvg(c, groupOptions, leaves);
+        }
         outputs.commit();
         std::cout << report.str();
         return support::finishStandardOutput("pemlo-fit", exitDone, exitUsage);

@@ -19,6 +19,7 @@
 #include <CLI/CLI.hpp>
 
 #include "host/Scheduler.h"
+#include "tools/grow/BendTableWarnings.h"
 #include "model/Version.h"
 #include "support/InstallLayout.h"
 #include "tools/grow/GrownRun.h"
@@ -219,7 +220,8 @@ int run(int argc, char** argv)
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
-        std::cerr << "pemlo-grow: " << e.what() << "\nRun 'pemlo-grow --help' to see the options.\n";
+        // The parser's message repeats the value given, which may be any length.
+        std::cerr << "pemlo-grow: " << support::cutText(e.what(), 300) << "\nRun 'pemlo-grow --help' to see the options.\n";
         return exitUsage;
     }
     if (app.count("--out") > 0 && o.outDir.empty()) {
@@ -234,7 +236,7 @@ int run(int argc, char** argv)
     }
     for (const std::string& f : o.formats) {
         if (grow::findFormat(f) == nullptr) {
-            std::cerr << "pemlo-grow: --formats: unknown format '" << f << "'; the formats are " << formatList()
+            std::cerr << "pemlo-grow: --formats: unknown format " << support::quotedInput(f) << "; the formats are " << formatList()
                       << "\nRun 'pemlo-grow --help' to see the options.\n";
             return exitUsage;
         }
@@ -442,6 +444,7 @@ int run(int argc, char** argv)
 
     grow::writeSummary(std::cout, context, summary.times());
     for (const std::string& w : grow::groundWarnings(summary.times())) std::cerr << "pemlo-grow: warning: " << w << "\n";
+    for (const std::string& w : grow::bendTableWarnings(context, summary.times())) std::cerr << "pemlo-grow: warning: " << w << "\n";
     std::cout << "written:";
     for (const std::string& w : written) std::cout << ' ' << w;
     std::cout << "\n";
