@@ -9,6 +9,8 @@
 
 #include "support/InputFile.h"
 
+namespace check {
+
 namespace {
 
 // Lets the reader take its items straight from the checker's copy of the file.
@@ -158,3 +160,5 @@ CheckedFile checkFile(const std::string& path)
         problem == FileProblem::cannotOpen ? ParameterReadStop::cannotOpen : ParameterReadStop::readError;
     return checked;
 }
+
+}  // namespace check

@@ -16,6 +16,8 @@
 #include "tools/check/LawAges.h"
 #include "support/NumberText.h"
 
+namespace check {
+
 using support::doubleText;
 using support::floatText;
 
@@ -873,3 +875,5 @@ int countLevel(const std::vector<Finding>& findings, FindingLevel level)
     return static_cast<int>(std::count_if(findings.begin(), findings.end(),
                                           [level](const Finding& f) { return f.level == level; }));
 }
+
+}  // namespace check
