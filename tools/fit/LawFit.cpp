@@ -75,8 +75,8 @@ struct SearchSpace {
     }
 };
 
-// Leaves per chunk of an evaluation that other threads may take: some tens of microseconds of work.
-constexpr std::size_t leavesPerChunk = 32;
+// Leaves per chunk of an evaluation that other threads may take: a few microseconds of work.
+constexpr std::size_t leavesPerChunk = 8;
 
 // Each leaf's loss, in chunks spread over `pool` when there is one, then summed
 // in the leaves' order: the same bits on any number of threads.
@@ -85,20 +85,35 @@ double meanLossOver(LawModel& model, const std::vector<PreparedLeaf>& leaves, co
 {
     if (leaves.empty()) return 0.0;
     losses.resize(leaves.size());
-    auto chunk = [&](int c) {
-        const std::size_t first = static_cast<std::size_t>(c) * leavesPerChunk;
-        const std::size_t end = std::min(first + leavesPerChunk, leaves.size());
-        for (std::size_t i = first; i < end; ++i) {
-            const LeafFit fit = options.asBefore ? fitLeafAsBefore(model, leaves[i], options.elements, options.drawing)
-                                                 : fitLeaf(model, leaves[i], options.elements, options.drawing);
+    if (options.asBefore) {
+        for (std::size_t i = 0; i < leaves.size(); ++i) {
+            const LeafFit fit = fitLeafAsBefore(model, leaves[i], options.elements, options.drawing);
             losses[i] = leafLoss(options.loss, fit.errorPercent, options.lossScale);
         }
-    };
-    const int chunks = static_cast<int>((leaves.size() + leavesPerChunk - 1) / leavesPerChunk);
-    if (pool != nullptr && chunks > 1) {
-        pool->run(chunks, chunk);
+    } else if (pool == nullptr || leaves.size() <= leavesPerChunk) {
+        for (std::size_t i = 0; i < leaves.size(); ++i) {
+            const LeafFit fit = fitLeaf(model, leaves[i], options.elements, options.drawing);
+            losses[i] = leafLoss(options.loss, fit.errorPercent, options.lossScale);
+        }
     } else {
-        for (int c = 0; c < chunks; ++c) chunk(c);
+        // The law at each leaf's age is read here: a chunk may run on after this
+        // evaluation, when the model already holds the next law.
+        std::vector<model::BendLawAtAge> laws(leaves.size());
+        for (std::size_t i = 0; i < leaves.size(); ++i) laws[i] = model.lawAt(leaves[i].age);
+        const PreparedLeaf* leaf = leaves.data();
+        const int elements = options.elements;
+        const Drawing drawing = options.drawing;
+        const Loss loss = options.loss;
+        const double scale = options.lossScale;
+        auto chunk = std::make_shared<const ChunkPool::Chunk>(
+            [laws = std::move(laws), leaf, elements, drawing, loss, scale](int c, double* values, std::size_t count) {
+                const std::size_t first = static_cast<std::size_t>(c) * leavesPerChunk;
+                for (std::size_t k = 0; k < count; ++k) {
+                    const std::size_t i = first + k;
+                    values[k] = leafLoss(loss, fitLeafAt(laws[i], leaf[i], elements, drawing).errorPercent, scale);
+                }
+            });
+        pool->run(leaves.size(), leavesPerChunk, std::move(chunk), losses.data());
     }
     double sum = 0.0;
     for (double loss : losses) sum += loss;
