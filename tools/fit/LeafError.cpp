@@ -59,7 +59,8 @@ HostPiece hostPiece(const ElementTurns& turns, const PreparedLeaf& leaf, double 
     double nearest = 2.0;
     for (std::size_t i = 0; i < elements; ++i) {
         if (turns.bends[i] != 0.0f) {
-            nearest = std::fmin(nearest, c < 0.0 ? 1.0 + s : 1.0 - s);
+            const double toVertical = c < 0.0 ? 1.0 + s : 1.0 - s;
+            if (toVertical < nearest) nearest = toVertical;  // std::fmin, inline
             const double cb = turns.cosines[i];
             const double sb = turns.sines[i];
             const double turn = c < 0.0 ? sb : -sb;
