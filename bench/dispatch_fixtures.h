@@ -21,13 +21,13 @@ using DispatchChannel = Felkan::notifier<DispatchMessage>;
 
 class SubscriberA : public DispatchSubscriber {
 public:
-    explicit SubscriberA(void* owner) : DispatchSubscriber(owner) {}
+    explicit SubscriberA(void* ownedBy) : DispatchSubscriber(ownedBy) {}
     void on_notify(const DispatchMessage&, Felkan::paramMsg* param) override { dispatchBodyA(param); }
 };
 
 class SubscriberB : public DispatchSubscriber {
 public:
-    explicit SubscriberB(void* owner) : DispatchSubscriber(owner) {}
+    explicit SubscriberB(void* ownedBy) : DispatchSubscriber(ownedBy) {}
     void on_notify(const DispatchMessage&, Felkan::paramMsg* param) override { dispatchBodyB(param); }
 };
 

@@ -22,7 +22,7 @@ std::string fileWithPairs(long pairs)
         "/tmp/pemlo-bench-" + std::to_string(::getpid()) + "-" + std::to_string(pairs) + ".param";
     std::ifstream existing(path);
     if (existing) return path;
-    std::string text = parameterFileTemplate();
+    std::string text = check::parameterFileTemplate();
     const std::size_t from = text.find("bend_angle");
     const std::size_t to = text.find("zone_length");
     std::string table = "bend_angle " + std::to_string(pairs) + "\n";
@@ -50,7 +50,7 @@ void checkWholeFile(benchmark::State& state)
 {
     const std::string path = fileWithPairs(state.range(0));
     for (auto _ : state) {
-        const std::vector<Finding> findings = checkParameterFile(path);
+        const std::vector<check::Finding> findings = check::checkParameterFile(path);
         benchmark::DoNotOptimize(findings.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -58,10 +58,10 @@ void checkWholeFile(benchmark::State& state)
 
 void plotWholeFile(benchmark::State& state)
 {
-    const CheckedFile file = checkFile(fileWithPairs(state.range(0)));
-    const std::vector<float> ages = defaultPlotAges(*file.plugin);
+    const check::CheckedFile file = check::checkFile(fileWithPairs(state.range(0)));
+    const std::vector<float> ages = check::defaultPlotAges(*file.plugin);
     for (auto _ : state) {
-        const std::string svg = plotSvg(file, ages);
+        const std::string svg = check::plotSvg(file, ages);
         benchmark::DoNotOptimize(svg.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

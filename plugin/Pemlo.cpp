@@ -143,8 +143,8 @@ void PemloPlugin::shrink(const geomType& kind, Felkan::paramMsg* param) const
 
 // ---------------------------------------------------------------- handlers
 
-PositionPlugin::PositionPlugin(void* owner, PemloPlugin* plugin_)
-    : Felkan::subscriber<messageFelkanElemPosition>(owner), plugin(plugin_)
+PositionPlugin::PositionPlugin(void* owner_, PemloPlugin* plugin_)
+    : Felkan::subscriber<messageFelkanElemPosition>(owner_), plugin(plugin_)
 {
 }
 PositionPlugin::~PositionPlugin() = default;
@@ -188,8 +188,8 @@ void PositionPlugin::on_notify(const messageFelkanElemPosition&, Felkan::paramMs
     record->matrix = Matrix4::translation(T) * record->matrix;
 }
 
-DiamPlugin::DiamPlugin(void* owner, PemloPlugin* plugin_)
-    : Felkan::subscriber<messageFelkanElemDiameter>(owner), plugin(plugin_)
+DiamPlugin::DiamPlugin(void* owner_, PemloPlugin* plugin_)
+    : Felkan::subscriber<messageFelkanElemDiameter>(owner_), plugin(plugin_)
 {
 }
 DiamPlugin::~DiamPlugin() = default;
@@ -199,8 +199,8 @@ void DiamPlugin::on_notify(const messageFelkanElemDiameter&, Felkan::paramMsg* p
     plugin->shrink(GEOM_DIAMETER, param);
 }
 
-LengthPlugin::LengthPlugin(void* owner, PemloPlugin* plugin_)
-    : Felkan::subscriber<messageFelkanElemLength>(owner), plugin(plugin_)
+LengthPlugin::LengthPlugin(void* owner_, PemloPlugin* plugin_)
+    : Felkan::subscriber<messageFelkanElemLength>(owner_), plugin(plugin_)
 {
 }
 LengthPlugin::~LengthPlugin() = default;
@@ -210,8 +210,8 @@ void LengthPlugin::on_notify(const messageFelkanElemLength&, Felkan::paramMsg* p
     plugin->shrink(GEOM_LENGTH, param);
 }
 
-ParameterPlugin::ParameterPlugin(void* owner, PemloPlugin* plugin_)
-    : Felkan::subscriber<messageAxeRef>(owner), plugin(plugin_)
+ParameterPlugin::ParameterPlugin(void* owner_, PemloPlugin* plugin_)
+    : Felkan::subscriber<messageAxeRef>(owner_), plugin(plugin_)
 {
 }
 ParameterPlugin::~ParameterPlugin() = default;

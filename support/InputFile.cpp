@@ -35,11 +35,20 @@ std::string tooLarge(const std::string& what, const std::string& path, std::size
            " MiB, the most read of an input: it is not one";
 }
 
+// A name no file has: empty, or cut short by a NUL byte where the system reads it.
+void refuseName(const std::string& path, const std::string& what)
+{
+    if (path.empty()) throw InputError(what + ": no file name given (an empty name)", 0);
+    if (path.find('\0') != std::string::npos) {
+        throw InputError(named(what, path) + ": the name holds a NUL byte, which no file name has", 0);
+    }
+}
+
 }  // namespace
 
 void checkInputFile(const std::string& path, const std::string& what, std::size_t largest)
 {
-    if (path.empty()) throw InputError(what + ": no file name given (an empty name)", 0);
+    refuseName(path, what);
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         const int error = errno;
@@ -54,7 +63,7 @@ void checkInputFile(const std::string& path, const std::string& what, std::size_
 
 std::string readInputFile(const std::string& path, const std::string& what, std::size_t largest)
 {
-    if (path.empty()) throw InputError(what + ": no file name given (an empty name)", 0);
+    refuseName(path, what);
     struct stat info;
     // Looked at before opening: opening some devices already does something.
     if (stat(path.c_str(), &info) == 0) {

@@ -229,6 +229,9 @@ OutputSet::OutputSet(const std::string& folder_) : folder(folder_)
 {
     removeOnFatalSignals();
     if (folder.empty()) throw OutputError("no output folder given (an empty name)");
+    if (folder.find('\0') != std::string::npos) {
+        throw OutputError("cannot use the output folder " + quotedPath(folder) + ": the name holds a NUL byte");
+    }
     std::error_code error;
     if (fs::is_directory(folder, error)) return;
     // The folders about to be made, deepest first, so that a failed run leaves none.

@@ -35,7 +35,7 @@ struct Axis : HostBranch {
 
 // A later subscriber on the query channel, keeping each value it is shown.
 struct Witness : Felkan::subscriber<messageAxeRef> {
-    explicit Witness(void* owner) : Felkan::subscriber<messageAxeRef>(owner) {}
+    explicit Witness(void* owner_) : Felkan::subscriber<messageAxeRef>(owner_) {}
     void on_notify(const messageAxeRef&, Felkan::paramMsg* param) override
     {
         seen.push_back(static_cast<paramAxeRef*>(param)->value);

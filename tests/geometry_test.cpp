@@ -262,9 +262,9 @@ TEST(Vector3Operations, NormalisingKeepsTheDirectionOfExtremeVectorsAndZeroesThe
         EXPECT_TRUE((v * scale).normalized() == Vector3(0.6f, 0.0f, -0.8f)) << "scaled by 2^" << exponent;
         EXPECT_EQ((v * scale).norm(), 5.0f * scale) << "scaled by 2^" << exponent;
     }
-    for (const Vector3& v : {Vector3(0.0f, 0.0f, 0.0f), Vector3(nan, 1.0f, 0.0f),
+    for (const Vector3& w : {Vector3(0.0f, 0.0f, 0.0f), Vector3(nan, 1.0f, 0.0f),
                              Vector3(std::numeric_limits<float>::infinity(), 0.0f, 0.0f)}) {
-        EXPECT_TRUE(v.normalized() == Vector3(0.0f, 0.0f, 0.0f)) << show(v);
+        EXPECT_TRUE(w.normalized() == Vector3(0.0f, 0.0f, 0.0f)) << show(w);
     }
 }
 

@@ -177,11 +177,11 @@ TEST_F(LawsTest, NotANumberParameterReachesTheFormulaAndGivesNotANumber)
 
 TEST_F(LawsTest, EmptyTableFailsOnlyWherePositionsReadIt)
 {
-    enum Law { bendingLaw, torsionLaw };
+    enum LawKind { bendingLaw, torsionLaw };
     struct Case {
         const char* name;
         Pemloparameter PemloPlugin::*emptied;
-        Law law;
+        LawKind law;
         float s;
         bool throws;
     };

@@ -37,7 +37,7 @@ struct Tally : Felkan::paramMsg {
 template <class M>
 class Spy : public Felkan::subscriber<M> {
 public:
-    Spy(void* owner, std::vector<const void*>& log) : Felkan::subscriber<M>(owner), calls(log) {}
+    Spy(void* owner_, std::vector<const void*>& log) : Felkan::subscriber<M>(owner_), calls(log) {}
 
     void on_notify(const M&, Felkan::paramMsg* param) override
     {

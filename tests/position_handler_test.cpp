@@ -36,7 +36,7 @@ struct Element : HostBranch {
 
 // A later subscriber on the position channel, keeping each frame it is shown.
 struct Witness : Felkan::subscriber<messageFelkanElemPosition> {
-    explicit Witness(void* owner) : Felkan::subscriber<messageFelkanElemPosition>(owner) {}
+    explicit Witness(void* owner_) : Felkan::subscriber<messageFelkanElemPosition>(owner_) {}
     void on_notify(const messageFelkanElemPosition&, Felkan::paramMsg* param) override
     {
         seen.push_back(static_cast<paramElemPosition*>(param)->matrix);

@@ -21,15 +21,15 @@ void bindCheck(py::module_& m)
             // As pemlo-check's --plant: the plant file's stem and tillers, or pemlo-grow's own plant's.
             const grow::PlantDescription plant =
                 plantPath.empty() ? grow::PlantDescription{} : grow::readPlantFile(plantPath);
-            HostPlant host;
+            check::HostPlant host;
             host.origin = plantPath.empty() ? "pemlo-grow's own plant" : "the plant file '" + printableText(plantPath) + "'";
             host.mainStemCategory = plant.mainStemCategory;
             host.tillerCategory = plant.tillerCategory;
             host.hasTillers = plant.tillerCount > 0;
-            const CheckedFile file =
-                text.is_none() ? checkFile(path) : checkText(path, py::cast<std::string>(py::bytes(text)));
+            const check::CheckedFile file =
+                text.is_none() ? check::checkFile(path) : check::checkText(path, py::cast<std::string>(py::bytes(text)));
             std::ostringstream out;
-            writeJsonReport(out, file, findProblems(file, &host));
+            check::writeJsonReport(out, file, check::findProblems(file, &host));
             return py::bytes(out.str());
         },
         py::arg("path"), py::arg("plant") = std::string(), py::arg("text") = py::none(),

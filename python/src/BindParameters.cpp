@@ -151,7 +151,7 @@ py::dict longTable(const ParameterSet& s)
     for (int entry = 1; entry <= parameterEntryCount; ++entry) {
         const ParameterEntry& e = parameterEntry(entry);
         const py::str field(parameterEntryField(entry));
-        const py::str unit(entryNotes(entry).unit);
+        const py::str unit(check::entryNotes(entry).unit);
         const auto row = [&](std::int64_t pair, double age, double value) {
             entries.push_back(entry);
             pairs.push_back(pair);

@@ -30,9 +30,7 @@ Felkan::Vector3 take(const std::vector<float>& column, std::size_t i)
 
 void ElementColumns::reserve(std::size_t n)
 {
-    for (auto* c : {&time, &length, &diameter, &bend, &twist, &hostLength, &hostDiameter, &bendSum, &twistSum}) {
-        c->reserve(n);
-    }
+    for (auto* c : {&time, &length, &diameter, &bend, &twist, &hostLength, &hostDiameter}) c->reserve(n);
     for (auto* c : {&plant, &axis, &parent, &rank, &element, &category}) c->reserve(n);
     kind.reserve(n);
     axisAge.reserve(n);
@@ -62,8 +60,6 @@ void ElementColumns::append(const grow::ElementRow& e, const grow::AxisRow& a)
     twist.push_back(e.torsion);
     hostLength.push_back(e.hostLength);
     hostDiameter.push_back(e.hostDiameter);
-    bendSum.push_back(e.bendingSum);
-    twistSum.push_back(e.torsionSum);
     put(hostMain, e.hostMain);
     put(hostNormal, e.hostNormal);
 }
@@ -98,24 +94,38 @@ grow::ElementRow ElementColumns::row(std::size_t i, const grow::AxisRow& a) cons
     r.hostNormal = take(hostNormal, i);
     r.bending = bend[i];
     r.torsion = twist[i];
-    r.bendingSum = bendSum[i];
-    r.torsionSum = twistSum[i];
     return r;
 }
 
 void RecordedRun::replay(grow::ElementSink& sink) const
 {
     const grow::AxisRow* current = nullptr;
+    // The bend and twist so far, added up from each axis's first element as the pass adds them.
+    double bendSum = 0.0;
+    double twistSum = 0.0;
     for (const Event& e : events) {
         switch (e.kind) {
-            case Event::beginTime: sink.beginTime(e.time, static_cast<int>(e.index)); break;
+            case Event::beginTime:
+                bendSum = 0.0;
+                twistSum = 0.0;
+                sink.beginTime(e.time, static_cast<int>(e.index));
+                break;
             case Event::axis:
                 current = &axes[static_cast<std::size_t>(e.index)];
                 sink.axis(*current);
                 break;
             case Event::elements:
                 for (long long i = e.index; i < e.index + e.count; ++i) {
-                    sink.element(elements.row(static_cast<std::size_t>(i), *current));
+                    grow::ElementRow row = elements.row(static_cast<std::size_t>(i), *current);
+                    if (row.element == 0) {
+                        bendSum = 0.0;
+                        twistSum = 0.0;
+                    }
+                    bendSum += row.bending;
+                    twistSum += row.torsion;
+                    row.bendingSum = bendSum;
+                    row.torsionSum = twistSum;
+                    sink.element(row);
                 }
                 break;
             case Event::endAxis: sink.endAxis(axes[static_cast<std::size_t>(e.index)]); break;

@@ -13,7 +13,9 @@ namespace pemlo_python {
 // The elements as the columns Python receives, one entry (or 3, or 16) per
 // element, plus the few figures the writers read that no column holds. A row
 // is rebuilt from them exactly: the directions, the base and the tip come from
-// the frame as the pass itself took them, the identity from the axis.
+// the frame as the pass itself took them, the identity from the axis, the bend
+// and twist so far from the bends and twists before it (replay adds them up in
+// the pass's own order).
 struct ElementColumns {
     void reserve(std::size_t n);
     void append(const grow::ElementRow& e, const grow::AxisRow& axis);
@@ -29,7 +31,7 @@ struct ElementColumns {
     std::vector<float> frame;           // 16 an element, row by row
     std::vector<double> bend, twist;
     // For the writers only.
-    std::vector<double> hostLength, hostDiameter, bendSum, twistSum;
+    std::vector<double> hostLength, hostDiameter;
     std::vector<float> hostMain, hostNormal;  // 3 an element
 };
 

@@ -33,6 +33,8 @@
 #include "tools/check/PlotFile.h"
 #include "tools/check/TextReport.h"
 
+using namespace check;  // the checker is what these tests hold
+
 namespace {
 
 namespace fs = std::filesystem;

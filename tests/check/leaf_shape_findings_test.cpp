@@ -11,6 +11,8 @@
 #include "tools/check/LeafShapeFindings.h"
 #include "tools/check/Plot.h"
 
+using namespace check;  // the checker is what these tests hold
+
 namespace {
 
 // The example file's entries with the bend and torsion entries given.

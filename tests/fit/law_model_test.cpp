@@ -21,7 +21,12 @@ TEST(LawModel, AnglesAreThePluginsOwnForEachElementFromItsBase)
     std::vector<float> angles;
     model.bendingAngles(30, 12.5, 5.5f, angles);
     ASSERT_EQ(angles.size(), 30u);
-    PemloPlugin& p = model.plugin();
+    // The reference: a plug-in object holding the same parameters.
+    char owner = 0;
+    std::istringstream none;
+    ParameterReadReport unused;
+    PemloPlugin p(none, &owner, unused);
+    setParameters(p, model.plugin());
     const double elementLength = 12.5 / 30;
     for (int i = 0; i < 30; ++i) {
         const float expected = p.computeBending(3, static_cast<float>(i * elementLength), static_cast<float>(elementLength),

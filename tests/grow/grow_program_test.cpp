@@ -383,7 +383,9 @@ TEST(GrowProgram, CategoryWarningsFollowTheAxesThePlantHas)
         args.push_back((dir / "out").string());
         const RunResult r = runGrow(args, dir);
         ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err;
-        for (const std::string& w : c.warnings) EXPECT_NE(r.err.find("warning: "), std::string::npos) << c.name;
+        if (!c.warnings.empty()) {
+            EXPECT_NE(r.err.find("warning: "), std::string::npos) << c.name;
+        }
         for (const std::string& w : c.warnings) EXPECT_NE(r.err.find(w), std::string::npos) << c.name << ": " << w << "\n" << r.err;
         for (const std::string& w : c.absent) EXPECT_EQ(r.err.find(w), std::string::npos) << c.name << ": " << w << "\n" << r.err;
     }

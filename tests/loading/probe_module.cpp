@@ -8,7 +8,7 @@ namespace {
 // Counts the axis queries that reach it.
 class CountingSubscriber : public Felkan::subscriber<messageAxeRef> {
 public:
-    explicit CountingSubscriber(void* owner) : Felkan::subscriber<messageAxeRef>(owner) {}
+    explicit CountingSubscriber(void* owner_) : Felkan::subscriber<messageAxeRef>(owner_) {}
     void on_notify(const messageAxeRef&, Felkan::paramMsg*) override { ++heard; }
 
     int heard = 0;

@@ -81,6 +81,8 @@ CASES = [
     ("read of an endless device", "pemlo.read('/dev/zero')", "OSError", ["/dev/zero", "device"], [], False),
     ("read of a folder", "pemlo.read('sub')", "IsADirectoryError", ["sub", "folder"], [], False),
     ("read of a file of 100 MB", "pemlo.read('huge.param')", "OSError", ["huge.param", "64 MiB"], [], False),
+    ("read of a name with a NUL byte", "open('m', 'w').close(); pemlo.read('m\\0.param')", "OSError", ["NUL"],
+     ["m"], False),
     ("read of a missing file", "pemlo.read('absent.param')", "FileNotFoundError", ["absent.param"], [], False),
     ("grow from an endless device", "pemlo.grow('/dev/zero', times=[20])", "OSError", ["/dev/zero", "device"], [],
      False),

@@ -88,13 +88,14 @@ inline bool makeDevice(const fs::path& p, unsigned major_, unsigned minor_)
     return mknod(p.c_str(), S_IFCHR | 0666, makedev(major_, minor_)) == 0;
 }
 
-// Whether `what` stands in `dir`: a path, or with a leading '*' any name holding the rest.
+// Whether `what` stands in `dir`: a path, or "FOLDER/*TEXT", any name in FOLDER holding TEXT.
 inline bool appeared(const fs::path& dir, const std::string& what)
 {
-    if (what.empty() || what[0] != '*') return fs::exists(dir / what);
+    const std::size_t star = what.find('*');
+    if (star == std::string::npos) return fs::exists(dir / what);
     std::error_code error;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir, error)) {
-        if (e.path().filename().string().find(what.substr(1)) != std::string::npos) return true;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir / what.substr(0, star), error)) {
+        if (e.path().filename().string().find(what.substr(star + 1)) != std::string::npos) return true;
     }
     return false;
 }

@@ -222,7 +222,7 @@ TEST_F(HostileWriters, GrowEndedByAFatalSignalLeavesNothingBehind)
         const fs::path dir = caseFolder(static_cast<int>(i));
         const Snapshot before = snapshot(dir);
         const RunResult r = runIn(dir, growProgram, {"--plants", "400", "--formats", "csv,obj,ply", "--out", "out/new"},
-                                  "", "out/new", signals[i].signal);
+                                  "", "out/new/*.tmp-", signals[i].signal);
         EXPECT_EQ(r.signal, signals[i].signal) << signals[i].name << ": status " << r.status << "\n" << r.err;
         EXPECT_EQ(changes(before, snapshot(dir), {}), "") << signals[i].name;
     }

@@ -8,6 +8,8 @@
 #include "tools/check/CheckedFile.h"
 #include "tools/check/EntryNotes.h"
 
+namespace check {
+
 std::vector<Finding> checkParameterFile(const std::string& path, const HostPlant* plant)
 {
     return findProblems(checkFile(path), plant);
@@ -26,3 +28,5 @@ std::string parameterFileTemplate()
     readParameters(in, parameters);
     return model::parameterText(parameters);
 }
+
+}  // namespace check

@@ -26,6 +26,8 @@
 
 #include "tools/check/Findings.h"
 
+namespace check {
+
 // Every finding about the file at `path`, ordered by line; with `plant`, also
 // where its leaf range takes in that plant's stem or tiller categories.
 std::vector<Finding> checkParameterFile(const std::string& path, const HostPlant* plant = nullptr);
@@ -33,5 +35,7 @@ std::vector<Finding> checkParameterFile(const std::string& path, const HostPlant
 // A complete, valid parameter file with every entry under its conventional
 // label, one entry to a line and a table's pairs one to a line below it.
 std::string parameterFileTemplate();
+
+}  // namespace check
 
 #endif

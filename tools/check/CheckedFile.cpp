@@ -9,6 +9,8 @@
 #include <istream>
 #include <sstream>
 
+namespace check {
+
 namespace {
 
 // Lets the reader take its items straight from the checker's copy of the file.
@@ -156,3 +158,5 @@ CheckedFile checkFile(const std::string& path)
         problem == FileProblem::cannotOpen ? ParameterReadStop::cannotOpen : ParameterReadStop::readError;
     return checked;
 }
+
+}  // namespace check

@@ -11,6 +11,8 @@
 #include "model/ParameterFile.h"
 #include "model/Parameters.h"
 
+namespace check {
+
 // The checker reads at most this much of a file, and flags a longer label.
 constexpr std::size_t largestCheckedFile = 64u << 20;  // 64 MiB
 constexpr std::size_t longestCheckedLabel = 4u << 10;  // 4 KiB
@@ -56,5 +58,7 @@ CheckedFile checkFile(const std::string& path);
 
 // The same for bytes already in memory, named `path` in reports.
 CheckedFile checkText(const std::string& path, std::string text);
+
+}  // namespace check
 
 #endif

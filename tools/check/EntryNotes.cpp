@@ -5,6 +5,8 @@
 
 #include "model/ParameterEntries.h"
 
+namespace check {
+
 namespace {
 
 constexpr double anyInteger = 9.2e18;  // a category range may be any 64-bit integer
@@ -39,3 +41,5 @@ const EntryNotes& entryNotes(int number)
     if (number < 1 || number > parameterEntryCount) throw std::out_of_range("no parameter entry of that number");
     return notes[number - 1];
 }
+
+}  // namespace check

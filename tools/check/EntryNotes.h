@@ -2,6 +2,8 @@
 #ifndef PEMLO_CHECK_ENTRY_NOTES_H
 #define PEMLO_CHECK_ENTRY_NOTES_H
 
+namespace check {
+
 struct EntryNotes {
     const char* unit;    // of the value, or of a table's values (a table's ages are axis ages in clock units)
     double sensibleLow;  // the range a modeller normally writes; outside it the checker may say why
@@ -12,5 +14,7 @@ struct EntryNotes {
 
 // Entry 1 to 17's notes, in file order; throws std::out_of_range for any other number.
 const EntryNotes& entryNotes(int number);
+
+}  // namespace check
 
 #endif

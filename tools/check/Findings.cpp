@@ -16,6 +16,8 @@
 #include "tools/check/LawAges.h"
 #include "support/NumberText.h"
 
+namespace check {
+
 using support::doubleText;
 using support::floatText;
 
@@ -868,3 +870,5 @@ int countLevel(const std::vector<Finding>& findings, FindingLevel level)
     return static_cast<int>(std::count_if(findings.begin(), findings.end(),
                                           [level](const Finding& f) { return f.level == level; }));
 }
+
+}  // namespace check

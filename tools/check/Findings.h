@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace check {
+
 struct CheckedFile;
 
 enum class FindingLevel { error, warning, note };
@@ -37,5 +39,7 @@ std::vector<Finding> findProblems(const CheckedFile& file, const HostPlant* plan
 bool findingsFail(const std::vector<Finding>& findings, bool strict);
 
 int countLevel(const std::vector<Finding>& findings, FindingLevel level);
+
+}  // namespace check
 
 #endif

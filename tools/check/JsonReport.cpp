@@ -8,6 +8,8 @@
 #include "tools/check/Findings.h"
 #include "support/NumberText.h"
 
+namespace check {
+
 using support::floatAsShortDouble;
 
 namespace {
@@ -130,3 +132,5 @@ nlohmann::ordered_json reportAsJson(const CheckedFile& file, const std::vector<F
     writeJsonReport(text, file, findings);
     return json::parse(text.str());
 }
+
+}  // namespace check

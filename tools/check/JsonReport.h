@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace check {
+
 struct CheckedFile;
 struct Finding;
 
@@ -19,5 +21,7 @@ void writeJsonReport(std::ostream& out, const CheckedFile& file, const std::vect
 
 // The same document, parsed, for callers that want to look into it.
 nlohmann::ordered_json reportAsJson(const CheckedFile& file, const std::vector<Finding>& findings);
+
+}  // namespace check
 
 #endif

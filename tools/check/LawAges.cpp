@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace check {
+
 std::vector<float> lawAges(const model::Parameters& parameters, std::size_t count)
 {
     std::vector<float> ages;
@@ -18,3 +20,5 @@ std::vector<float> lawAges(const model::Parameters& parameters, std::size_t coun
     for (std::size_t i = 0; i < count; ++i) chosen.push_back(ages[i * (ages.size() - 1) / (count - 1)]);
     return chosen;
 }
+
+}  // namespace check

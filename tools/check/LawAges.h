@@ -7,8 +7,12 @@
 
 #include "model/Parameters.h"
 
+namespace check {
+
 // Up to `count` axis ages across the leaf tables (bendAngle, bendZoneLength,
 // torsionAngle): every distinct age when there are few, evenly chosen ones else.
 std::vector<float> lawAges(const model::Parameters& parameters, std::size_t count);
+
+}  // namespace check
 
 #endif

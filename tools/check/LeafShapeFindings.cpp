@@ -13,6 +13,8 @@
 #include "tools/check/CheckedFile.h"
 #include "support/NumberText.h"
 
+namespace check {
+
 using support::floatText;
 
 namespace {
@@ -98,3 +100,5 @@ std::vector<Finding> leafShapeFindings(const CheckedFile& file, int elements)
     }
     return found;
 }
+
+}  // namespace check

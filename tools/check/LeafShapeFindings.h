@@ -6,6 +6,8 @@
 
 #include "tools/check/Findings.h"
 
+namespace check {
+
 struct CheckedFile;
 
 // Elements a leaf is cut into when nothing else is said: the demo host's cut.
@@ -21,5 +23,7 @@ constexpr double foldElementDegrees = 30.0;
 // at which such a leaf, drawn by the host's law, turns one element by more than
 // `foldElementDegrees`.
 std::vector<Finding> leafShapeFindings(const CheckedFile& file, int elements = defaultLeafElements);
+
+}  // namespace check
 
 #endif

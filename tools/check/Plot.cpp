@@ -8,14 +8,13 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "host/Matrix4.h"
-#include "host/Vector3.h"
-#include "plugin/ParameterFile.h"
+#include "model/HostMidrib.h"
 #include "tools/check/CheckedFile.h"
 #include "tools/check/EntryNotes.h"
 #include "support/NumberText.h"
-#include "tools/check/StandInLeaf.h"
 #include "support/SvgPanel.h"
+
+namespace check {
 
 using support::AxisRange;
 using support::SvgPanel;
@@ -135,36 +134,28 @@ AlongAxis alongAxis(const model::Parameters& parameters, float age, bool bending
 
 }  // namespace
 
-// Each element arrives in the frame the one below it left, moved to that one's
-// tip, as the host hands it on.
+// The host's drawing of the leaf (model/HostMidrib.h), which the plug-in's
+// position handler gives element by element: each element turns by its bend
+// toward the downward vertical; its twist turns it about its own direction,
+// which leaves the midrib in its plane. Where the law fails (an empty table) or
+// no category is a leaf, the handler leaves every element unbent.
 std::vector<std::pair<double, double>> midribPoints(const model::Parameters& parameters, float age,
                                                    double insertion)
 {
-    // A plug-in object of its own, whose handlers no pass notifies, holding the
-    // laws frozen at `age`.
-    static char midribOwner;
-    std::istringstream nothing;
-    ParameterReadReport unused;
-    PemloPlugin plugin(nothing, &midribOwner, unused);
-    setParameters(plugin, model::frozenAt(parameters, age));
-    const float l = 1.0f / elementsAlongAxis;
-    StandInLeaf leaf(parameters, elementsAlongAxis, l);
-    const Felkan::Vector3 main(static_cast<float>(std::sin(insertion)), 0.0f,
-                               static_cast<float>(std::cos(insertion)));
-    Felkan::Matrix4 arrived =
-        Felkan::Matrix4::frame(main, Felkan::Vector3(0.0f, 1.0f, 0.0f), Felkan::Vector3());
-    Points rib = {{0.0, 0.0}};
-    for (int e = 0; e < elementsAlongAxis; ++e) {
-        const Felkan::Matrix4 placed = leaf.placed(plugin, e, arrived, age);
-        const Felkan::Vector3 base = placed.getTranslation();
-        const Felkan::Vector3 direction = placed.getMainVector();
-        const Felkan::Vector3 tip(base.x + direction.x * l, base.y + direction.y * l,
-                                  base.z + direction.z * l);
-        rib.emplace_back(tip.x, tip.z);
-        arrived =
-            Felkan::Matrix4::translation(Felkan::Vector3(tip.x - base.x, tip.y - base.y, tip.z - base.z)) *
-            placed;
+    // The drawing takes the base's angle above the horizontal toward +x.
+    const double aboveHorizontal = 1.5707963267948966 - insertion;
+    model::Polyline line;
+    if (!parameters.firstLeafCategory() || parameters.bendAngle.points.empty() ||
+        parameters.bendZoneLength.points.empty()) {
+        model::drawMidrib(std::vector<float>(elementsAlongAxis, 0.0f), 1.0, aboveHorizontal, model::Drawing::host,
+                          line);
+    } else {
+        const model::BendLawAtAge law{parameters.bendZoneCenter, parameters.bendZoneShare,
+                                      parameters.bendZoneLength.getValue(age), parameters.bendAngle.getValue(age)};
+        line = model::hostMidrib(law, elementsAlongAxis, 1.0, aboveHorizontal);
     }
+    Points rib;
+    for (const model::Point& point : line) rib.emplace_back(point.x, point.y);
     return rib;
 }
 
@@ -369,3 +360,5 @@ std::string plotSvg(const CheckedFile& file, const std::vector<float>& ages, dou
         << body.str() << "</svg>\n";
     return svg.str();
 }
+
+}  // namespace check

@@ -9,6 +9,8 @@
 #include "model/FileAngles.h"
 #include "model/Parameters.h"
 
+namespace check {
+
 struct CheckedFile;
 
 // A few axis ages across the abscissae of the three leaf tables: the first, the
@@ -20,9 +22,9 @@ std::vector<float> defaultPlotAges(const model::Parameters& parameters);
 std::vector<double> lookUpAscending(const Pemloparameter& table, const std::vector<double>& ascendingAges);
 
 // The midrib of a leaf of length 1 at axis age `age`, base to tip, as (across,
-// height) in its plane, grown as the host grows it: the base leans `insertion`
-// radians from the upright toward +across, and the plug-in's position handler
-// turns each element from the frame the one below it left.
+// height) in its plane, drawn as the host grows it (model/HostMidrib.h): the base
+// leans `insertion` radians from the upright toward +across, and each element
+// turns from the direction the one below it left.
 std::vector<std::pair<double, double>> midribPoints(const model::Parameters& parameters, float age,
                                                    double insertion);
 
@@ -30,10 +32,12 @@ std::vector<std::pair<double, double>> midribPoints(const model::Parameters& par
 constexpr double defaultInsertionDegrees = 40.0;
 
 // The whole plot as one SVG document. The laws are evaluated with the plug-in's
-// own operations, on an axis of length 1 cut into many elements; the midrib is
-// grown through the plug-in's position handler from a base leaning
+// own laws (the model), on an axis of length 1 cut into many elements; the midrib
+// is drawn as the host grows it from a base leaning
 // `insertionDegrees` from the upright. Time and size grow linearly with the tables.
 std::string plotSvg(const CheckedFile& file, const std::vector<float>& ages,
                     double insertionDegrees = defaultInsertionDegrees);
+
+}  // namespace check
 
 #endif

@@ -5,6 +5,8 @@
 
 #include "support/OutputSet.h"
 
+namespace check {
+
 std::string writePlotFile(const std::string& target, const std::string& input, const std::string& content)
 {
     try {
@@ -17,3 +19,5 @@ std::string writePlotFile(const std::string& target, const std::string& input, c
     }
     return std::string();
 }
+
+}  // namespace check

@@ -4,10 +4,14 @@
 
 #include <string>
 
+namespace check {
+
 // Writes `content` to `target` so that a reader never sees half a plot and a
 // failure leaves any earlier file in place. Refuses a target that is the file
 // `input` itself, a device, a pipe or this program's own output. Returns an
 // empty string, or what went wrong.
 std::string writePlotFile(const std::string& target, const std::string& input, const std::string& content);
+
+}  // namespace check
 
 #endif

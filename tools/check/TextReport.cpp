@@ -11,6 +11,8 @@
 #include "tools/check/Findings.h"
 #include "support/NumberText.h"
 
+namespace check {
+
 using support::floatText;
 
 namespace {
@@ -140,3 +142,5 @@ void printReport(std::ostream& out, const CheckedFile& file, const std::vector<F
     }
     printFindings(out, file, findings);
 }
+
+}  // namespace check

@@ -5,6 +5,8 @@
 #include <iosfwd>
 #include <vector>
 
+namespace check {
+
 struct CheckedFile;
 struct Finding;
 
@@ -18,5 +20,7 @@ void printFindings(std::ostream& out, const CheckedFile& file, const std::vector
 
 // The values, then the findings; only the findings for a file that was not read.
 void printReport(std::ostream& out, const CheckedFile& file, const std::vector<Finding>& findings);
+
+}  // namespace check
 
 #endif

@@ -19,6 +19,8 @@
 #include "tools/check/TextReport.h"
 #include "tools/grow/PlantDescription.h"
 
+using namespace check;  // this is the checker's own program
+
 namespace {
 
 constexpr int exitClean = 0;

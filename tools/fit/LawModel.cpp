@@ -5,24 +5,21 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "plugin/ParameterFile.h"
-#include "plugin/Pemlo.h"
+#include "model/ParameterFile.h"
 #include "tools/fit/Angles.h"
 
 namespace fit {
 
 namespace {
 
-// The models' handlers sit on the channels under this owner, which no host uses.
-char modelOwner;
-
-std::unique_ptr<PemloPlugin> pluginFrom(const std::string& parameters)
+// The parameters as the plug-in reads them, with the model's reader.
+model::Parameters pluginFrom(const std::string& parameters)
 {
     std::istringstream in(parameters);
-    ParameterReadReport report;
-    auto plugin = std::make_unique<PemloPlugin>(in, &modelOwner, report);
+    model::Parameters read;
+    const ParameterReadReport report = readParameters(in, read);
     if (report.failed()) throw std::invalid_argument(describeParameterProblem("the base parameter file", report));
-    return plugin;
+    return read;
 }
 
 void fillTable(Pemloparameter& table, const std::vector<float>& ages, const std::vector<float>& values, bool degrees)
@@ -42,10 +39,10 @@ LawModel::~LawModel() = default;
 
 void LawModel::set(const LawValues& law)
 {
-    plugin_->bendZoneCenter = law.bendZoneCenter;
-    plugin_->bendZoneShare = law.bendZoneShare;
-    fillTable(plugin_->bendAngle, law.knots, law.angleDegrees, true);
-    fillTable(plugin_->bendZoneLength, law.knots, law.zoneLength, false);
+    plugin_.bendZoneCenter = law.bendZoneCenter;
+    plugin_.bendZoneShare = law.bendZoneShare;
+    fillTable(plugin_.bendAngle, law.knots, law.angleDegrees, true);
+    fillTable(plugin_.bendZoneLength, law.knots, law.zoneLength, false);
 }
 
 void LawModel::setFromParameters(const std::string& parameters) { plugin_ = pluginFrom(parameters); }
@@ -53,10 +50,10 @@ void LawModel::setFromParameters(const std::string& parameters) { plugin_ = plug
 model::BendLawAtAge LawModel::lawAt(float age)
 {
     model::BendLawAtAge law;
-    law.zoneCenter = plugin_->bendZoneCenter;
-    law.zoneShare = plugin_->bendZoneShare;
-    law.zoneLength = plugin_->bendZoneLength.getValue(age);
-    law.angle = plugin_->bendAngle.getValue(age);
+    law.zoneCenter = plugin_.bendZoneCenter;
+    law.zoneShare = plugin_.bendZoneShare;
+    law.zoneLength = plugin_.bendZoneLength.getValue(age);
+    law.angle = plugin_.bendAngle.getValue(age);
     return law;
 }
 
@@ -70,11 +67,11 @@ void LawModel::bendingAnglesByPlugin(int elements, double length, float age, std
     const double elementLength = length / elements;
     const float l = static_cast<float>(elementLength);
     const float axisLength = static_cast<float>(static_cast<double>(elements) * elementLength);
-    const int category = static_cast<int>(plugin_->leafMinCategory);
+    const int category = static_cast<int>(plugin_.leafMinCategory);
     angles.resize(static_cast<std::size_t>(elements));
     for (int i = 0; i < elements; ++i) {
         const float s = static_cast<float>(static_cast<double>(i) * elementLength);
-        angles[static_cast<std::size_t>(i)] = plugin_->computeBending(category, s, l, axisLength, age);
+        angles[static_cast<std::size_t>(i)] = plugin_.computeBending(category, s, l, axisLength, age);
     }
 }
 

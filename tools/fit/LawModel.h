@@ -8,9 +8,9 @@
 
 #include "model/BendLaw.h"
 #include "model/HostMidrib.h"
+#include "model/Parameters.h"
 #include "tools/fit/Midrib.h"
 
-class PemloPlugin;
 
 namespace fit {
 
@@ -55,10 +55,10 @@ public:
     // The law's inputs at `age`, the tables read by the plug-in's own look-up.
     model::BendLawAtAge lawAt(float age);
 
-    PemloPlugin& plugin() { return *plugin_; }
+    model::Parameters& plugin() { return plugin_; }
 
 private:
-    std::unique_ptr<PemloPlugin> plugin_;
+    model::Parameters plugin_;
 };
 
 }  // namespace fit

@@ -6,17 +6,14 @@
 #include <stdexcept>
 
 #include "model/ParameterEntries.h"
-#include "plugin/ParameterFile.h"
+#include "model/ParameterFile.h"
 #include "model/ParameterText.h"
-#include "plugin/Pemlo.h"
 
 namespace fit {
 
 namespace {
 
 float roundedTo(float value, double step) { return static_cast<float>(std::round(value / step) * step); }
-
-char textOwner;
 
 // A table's entry as the model writes it, its values in the file's units.
 std::string tableText(const std::string& label, const std::vector<float>& ages, const std::vector<float>& values)
@@ -42,8 +39,8 @@ LawValues roundedForFile(const LawValues& law)
 std::string fittedParameters(const std::string& base, const LawValues& law)
 {
     std::istringstream in(base);
-    ParameterReadReport report;
-    PemloPlugin plugin(in, &textOwner, report);
+    model::Parameters parameters;
+    const ParameterReadReport report = readParameters(in, parameters);
     if (report.failed()) throw std::invalid_argument(describeParameterProblem("the base parameter file", report));
     long long start = -1;  // offset of the zone centre's label, the first fitted entry
     long long end = -1;    // of the torsion table's, the first entry after the fitted ones
