@@ -7,7 +7,7 @@
 #include "bench/scene.h"
 #include "host/Scheduler.h"
 #include "tools/grow/GrowthPass.h"
-#include "tools/grow/PlantDescription.h"
+#include "plant/PlantDescription.h"
 #include "tools/grow/PlantPlan.h"
 
 namespace {
@@ -32,7 +32,7 @@ struct Stand {
     {
         const double kept = Scheduler::instance()->getTopClock();
         Scheduler::instance()->setTopClock(grownClock);
-        plan = grow::planPlant(grow::PlantDescription());
+        plan = grow::planPlant(plant::PlantDescription());
         TallySink sink;
         const grow::PassCount one = grow::placeStand(plan, grow::gridSites(1, 40.0), nullptr, sink);
         const long long perPlant = one.elements > 0 ? one.elements : 1;

@@ -7,7 +7,7 @@
 #include "tools/check/CheckedFile.h"
 #include "tools/check/Findings.h"
 #include "tools/check/JsonReport.h"
-#include "tools/grow/PlantDescription.h"
+#include "plant/PlantDescription.h"
 
 namespace py = pybind11;
 
@@ -19,8 +19,8 @@ void bindCheck(py::module_& m)
         "_check_json",
         [](const std::string& path, const std::string& plantPath, const py::object& text) {
             // As pemlo-check's --plant: the plant file's stem and tillers, or pemlo-grow's own plant's.
-            const grow::PlantDescription plant =
-                plantPath.empty() ? grow::PlantDescription{} : grow::readPlantFile(plantPath);
+            const plant::PlantDescription plant =
+                plantPath.empty() ? plant::PlantDescription{} : plant::readPlantFile(plantPath);
             check::HostPlant host;
             host.origin = plantPath.empty() ? "pemlo-grow's own plant" : "the plant file '" + printableText(plantPath) + "'";
             host.mainStemCategory = plant.mainStemCategory;

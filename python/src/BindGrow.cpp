@@ -21,7 +21,7 @@
 #include "tools/grow/GrownRun.h"
 #include "tools/grow/OutputFormats.h"
 #include "support/OutputSet.h"
-#include "tools/grow/PlantDescription.h"
+#include "plant/PlantDescription.h"
 #include "tools/grow/PluginLoader.h"
 #include "tools/grow/RunEstimate.h"
 #include "tools/grow/Summary.h"
@@ -110,8 +110,8 @@ struct GrowRequest {
 
 std::unique_ptr<GrowRun> growStand(const GrowRequest& request)
 {
-    grow::PlantDescription plant;
-    if (!request.plantFile.empty()) plant = grow::readPlantFile(request.plantFile);
+    plant::PlantDescription plant;
+    if (!request.plantFile.empty()) plant = plant::readPlantFile(request.plantFile);
     auto run = std::make_unique<GrowRun>();
     run->stand = grow::makeStand(plant, request.plants);
     run->times = request.times;
@@ -219,7 +219,7 @@ void bindGrow(py::module_& m)
 {
     const py::object pluginError = py::register_exception<grow::PluginError>(m, "PluginError", PyExc_RuntimeError);
     py::register_exception<grow::ParameterFileError>(m, "ParameterFileError", pluginError);
-    py::register_exception<grow::PlantFileError>(m, "PlantFileError", PyExc_ValueError);
+    py::register_exception<plant::PlantFileError>(m, "PlantFileError", PyExc_ValueError);
     py::register_exception<grow::GeometryError>(m, "GeometryError", PyExc_ArithmeticError);
     py::register_exception<support::OutputError>(m, "OutputError", PyExc_OSError);
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "plugin/Pemlo.h"
-#include "tools/grow/PlantDescription.h"
+#include "plant/PlantDescription.h"
 #include "tools/grow/PlantPlan.h"
 #include "tools/grow/PluginLoader.h"
 #include "tools/grow/Snapshot.h"
@@ -27,7 +27,7 @@ protected:
     {
         loaded = new grow::LoadedPlugin(PEMLO_PLUGIN_PATH);
         plugin = loaded->start(PEMLO_EXAMPLES_DIR "/pemlo.param", &hostOwner);
-        plan = new std::vector<grow::AxisPlan>(grow::planPlant(grow::PlantDescription()));
+        plan = new std::vector<grow::AxisPlan>(grow::planPlant(plant::PlantDescription()));
     }
     static void TearDownTestSuite()
     {
@@ -115,7 +115,7 @@ TEST_F(GrowGeometry, LeafTotalBendAndTwistFollowTheTablesAtTheLeafAge)
 
 TEST_F(GrowGeometry, StemStaysStraightAndTillersTurnUpright)
 {
-    const double upturn = grow::PlantDescription().tillerUpturn * degree;
+    const double upturn = plant::PlantDescription().tillerUpturn * degree;
     int turned = 0;
     for (double t : times) {
         const grow::Snapshot s = grownAt(t);
@@ -163,7 +163,7 @@ TEST_F(GrowGeometry, TheDefaultRunKeepsEveryOrganAboveTheGround)
 
 TEST_F(GrowGeometry, LeafSizesFollowThePlantFilesRanks)
 {
-    const grow::PlantDescription plant;
+    const plant::PlantDescription plant;
     const grow::Snapshot s = grownAt(90.0, &strangerOwner);  // nothing shrinks
     std::vector<double> mainStemLeaves;
     for (const grow::AxisRecord& a : s.axes) {

@@ -15,7 +15,7 @@
 
 #include "tests/grow/GrowRun.h"
 #include "tools/grow/Mesh.h"
-#include "tools/grow/PlantDescription.h"
+#include "plant/PlantDescription.h"
 
 namespace {
 
@@ -571,7 +571,7 @@ TEST(GrowExamples, TheMaizePlantGrowsAboveTheGroundWithItsPeakMidCanopy)
         EXPECT_EQ(t["axes"]["tiller"], 0) << t["time"];
     }
     // The main stem's leaves at the last time, by rank, against the file's lengths.
-    const grow::PlantDescription plant = grow::readPlantFile(plantFile);
+    const plant::PlantDescription plant = plant::readPlantFile(plantFile);
     const NamedTable t = readNamedTable(dir / "out" / "elements.csv");
     std::vector<double> lengths(static_cast<std::size_t>(plant.mainStemPhytomers), 0.0);
     for (std::size_t row = 0; row < t.rows.size(); ++row) {
@@ -649,10 +649,10 @@ TEST(GrowExamples, PlantFileTextReadsBackToTheSameValues)
 {
     const fs::path dir = freshFolder("plant-text");
     for (const std::string& source : {std::string(), std::string(PEMLO_EXAMPLES_DIR "/maize-plant.json")}) {
-        const grow::PlantDescription plant = source.empty() ? grow::PlantDescription() : grow::readPlantFile(source);
-        const std::string text = grow::plantFileText(plant);
+        const plant::PlantDescription plant = source.empty() ? plant::PlantDescription() : plant::readPlantFile(source);
+        const std::string text = plant::plantFileText(plant);
         std::ofstream(dir / "again.json") << text;
-        EXPECT_EQ(grow::plantFileText(grow::readPlantFile((dir / "again.json").string())), text) << source;
+        EXPECT_EQ(plant::plantFileText(plant::readPlantFile((dir / "again.json").string())), text) << source;
     }
     fs::remove_all(dir);
 }

@@ -17,7 +17,7 @@
 #include "tools/check/Plot.h"
 #include "tools/check/PlotFile.h"
 #include "tools/check/TextReport.h"
-#include "tools/grow/PlantDescription.h"
+#include "plant/PlantDescription.h"
 
 using namespace check;  // this is the checker's own program
 
@@ -27,7 +27,7 @@ constexpr int exitClean = 0;
 constexpr int exitErrors = 1;
 constexpr int exitUsage = 2;
 
-HostPlant hostPlant(const grow::PlantDescription& plant, const std::string& origin)
+HostPlant hostPlant(const plant::PlantDescription& plant, const std::string& origin)
 {
     HostPlant host;
     host.origin = origin;
@@ -122,10 +122,10 @@ int main(int argc, char** argv)
 
     HostPlant plant;
     try {
-        plant = plantPath.empty() ? hostPlant(grow::PlantDescription{}, "pemlo-grow's own plant")
-                                  : hostPlant(grow::readPlantFile(plantPath),
+        plant = plantPath.empty() ? hostPlant(plant::PlantDescription{}, "pemlo-grow's own plant")
+                                  : hostPlant(plant::readPlantFile(plantPath),
                                               "the plant file '" + printableText(plantPath) + "'");
-    } catch (const grow::PlantFileError& e) {
+    } catch (const plant::PlantFileError& e) {
         std::cerr << "pemlo-check: " << e.what() << '\n';
         return exitUsage;
     }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/fit/LawModel.h"
-#include "tools/grow/PlantDescription.h"
+#include "plant/PlantDescription.h"
 #include "tools/fit/LeafError.h"
 
 namespace fit {
@@ -38,7 +38,7 @@ const std::vector<std::string>& fittedEntryNames();
 
 struct LawFitOptions {
     std::string baseParameters;  // text of the parameter file that gives the entries not fitted
-    int elements = grow::PlantDescription().leafElements;  // the demo host's cut of a grown leaf
+    int elements = plant::PlantDescription().leafElements;  // the demo host's cut of a grown leaf
     std::vector<float> knots;    // ages of the table breakpoints, increasing
     // Weight of the squared differences between neighbouring knots, angles in
     // radians and zone lengths in fractions, against the mean squared error in %.

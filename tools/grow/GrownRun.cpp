@@ -114,7 +114,7 @@ private:
 
 }  // namespace
 
-Stand makeStand(const PlantDescription& plant, int plants)
+Stand makeStand(const plant::PlantDescription& plant, int plants)
 {
     return {planPlant(plant), gridSites(plants, plant.plantSpacing)};
 }

@@ -18,7 +18,7 @@ struct Stand {
     std::vector<PlantSite> sites;
 };
 
-Stand makeStand(const PlantDescription& plant, int plants);
+Stand makeStand(const plant::PlantDescription& plant, int plants);
 
 // The plug-in left an element whose size or frame is not a finite number; the
 // message names the first such element.

@@ -19,7 +19,7 @@ int mainStemRank(const AxisPlan& axis, int k)
     return axis.kind == AxisKind::tiller ? axis.phytomer + 1 + k + 1 : k + 1;
 }
 
-std::vector<double> internodeLengths(const PlantDescription& plant, const AxisPlan& axis)
+std::vector<double> internodeLengths(const plant::PlantDescription& plant, const AxisPlan& axis)
 {
     std::vector<double> lengths;
     for (int k = 0; k < axis.elementCount; ++k) lengths.push_back(plant.internodeLength.at(mainStemRank(axis, k)));
@@ -27,7 +27,7 @@ std::vector<double> internodeLengths(const PlantDescription& plant, const AxisPl
 }
 
 // The leaves of one axis, one per phytomer, alternating by the phyllotaxy.
-void planLeaves(const PlantDescription& plant, std::vector<AxisPlan>& plan, int carrier)
+void planLeaves(const plant::PlantDescription& plant, std::vector<AxisPlan>& plan, int carrier)
 {
     const AxisPlan stem = plan[carrier];
     for (int k = 0; k < stem.elementCount; ++k) {
@@ -65,7 +65,7 @@ const char* axisKindName(AxisKind kind)
     return "axis";
 }
 
-std::vector<AxisPlan> planPlant(const PlantDescription& plant)
+std::vector<AxisPlan> planPlant(const plant::PlantDescription& plant)
 {
     std::vector<AxisPlan> plan;
     AxisPlan stem;

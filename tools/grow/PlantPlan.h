@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/grow/PlantDescription.h"
+#include "plant/PlantDescription.h"
 
 namespace grow {
 
@@ -36,7 +36,7 @@ struct AxisPlan {
 };
 
 // The axes in an order where every axis comes after the one carrying it.
-std::vector<AxisPlan> planPlant(const PlantDescription& plant);
+std::vector<AxisPlan> planPlant(const plant::PlantDescription& plant);
 
 // Diameter of element `index` of an axis before any plug-in changes it. A leaf's
 // blade narrows toward its base and its tip.

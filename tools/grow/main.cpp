@@ -29,7 +29,7 @@
 #include "support/StandardOutput.h"
 #include "tools/grow/ParallelFan.h"
 #include "tools/grow/PerTimeFiles.h"
-#include "tools/grow/PlantDescription.h"
+#include "plant/PlantDescription.h"
 #include "tools/grow/PlantPlan.h"
 #include "tools/grow/PluginLoader.h"
 #include "tools/grow/RunEstimate.h"
@@ -249,21 +249,21 @@ int run(int argc, char** argv)
         return exitUsage;
     }
 
-    grow::PlantDescription plant;
+    plant::PlantDescription plant;
     try {
-        if (!o.plantFile.empty()) plant = grow::readPlantFile(o.plantFile);
+        if (!o.plantFile.empty()) plant = plant::readPlantFile(o.plantFile);
         if (*phytomersOption) plant.mainStemPhytomers = o.phytomers;
         if (*tillersOption) plant.tillerCount = o.tillers;
         if (*plastochronOption) plant.plastochron = o.plastochron;
         if (*leafElementsOption) plant.leafElements = o.leafElements;
-        grow::checkPlantDescription(plant, o.plantFile.empty() ? std::string("the plant as the flags set it")
+        plant::checkPlantDescription(plant, o.plantFile.empty() ? std::string("the plant as the flags set it")
                                                                : "plant file '" + o.plantFile + "' with the flags");
-    } catch (const grow::PlantFileError& e) {
+    } catch (const plant::PlantFileError& e) {
         std::cerr << "pemlo-grow: " << e.what() << "\n";
         return o.plantFile.empty() ? exitUsage : exitFailed;
     }
     if (o.printPlant) {
-        std::cout << grow::plantFileText(plant);
+        std::cout << plant::plantFileText(plant);
         return 0;
     }
     for (double t : o.times) {

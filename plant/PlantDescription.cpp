@@ -1,5 +1,5 @@
 // Reading, checking and writing the demo plant's description.
-#include "tools/grow/PlantDescription.h"
+#include "plant/PlantDescription.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "support/InputFile.h"
 #include "support/QuotedInput.h"
 
-namespace grow {
+namespace plant {
 
 namespace {
 
@@ -347,4 +347,4 @@ double RankValues::at(int rank) const
     return values.back();
 }
 
-}  // namespace grow
+}  // namespace plant

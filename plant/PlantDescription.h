@@ -1,12 +1,12 @@
 // The demo plant as a modeller describes it: a cereal-like stem, tillers and leaves.
-#ifndef PEMLO_GROW_PLANT_DESCRIPTION_H
-#define PEMLO_GROW_PLANT_DESCRIPTION_H
+#ifndef PEMLO_PLANT_PLANT_DESCRIPTION_H
+#define PEMLO_PLANT_PLANT_DESCRIPTION_H
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace grow {
+namespace plant {
 
 // A size or angle that changes with rank: the number of a leaf, or of an
 // internode, on its axis, from 1 at the base. Given as points (rank, value),
@@ -77,6 +77,6 @@ void checkPlantDescription(const PlantDescription& plant, const std::string& ori
 // The description as a plant file, every key written.
 std::string plantFileText(const PlantDescription& plant);
 
-}  // namespace grow
+}  // namespace plant
 
 #endif
