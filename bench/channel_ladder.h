@@ -70,6 +70,23 @@ void refindWalk(Felkan::notifier<T>& channel, const T& msg, Felkan::paramMsg* pa
     }
 }
 
+// The erase pass as first written, the peer the channel's single pass is priced
+// against: after each removal it starts again from the first entry, so n
+// inactive entries cost n walks from the start. It leaves the same map as the
+// channel's pass (tests/notifier_test.cpp holds the two equal).
+template <class Map> void restartingErasePass(Map& map)
+{
+    typename Map::iterator it = map.begin();
+    while (it != map.end()) {
+        if (it->second) {
+            ++it;
+        } else {
+            map.erase(it);
+            it = map.begin();
+        }
+    }
+}
+
 }  // namespace ladder
 
 #endif

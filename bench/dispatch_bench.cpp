@@ -2,8 +2,8 @@
 // a large channel withdrawn.
 #include "bench/bench_sets.h"
 #include "bench/case_list.h"
+#include "bench/channel_ladder.h"
 #include "bench/run_case.h"
-#include "tests/support/RestartingErasePass.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void notifyWithHalfWithdrawn(benchmark::State& state, int n, bool restarting)
         state.ResumeTiming();
         if (restarting) {
             ladder::refindWalk(channel, msg, &record, nullptr);
-            restartingErasePass(channel.get_subscriber_map());
+            ladder::restartingErasePass(channel.get_subscriber_map());
         } else {
             channel.notify(msg, &record, nullptr);
         }

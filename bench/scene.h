@@ -6,7 +6,7 @@
 #include "framework/messages.h"
 #include "host/GeomBrancTOVR.h"
 #include "host/Matrix4.h"
-#include "tests/support/HostBranch.h"
+#include "host/HostBranch.h"
 
 class PemloPlugin;
 

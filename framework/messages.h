@@ -11,23 +11,29 @@ class BrancTOVR;
 class GeomElem;
 
 // The message types are keys only: the channels never look into them, and
-// their contents belong to the host.
-class messageGeom {};
-class messageFelkanPlant {};
-class messageFelkanPlantDelete {};
-class messageFelkanElemDiameter {};
-class messageFelkanGeomElemCone {};
-class messageFelkanEndGeomBrancCone {};
-class messageFelkanBeginGeomBrancCone {};
-class messageFelkanComputingMonitoring {};
-class messageFelkanElemGeometry {};
-class messageFelkanElemPosition {};
-class messageFelkanElemLength {};
-class messageFelkanEndGeomCompute {};
-class messageFelkanBeginGeomCompute {};
-class messageFelkanHierarc {};
-class messageFelkanDecompAxeLevel {};
-class messageAxeRef {};
+// their contents belong to the host. This is their one list: X(type) for each,
+// in the host's order; the plug-in instantiates a channel for each from it.
+#define PEMLO_MESSAGE_TYPES(X)           \
+    X(messageGeom)                       \
+    X(messageFelkanPlant)                \
+    X(messageFelkanPlantDelete)          \
+    X(messageFelkanElemDiameter)         \
+    X(messageFelkanGeomElemCone)         \
+    X(messageFelkanEndGeomBrancCone)     \
+    X(messageFelkanBeginGeomBrancCone)   \
+    X(messageFelkanComputingMonitoring)  \
+    X(messageFelkanElemGeometry)         \
+    X(messageFelkanElemPosition)         \
+    X(messageFelkanElemLength)           \
+    X(messageFelkanEndGeomCompute)       \
+    X(messageFelkanBeginGeomCompute)     \
+    X(messageFelkanHierarc)              \
+    X(messageFelkanDecompAxeLevel)       \
+    X(messageAxeRef)
+
+#define PEMLO_DECLARE_MESSAGE_TYPE(type) class type {};
+PEMLO_MESSAGE_TYPES(PEMLO_DECLARE_MESSAGE_TYPE)
+#undef PEMLO_DECLARE_MESSAGE_TYPE
 
 namespace Felkan {
 

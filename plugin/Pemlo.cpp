@@ -22,22 +22,9 @@ using model::categoryOf;
 
 // Every channel of the framework, complete and exported, so that any module may
 // bind to this library's copy of an operation.
-template class Felkan::notifier<messageGeom>;
-template class Felkan::notifier<messageFelkanPlant>;
-template class Felkan::notifier<messageFelkanPlantDelete>;
-template class Felkan::notifier<messageFelkanElemDiameter>;
-template class Felkan::notifier<messageFelkanGeomElemCone>;
-template class Felkan::notifier<messageFelkanEndGeomBrancCone>;
-template class Felkan::notifier<messageFelkanBeginGeomBrancCone>;
-template class Felkan::notifier<messageFelkanComputingMonitoring>;
-template class Felkan::notifier<messageFelkanElemGeometry>;
-template class Felkan::notifier<messageFelkanElemPosition>;
-template class Felkan::notifier<messageFelkanElemLength>;
-template class Felkan::notifier<messageFelkanEndGeomCompute>;
-template class Felkan::notifier<messageFelkanBeginGeomCompute>;
-template class Felkan::notifier<messageFelkanHierarc>;
-template class Felkan::notifier<messageFelkanDecompAxeLevel>;
-template class Felkan::notifier<messageAxeRef>;
+#define PEMLO_INSTANTIATE_CHANNEL(type) template class Felkan::notifier<type>;
+PEMLO_MESSAGE_TYPES(PEMLO_INSTANTIATE_CHANNEL)
+#undef PEMLO_INSTANTIATE_CHANNEL
 
 namespace {
 

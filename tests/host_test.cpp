@@ -15,7 +15,7 @@
 #include "host/HostCallLog.h"
 #include "host/Scheduler.h"
 #include "host/TovrRecords.h"
-#include "tests/support/HostBranch.h"
+#include "host/HostBranch.h"
 
 namespace {
 

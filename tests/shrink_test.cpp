@@ -11,7 +11,7 @@
 #include "host/HostCallLog.h"
 #include "host/Scheduler.h"
 #include "plugin/Pemlo.h"
-#include "tests/support/HostBranch.h"
+#include "host/HostBranch.h"
 #include "tests/support/PluginWithoutFile.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "host/Scheduler.h"
 #include "loaded_library.h"
 #include "plugin/Pemlo.h"
-#include "tests/support/HostBranch.h"
+#include "host/HostBranch.h"
 
 namespace {
 

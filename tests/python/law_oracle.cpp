@@ -18,7 +18,7 @@
 #include "framework/notifier.h"
 #include "host/Scheduler.h"
 #include "plugin/Pemlo.h"
-#include "tests/support/HostBranch.h"
+#include "host/HostBranch.h"
 
 namespace {
 

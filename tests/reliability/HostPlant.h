@@ -4,7 +4,7 @@
 #define PEMLO_RELIABILITY_HOST_PLANT_H
 
 #include "framework/messages.h"
-#include "tests/support/HostBranch.h"
+#include "host/HostBranch.h"
 
 // What the plug-in wrote back for one round of notifications.
 struct PlantAnswers {

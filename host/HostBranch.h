@@ -1,6 +1,7 @@
-// One branch of a host plant with its geometry and one element, linked as the host links them.
-#ifndef PEMLO_TESTS_SUPPORT_HOST_BRANCH_H
-#define PEMLO_TESTS_SUPPORT_HOST_BRANCH_H
+// One branch of a host plant with its geometry and one element, linked as the host links them:
+// the branch the tests and the benchmarks hand to the plug-in.
+#ifndef PEMLO_HOST_HOST_BRANCH_H
+#define PEMLO_HOST_HOST_BRANCH_H
 
 #include "host/BrancTOVR.h"
 #include "host/GeomBrancTOVR.h"
