@@ -30,8 +30,12 @@ void leafBends(const BendLawAtAge& law, int elements, double length, std::vector
     const float axisLength = static_cast<float>(static_cast<double>(elements) * elementLength);
     const LeafBend bend = leafBend(law, l, axisLength);
     angles.resize(elements > 0 ? static_cast<std::size_t>(elements) : 0);
+    // bend.at() with selects in place of branches: where the zone starts differs
+    // from leaf to leaf, so that branches there are mispredicted.
     for (std::size_t i = 0; i < angles.size(); ++i) {
-        angles[i] = bend.at(static_cast<float>(static_cast<double>(i) * elementLength));
+        const float position = static_cast<float>(static_cast<double>(i) * elementLength);
+        const float inside = bend.zoneEnd >= position ? bend.inZone : bend.beyond;
+        angles[i] = bend.zoneStart >= position ? 0.0f : inside;
     }
 }
 

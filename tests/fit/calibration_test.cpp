@@ -193,11 +193,14 @@ TEST(Calibration, SameSeedGivesTheSameFileOnAnyNumberOfThreads)
         options.law.polishedStarts = c.polishedStarts;
         options.law.threads = 1;
         const fit::Calibration one = fit::calibrate(leaves, options);
-        options.law.threads = 4;
-        const fit::Calibration four = fit::calibrate(leaves, options);
-        EXPECT_EQ(one.parameters, four.parameters) << c.name;
-        EXPECT_EQ(one.fit.startObjectives, four.fit.startObjectives) << c.name;
-        EXPECT_EQ(one.fit.evaluations, four.fit.evaluations) << c.name;
+        // Fewer threads than starts, and more: those beyond the starts take chunks of their leaves.
+        for (int threads : {4, 17}) {
+            options.law.threads = threads;
+            const fit::Calibration many = fit::calibrate(leaves, options);
+            EXPECT_EQ(one.parameters, many.parameters) << c.name << ", " << threads << " threads";
+            EXPECT_EQ(one.fit.startObjectives, many.fit.startObjectives) << c.name << ", " << threads << " threads";
+            EXPECT_EQ(one.fit.evaluations, many.fit.evaluations) << c.name << ", " << threads << " threads";
+        }
         options.law.seed = 4;
         EXPECT_NE(fit::calibrate(leaves, options).fit.startObjectives, one.fit.startObjectives) << c.name;
     }

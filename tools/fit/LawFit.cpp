@@ -2,6 +2,7 @@
 #include "tools/fit/LawFit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -12,6 +13,7 @@
 
 #include "support/NumberText.h"
 #include "tools/fit/Angles.h"
+#include "tools/fit/ChunkPool.h"
 
 using support::doubleText;
 using support::floatText;
@@ -73,12 +75,59 @@ struct SearchSpace {
     }
 };
 
+// Leaves per chunk of an evaluation that other threads may take: a few microseconds of work.
+constexpr std::size_t leavesPerChunk = 8;
+
+// Each leaf's loss, in chunks spread over `pool` when there is one, then summed
+// in the leaves' order: the same bits on any number of threads.
+double meanLossOver(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options,
+                    ChunkPool* pool, std::vector<double>& losses)
+{
+    if (leaves.empty()) return 0.0;
+    losses.resize(leaves.size());
+    if (options.asBefore) {
+        for (std::size_t i = 0; i < leaves.size(); ++i) {
+            const LeafFit fit = fitLeafAsBefore(model, leaves[i], options.elements, options.drawing);
+            losses[i] = leafLoss(options.loss, fit.errorPercent, options.lossScale);
+        }
+    } else if (pool == nullptr || leaves.size() <= leavesPerChunk) {
+        for (std::size_t i = 0; i < leaves.size(); ++i) {
+            const LeafFit fit = fitLeaf(model, leaves[i], options.elements, options.drawing);
+            losses[i] = leafLoss(options.loss, fit.errorPercent, options.lossScale);
+        }
+    } else {
+        // The law at each leaf's age is read here: a chunk may run on after this
+        // evaluation, when the model already holds the next law.
+        std::vector<model::BendLawAtAge> laws(leaves.size());
+        for (std::size_t i = 0; i < leaves.size(); ++i) laws[i] = model.lawAt(leaves[i].age);
+        const PreparedLeaf* leaf = leaves.data();
+        const int elements = options.elements;
+        const Drawing drawing = options.drawing;
+        const Loss loss = options.loss;
+        const double scale = options.lossScale;
+        auto chunk = std::make_shared<const ChunkPool::Chunk>(
+            [laws = std::move(laws), leaf, elements, drawing, loss, scale](int c, double* values, std::size_t count) {
+                const std::size_t first = static_cast<std::size_t>(c) * leavesPerChunk;
+                for (std::size_t k = 0; k < count; ++k) {
+                    const std::size_t i = first + k;
+                    values[k] = leafLoss(loss, fitLeafAt(laws[i], leaf[i], elements, drawing).errorPercent, scale);
+                }
+            });
+        pool->run(leaves.size(), leavesPerChunk, std::move(chunk), losses.data());
+    }
+    double sum = 0.0;
+    for (double loss : losses) sum += loss;
+    return sum / static_cast<double>(leaves.size());
+}
+
 struct Problem {
     const SearchSpace* space;
     LawModel* model;
     const std::vector<PreparedLeaf>* leaves;
     const LawFitOptions* options;
+    ChunkPool* pool;  // threads that help with the leaves, or none
     int evaluations = 0;
+    std::vector<double> losses;
 };
 
 double objective(const std::vector<double>& x, std::vector<double>& /*gradient*/, void* data)
@@ -87,7 +136,7 @@ double objective(const std::vector<double>& x, std::vector<double>& /*gradient*/
     ++p.evaluations;
     const LawValues law = p.space->lawFrom(x, p.options->knots);
     p.model->set(law);
-    return meanLoss(*p.model, *p.leaves, *p.options) +
+    return meanLossOver(*p.model, *p.leaves, *p.options, p.pool, p.losses) +
            smoothnessPenalty(law, p.options->smooth) +
            foldPenalty(*p.model, law, p.options->elements, p.options->maxElementTurnDegrees);
 }
@@ -110,7 +159,7 @@ constexpr int screenEvaluations = 300;
 
 // One bounded search from x: `globalEvaluations` of a seeded controlled random
 // search (x among its first points), then local polish, as far as `stage` says.
-double search(LawModel& model, const std::vector<PreparedLeaf>& leaves,
+double search(LawModel& model, ChunkPool* pool, const std::vector<PreparedLeaf>& leaves,
               const std::vector<PreparedLeaf>& globalLeaves, const LawFitOptions& options,
               std::vector<double>& x, Stage stage, int& evaluations)
 {
@@ -118,7 +167,7 @@ double search(LawModel& model, const std::vector<PreparedLeaf>& leaves,
     const std::vector<double>& low = space.low;
     const std::vector<double>& high = space.high;
     const unsigned dimension = static_cast<unsigned>(low.size());
-    Problem problem{&space, &model, &leaves, &options};
+    Problem problem{&space, &model, &leaves, &options, pool, 0, {}};
     double value = HUGE_VAL;
     if (dimension == 0) {
         // Everything fixed: nothing to search, one evaluation.
@@ -174,7 +223,7 @@ std::vector<PreparedLeaf> spreadOverAges(const std::vector<PreparedLeaf>& leaves
     return chosen;
 }
 
-StartResult runStart(LawModel& model, const std::vector<PreparedLeaf>& leaves,
+StartResult runStart(LawModel& model, ChunkPool* pool, const std::vector<PreparedLeaf>& leaves,
                      const std::vector<PreparedLeaf>& globalLeaves, const LawFitOptions& options, int start,
                      Stage stage)
 {
@@ -187,7 +236,7 @@ StartResult runStart(LawModel& model, const std::vector<PreparedLeaf>& leaves,
         x[i] = space.low[i] + (space.high[i] - space.low[i]) * std::generate_canonical<double, 53>(random);
     }
     StartResult result;
-    result.objective = search(model, leaves, globalLeaves, options, x, stage, result.evaluations);
+    result.objective = search(model, pool, leaves, globalLeaves, options, x, stage, result.evaluations);
     result.x = x;
     return result;
 }
@@ -293,16 +342,8 @@ double leafLoss(Loss loss, double e, double scale)
 
 double meanLoss(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options)
 {
-    if (options.loss == Loss::squared && !options.asBefore) {
-        return meanSquaredError(model, leaves, options.elements, options.drawing);
-    }
-    double sum = 0.0;
-    for (const PreparedLeaf& leaf : leaves) {
-        const LeafFit fit = options.asBefore ? fitLeafAsBefore(model, leaf, options.elements, options.drawing)
-                                             : fitLeaf(model, leaf, options.elements, options.drawing);
-        sum += leafLoss(options.loss, fit.errorPercent, options.lossScale);
-    }
-    return leaves.empty() ? 0.0 : sum / static_cast<double>(leaves.size());
+    thread_local std::vector<double> losses;
+    return meanLossOver(model, leaves, options, nullptr, losses);
 }
 
 double smoothnessPenalty(const LawValues& law, double smooth)
@@ -335,31 +376,40 @@ LawFitResult fitLaw(const std::vector<PreparedLeaf>& leaves, const LawFitOptions
 {
     const int starts = std::max(1, options.starts);
     int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
-    threads = std::max(1, std::min(threads, starts));
+    threads = std::max(1, threads);
 
     // The models are built here, not on the workers: building one registers its handlers on the channels.
     std::vector<std::unique_ptr<LawModel>> models;
-    for (int t = 0; t < threads; ++t) models.push_back(std::make_unique<LawModel>(options.baseParameters));
+    for (int t = 0; t < std::min(threads, starts); ++t) models.push_back(std::make_unique<LawModel>(options.baseParameters));
 
     const std::vector<PreparedLeaf> globalLeaves = spreadOverAges(leaves, options.globalLeaves);
     const bool screening = options.polishedStarts > 0 && options.polishedStarts < starts;
     std::vector<StartResult> results(static_cast<std::size_t>(starts));
-    // Runs `job` for each of `count` items, spread over the threads in a fixed order.
-    auto onThreads = [&](int count, const std::function<void(int worker, int item)>& job) {
-        auto work = [&](int worker) {
-            for (int i = worker; i < count; i += threads) job(worker, i);
-        };
+    // Runs `job` for each of `count` items, spread over the threads in a fixed
+    // order. The threads without an item, and those whose items are done, take
+    // chunks of the others' evaluations.
+    auto onThreads = [&](int count, const std::function<void(int worker, ChunkPool* pool, int item)>& job) {
+        if (count <= 0) return;
         if (threads == 1) {
-            work(0);
-        } else {
-            std::vector<std::thread> pool;
-            for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
-            for (std::thread& t : pool) t.join();
+            for (int i = 0; i < count; ++i) job(0, nullptr, i);
+            return;
         }
+        const int workers = std::min(threads, count);
+        ChunkPool pool;
+        std::atomic<int> working{workers};
+        auto work = [&](int worker) {
+            for (int i = worker; i < count; i += workers) job(worker, &pool, i);
+            if (--working == 0) pool.close();
+            pool.help();
+        };
+        std::vector<std::thread> team;
+        for (int t = 0; t < workers; ++t) team.emplace_back(work, t);
+        for (int t = workers; t < threads; ++t) team.emplace_back([&pool] { pool.help(); });
+        for (std::thread& t : team) t.join();
     };
-    onThreads(starts, [&](int worker, int s) {
+    onThreads(starts, [&](int worker, ChunkPool* pool, int s) {
         StartResult& r = results[static_cast<std::size_t>(s)];
-        r = runStart(*models[static_cast<std::size_t>(worker)], leaves, globalLeaves, options, s,
+        r = runStart(*models[static_cast<std::size_t>(worker)], pool, leaves, globalLeaves, options, s,
                      screening ? Stage::screen : Stage::whole);
         if (!screening && options.onStart) options.onStart(s, r.objective);
     });
@@ -375,10 +425,10 @@ LawFitResult fitLaw(const std::vector<PreparedLeaf>& leaves, const LawFitOptions
             if (options.onStart)
                 options.onStart(order[i], results[static_cast<std::size_t>(order[i])].objective);
         }
-        onThreads(options.polishedStarts, [&](int worker, int i) {
+        onThreads(options.polishedStarts, [&](int worker, ChunkPool* pool, int i) {
             const int s = order[static_cast<std::size_t>(i)];
             StartResult& r = results[static_cast<std::size_t>(s)];
-            r.objective = search(*models[static_cast<std::size_t>(worker)], leaves, globalLeaves, options,
+            r.objective = search(*models[static_cast<std::size_t>(worker)], pool, leaves, globalLeaves, options,
                                  r.x, Stage::polished, r.evaluations);
             if (options.onStart) options.onStart(s, r.objective);
         });
@@ -391,7 +441,7 @@ LawFitResult fitLawOn(LawModel& model, const std::vector<PreparedLeaf>& leaves, 
     const std::vector<PreparedLeaf> globalLeaves = spreadOverAges(leaves, options.globalLeaves);
     std::vector<StartResult> results;
     for (int s = 0; s < std::max(1, options.starts); ++s) {
-        results.push_back(runStart(model, leaves, globalLeaves, options, s, Stage::whole));
+        results.push_back(runStart(model, nullptr, leaves, globalLeaves, options, s, Stage::whole));
     }
     return summarised(results, model, leaves, options);
 }

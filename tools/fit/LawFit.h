@@ -45,7 +45,7 @@ struct LawFitOptions {
     double smooth = 1.0;
     Drawing drawing = Drawing::host;
     int starts = 8;              // independent seeded searches
-    int threads = 0;             // 0: one per start, up to the machine's cores
+    int threads = 0;             // 0: one per core; those beyond the starts help with their leaves
     unsigned seed = 1;
     int globalEvaluations = 10000;  // per start, of the global stage
     int localEvaluations = 1000;   // per start, of each local polish

@@ -59,7 +59,8 @@ HostPiece hostPiece(const ElementTurns& turns, const PreparedLeaf& leaf, double 
     double nearest = 2.0;
     for (std::size_t i = 0; i < elements; ++i) {
         if (turns.bends[i] != 0.0f) {
-            nearest = std::fmin(nearest, c < 0.0 ? 1.0 + s : 1.0 - s);
+            const double toVertical = c < 0.0 ? 1.0 + s : 1.0 - s;
+            if (toVertical < nearest) nearest = toVertical;  // std::fmin, inline
             const double cb = turns.cosines[i];
             const double sb = turns.sines[i];
             const double turn = c < 0.0 ? sb : -sb;
@@ -168,10 +169,10 @@ LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf,
     // turns rigidly, so that the closest angle of each piece is exact from one
     // drawing. The pieces are walked through from 20 degrees below the plain
     // answer to 20 above it, one drawing each; the best angle is drawn once more
-    // for its error. Leaves whose pieces are too many to walk keep a
-    // golden-section search.
+    // for its error. Leaves whose pieces are too many to walk (a few hanging
+    // ones) keep a golden-section search: past 8 pieces it draws fewer times.
     constexpr double margin = 1e-9;  // radians kept from a piece's ends
-    constexpr int mostPieces = 3;
+    constexpr int mostPieces = 8;
     const double low = turn.angle - 20.0 * radiansPerDegree;
     const double high = turn.angle + 20.0 * radiansPerDegree;
     double best = turn.angle;
@@ -205,7 +206,12 @@ LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf,
 
 LeafFit fitLeaf(LawModel& model, const PreparedLeaf& leaf, int elements, Drawing drawing)
 {
-    model.bendingAngles(elements, leaf.length, leaf.age, scratch.angles);
+    return fitLeafAt(model.lawAt(leaf.age), leaf, elements, drawing);
+}
+
+LeafFit fitLeafAt(const model::BendLawAtAge& law, const PreparedLeaf& leaf, int elements, Drawing drawing)
+{
+    model::leafBends(law, elements, leaf.length, scratch.angles);
     return fitInsertion(scratch.angles, leaf, drawing);
 }
 

@@ -35,6 +35,9 @@ LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf,
 // The same for the law as `model` holds it, cut into `elements` elements.
 LeafFit fitLeaf(LawModel& model, const PreparedLeaf& leaf, int elements, Drawing drawing);
 
+// The same for the law at the leaf's age, `law` (the model's lawAt(leaf.age)).
+LeafFit fitLeafAt(const model::BendLawAtAge& law, const PreparedLeaf& leaf, int elements, Drawing drawing);
+
 // The evaluation as the fit ran it before the fast kernel and the walk over the
 // rigid pieces: the plug-in's computeBending for every element, and for leaves
 // past the vertical a golden-section search of 16 steps over 40 degrees. The
