@@ -12,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,6 +132,7 @@ std::string description()
 struct Options {
     std::string params = support::exampleParameterFile(support::programFolder());
     std::string pluginPath;
+    bool pluginGiven = false;
     bool noPlugin = false;
     std::string plantFile;
     std::vector<double> times;
@@ -138,22 +140,30 @@ struct Options {
     bool noOutput = false;
     int plants = 1;
     bool printPlant = false;
+    // The plant flags, over the plant file where given.
     int phytomers = 0;
+    bool phytomersGiven = false;
     int tillers = 0;
+    bool tillersGiven = false;
     double plastochron = 0.0;
+    bool plastochronGiven = false;
     int leafElements = 0;
+    bool leafElementsGiven = false;
     std::vector<std::string> formats;
     std::string summaryFile;
     bool perTime = false;
     long long maxElementRows = grow::defaultMaxElementRows;
 };
 
-int run(int argc, char** argv)
+// The exit status of a run that ends at a step, or nothing when it goes on.
+using Stop = std::optional<int>;
+
+// The command line into `o`, with the checks that need no file.
+Stop readOptions(int argc, char** argv, Options& o)
 {
     CLI::App app(description(), "pemlo-grow");
     app.get_formatter()->column_width(34);
     app.set_version_flag("--version", std::string("pemlo-grow ") + model::version());
-    Options o;
 
     CLI::Option* paramsOption =
         app.add_option("--params", o.params, "Parameter file handed to the plug-in")->capture_default_str()->type_name("FILE");
@@ -224,6 +234,12 @@ int run(int argc, char** argv)
         std::cerr << "pemlo-grow: " << support::cutText(e.what(), 300) << "\nRun 'pemlo-grow --help' to see the options.\n";
         return exitUsage;
     }
+    o.pluginGiven = pluginOption->count() > 0;
+    o.phytomersGiven = phytomersOption->count() > 0;
+    o.tillersGiven = tillersOption->count() > 0;
+    o.plastochronGiven = plastochronOption->count() > 0;
+    o.leafElementsGiven = leafElementsOption->count() > 0;
+
     if (app.count("--out") > 0 && o.outDir.empty()) {
         std::cerr << "pemlo-grow: --out needs a folder name, not an empty one\nRun 'pemlo-grow --help' to see the "
                      "options.\n";
@@ -248,14 +264,18 @@ int run(int argc, char** argv)
                      "Run 'pemlo-grow --help' to see the options.\n";
         return exitUsage;
     }
+    return std::nullopt;
+}
 
-    plant::PlantDescription plant;
+// The plant file, if any, with the plant flags over it; --print-plant prints it and stops.
+Stop readPlant(const Options& o, plant::PlantDescription& plant)
+{
     try {
         if (!o.plantFile.empty()) plant = plant::readPlantFile(o.plantFile);
-        if (*phytomersOption) plant.mainStemPhytomers = o.phytomers;
-        if (*tillersOption) plant.tillerCount = o.tillers;
-        if (*plastochronOption) plant.plastochron = o.plastochron;
-        if (*leafElementsOption) plant.leafElements = o.leafElements;
+        if (o.phytomersGiven) plant.mainStemPhytomers = o.phytomers;
+        if (o.tillersGiven) plant.tillerCount = o.tillers;
+        if (o.plastochronGiven) plant.plastochron = o.plastochron;
+        if (o.leafElementsGiven) plant.leafElements = o.leafElements;
         plant::checkPlantDescription(plant, o.plantFile.empty() ? std::string("the plant as the flags set it")
                                                                : "plant file '" + o.plantFile + "' with the flags");
     } catch (const plant::PlantFileError& e) {
@@ -266,7 +286,13 @@ int run(int argc, char** argv)
         std::cout << plant::plantFileText(plant);
         return 0;
     }
-    for (double t : o.times) {
+    return std::nullopt;
+}
+
+// The times to grow to, rising and each once, the default series when none is given.
+Stop settleTimes(std::vector<double>& times)
+{
+    for (double t : times) {
         // Ages are single precision, as the plug-in reads them: past its range they are infinite.
         if (t > FLT_MAX) {
             std::cerr << "pemlo-grow: --time " << shortestText(t)
@@ -275,14 +301,18 @@ int run(int argc, char** argv)
             return exitFailed;
         }
     }
-    std::vector<double>& times = o.times;
     if (times.empty()) times = {10.0, 20.0, 35.0, 50.0, 70.0, 90.0};
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
+    return std::nullopt;
+}
 
-    const grow::Stand stand = grow::makeStand(plant, o.plants);
+// The outputs to write, and the refusal of a run too large to write.
+Stop chooseFormats(const Options& o, const grow::Stand& stand, std::vector<std::string>& formats)
+{
+    const std::vector<double>& times = o.times;
     const long long rows = grow::elementsInRun(stand, times);
-    std::vector<std::string> formats = o.formats.empty() ? grow::defaultFormats(rows) : o.formats;
+    formats = o.formats.empty() ? grow::defaultFormats(rows) : o.formats;
     formats.erase(std::unique(formats.begin(), formats.end()), formats.end());
     // The viewer page: on by default for a single plant, left out of a stand too large to turn smoothly.
     if (o.formats.empty() && o.plants == 1) formats.push_back("html");
@@ -292,87 +322,100 @@ int run(int argc, char** argv)
         std::cerr << "pemlo-grow: warning: plant.html left out: " << pageLeftOut << "\n";
         formats.erase(page);
     }
-    if (!o.noOutput) {
-        const grow::RunEstimate estimate = grow::estimateRun(stand, times, formats);
-        std::string formatText;
-        for (const std::string& f : formats) formatText += (formatText.empty() ? "" : ",") + f;
-        const std::string what = std::to_string(o.plants) + (o.plants == 1 ? " plant" : " plants") + " at " +
-                                 std::to_string(times.size()) + (times.size() == 1 ? " time" : " times") +
-                                 " would place about " + std::to_string(estimate.elementRows) +
-                                 " element rows and write about " + grow::byteText(estimate.bytes) + " (" +
-                                 formatText + ")";
-        if (estimate.elementRows > o.maxElementRows) {
-            std::cerr << "pemlo-grow: refused: " << what << ", more than the " << o.maxElementRows
-                      << " element rows --max-elements allows; grow fewer plants or times, or raise --max-elements\n";
-            return exitFailed;
-        }
-        // A binary glTF counts its length in 32 bits.
-        const double glbBytes =
-            grow::findFormat("glb")->bytesPerElement * static_cast<double>(estimate.elementRows);
-        if (std::find(formats.begin(), formats.end(), "glb") != formats.end() && glbBytes > 4.0e9) {
-            std::cerr << "pemlo-grow: refused: " << what << "; its plant.glb alone, about "
-                      << grow::byteText(glbBytes)
-                      << ", would pass the format's 4 GiB; grow fewer plants or times, or leave glb out of --formats\n";
-            return exitFailed;
-        }
-        const double free = grow::freeBytes(o.outDir);
-        if (free >= 0.0 && estimate.bytes > free) {
-            std::cerr << "pemlo-grow: refused: " << what << ", more than the " << grow::byteText(free) << " free for '"
-                      << o.outDir << "'\n";
-            return exitFailed;
-        }
-    }
+    if (o.noOutput) return std::nullopt;
 
-    std::unique_ptr<grow::LoadedPlugin> loaded;
-    model::Parameters parameters;  // what the plug-in reads, for the summary
-    if (!o.noPlugin) {
-        try {
-            const std::string path = pluginOption->count() > 0
-                                         ? o.pluginPath
-                                         : grow::findPlugin(support::pluginCandidates(support::programFolder()));
-            loaded = std::make_unique<grow::LoadedPlugin>(path);
-            const std::string unreadable = unreadableParameterFile(o.params);
-            if (!unreadable.empty()) throw grow::ParameterFileError("the parameter file '" + o.params + "' " + unreadable);
-            parameters = grow::readParameterFile(o.params);
-            loaded->start(o.params, &hostOwner);
-        } catch (const grow::ParameterFileError& e) {
-            std::cerr << "pemlo-grow: " << e.what() << "\nRun 'pemlo-check " << o.params
-                      << "' to see what is wrong with the file.\n";
-            return exitFailed;
-        } catch (const grow::PluginError& e) {
-            std::cerr << "pemlo-grow: " << e.what() << "\n";
-            return exitFailed;
-        }
+    const grow::RunEstimate estimate = grow::estimateRun(stand, times, formats);
+    std::string formatText;
+    for (const std::string& f : formats) formatText += (formatText.empty() ? "" : ",") + f;
+    const std::string what = std::to_string(o.plants) + (o.plants == 1 ? " plant" : " plants") + " at " +
+                             std::to_string(times.size()) + (times.size() == 1 ? " time" : " times") +
+                             " would place about " + std::to_string(estimate.elementRows) +
+                             " element rows and write about " + grow::byteText(estimate.bytes) + " (" +
+                             formatText + ")";
+    if (estimate.elementRows > o.maxElementRows) {
+        std::cerr << "pemlo-grow: refused: " << what << ", more than the " << o.maxElementRows
+                  << " element rows --max-elements allows; grow fewer plants or times, or raise --max-elements\n";
+        return exitFailed;
     }
-
-    if (o.noOutput) {
-        CountingSink sink;
-        const auto start = std::chrono::steady_clock::now();
-        for (double t : times) {
-            Scheduler::instance()->setTopClock(t);
-            grow::placeStand(stand.plan, stand.sites, &hostOwner, sink);
-        }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("geometry pass: %lld elements on %lld axes of %d plant%s at %zu time%s in %.3f s: %.0f elements/second\n",
-                    sink.elements, sink.axes, o.plants, o.plants == 1 ? "" : "s", times.size(),
-                    times.size() == 1 ? "" : "s", seconds, seconds > 0.0 ? sink.elements / seconds : 0.0);
-        return sink.lengths >= 0.0 ? 0 : exitFailed;
+    // A binary glTF counts its length in 32 bits.
+    const double glbBytes = grow::findFormat("glb")->bytesPerElement * static_cast<double>(estimate.elementRows);
+    if (std::find(formats.begin(), formats.end(), "glb") != formats.end() && glbBytes > 4.0e9) {
+        std::cerr << "pemlo-grow: refused: " << what << "; its plant.glb alone, about " << grow::byteText(glbBytes)
+                  << ", would pass the format's 4 GiB; grow fewer plants or times, or leave glb out of --formats\n";
+        return exitFailed;
     }
+    const double free = grow::freeBytes(o.outDir);
+    if (free >= 0.0 && estimate.bytes > free) {
+        std::cerr << "pemlo-grow: refused: " << what << ", more than the " << grow::byteText(free) << " free for '"
+                  << o.outDir << "'\n";
+        return exitFailed;
+    }
+    return std::nullopt;
+}
 
+// The plug-in loaded and started on the parameter file, which the model reads
+// first for the summary; nothing with --no-plugin.
+Stop loadPlugin(const Options& o, std::unique_ptr<grow::LoadedPlugin>& loaded, model::Parameters& parameters)
+{
+    if (o.noPlugin) return std::nullopt;
+    try {
+        const std::string path =
+            o.pluginGiven ? o.pluginPath : grow::findPlugin(support::pluginCandidates(support::programFolder()));
+        loaded = std::make_unique<grow::LoadedPlugin>(path);
+        const std::string unreadable = unreadableParameterFile(o.params);
+        if (!unreadable.empty()) throw grow::ParameterFileError("the parameter file '" + o.params + "' " + unreadable);
+        parameters = grow::readParameterFile(o.params);
+        loaded->start(o.params, &hostOwner);
+    } catch (const grow::ParameterFileError& e) {
+        std::cerr << "pemlo-grow: " << e.what() << "\nRun 'pemlo-check " << o.params
+                  << "' to see what is wrong with the file.\n";
+        return exitFailed;
+    } catch (const grow::PluginError& e) {
+        std::cerr << "pemlo-grow: " << e.what() << "\n";
+        return exitFailed;
+    }
+    return std::nullopt;
+}
+
+// --no-output: the geometry pass alone, timed.
+int timePass(const Options& o, const grow::Stand& stand)
+{
+    const std::vector<double>& times = o.times;
+    CountingSink sink;
+    const auto start = std::chrono::steady_clock::now();
+    for (double t : times) {
+        Scheduler::instance()->setTopClock(t);
+        grow::placeStand(stand.plan, stand.sites, &hostOwner, sink);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("geometry pass: %lld elements on %lld axes of %d plant%s at %zu time%s in %.3f s: %.0f elements/second\n",
+                sink.elements, sink.axes, o.plants, o.plants == 1 ? "" : "s", times.size(),
+                times.size() == 1 ? "" : "s", seconds, seconds > 0.0 ? sink.elements / seconds : 0.0);
+    return sink.lengths >= 0.0 ? 0 : exitFailed;
+}
+
+// What the writers and the summary are told of the run.
+grow::RunContext runContext(const Options& o, const grow::Stand& stand, const model::Parameters& parameters)
+{
     grow::RunContext context;
     context.stand = &stand;
-    context.times = times;
+    context.times = o.times;
     context.timeSpacing = grow::timeSpacing(stand);
     context.parameterFile = o.noPlugin ? "" : o.params;
     context.plugin = o.noPlugin ? nullptr : &parameters;
     context.scratchFolder = o.outDir;
     const std::string plants = o.plants == 1 ? "Demo plant" : "Demo stand of " + std::to_string(o.plants) + " plants";
     context.title = o.noPlugin ? plants + " without the plug-in" : plants + " with " + fs::path(o.params).filename().string();
+    return context;
+}
 
-    for (const std::string& w : grow::categoryWarnings(context)) std::cerr << "pemlo-grow: warning: " << w << "\n";
-
-    grow::SummaryCollector summary(stand);
-    std::vector<std::string> written;
+// The pass, streamed into every output and the summary; the files are committed
+// together, or none is written. `written` gets their paths.
+Stop growIntoFiles(const Options& o, grow::RunContext& context, const std::vector<std::string>& formats,
+                   grow::SummaryCollector& summary, std::vector<std::string>& written)
+{
+    const grow::Stand& stand = *context.stand;
+    const std::vector<double>& times = o.times;
     try {
         support::OutputSet files(o.outDir);
         const auto keepInputs = [&](support::OutputSet& set) {
@@ -441,13 +484,44 @@ int run(int argc, char** argv)
         std::cerr << "pemlo-grow: " << e.what() << "\n";
         return exitFailed;
     }
+    return std::nullopt;
+}
 
+// The summary on standard output, the warnings after it, and the files written.
+void printSummary(const grow::RunContext& context, const grow::SummaryCollector& summary,
+                  const std::vector<std::string>& written)
+{
     grow::writeSummary(std::cout, context, summary.times());
     for (const std::string& w : grow::groundWarnings(summary.times())) std::cerr << "pemlo-grow: warning: " << w << "\n";
     for (const std::string& w : grow::bendTableWarnings(context, summary.times())) std::cerr << "pemlo-grow: warning: " << w << "\n";
     std::cout << "written:";
     for (const std::string& w : written) std::cout << ' ' << w;
     std::cout << "\n";
+}
+
+int run(int argc, char** argv)
+{
+    Options o;
+    if (const Stop stop = readOptions(argc, argv, o)) return *stop;
+    plant::PlantDescription plant;
+    if (const Stop stop = readPlant(o, plant)) return *stop;
+    if (const Stop stop = settleTimes(o.times)) return *stop;
+    const grow::Stand stand = grow::makeStand(plant, o.plants);
+    std::vector<std::string> formats;
+    if (const Stop stop = chooseFormats(o, stand, formats)) return *stop;
+
+    std::unique_ptr<grow::LoadedPlugin> loaded;  // loaded for the rest of the run
+    model::Parameters parameters;                // what the plug-in reads, for the summary
+    if (const Stop stop = loadPlugin(o, loaded, parameters)) return *stop;
+
+    if (o.noOutput) return timePass(o, stand);
+
+    grow::RunContext context = runContext(o, stand, parameters);
+    for (const std::string& w : grow::categoryWarnings(context)) std::cerr << "pemlo-grow: warning: " << w << "\n";
+    grow::SummaryCollector summary(stand);
+    std::vector<std::string> written;
+    if (const Stop stop = growIntoFiles(o, context, formats, summary, written)) return *stop;
+    printSummary(context, summary, written);
     return 0;
 }
 
