@@ -1,40 +1,69 @@
 // Quoting outside input in messages.
 #include "support/QuotedInput.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace support {
 
 namespace {
 
-// At most `longest` bytes of `text`, control bytes shown as \xNN; `cut` says whether any was left out.
+// The length of the UTF-8 character at `at`, 0 when the bytes there are none
+// (a stray continuation byte, an overlong form, a surrogate, a cut sequence).
+std::size_t characterLength(const std::string& text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned c = byte(at);
+    std::size_t length = 0;
+    unsigned low = 0x80, high = 0xbf;  // the second byte's range
+    if (c < 0x80) return 1;
+    if (c >= 0xc2 && c <= 0xdf) length = 2;
+    else if (c >= 0xe0 && c <= 0xef) {
+        length = 3;
+        if (c == 0xe0) low = 0xa0;
+        if (c == 0xed) high = 0x9f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        length = 4;
+        if (c == 0xf0) low = 0x90;
+        if (c == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xbf) return 0;
+    }
+    return length;
+}
+
+// At most `longest` bytes of `text`, never half a character: control bytes and
+// bytes that are no UTF-8 shown as \xNN, the C1 controls as \u00NN (a terminal
+// takes U+009B as it takes ESC [; a terminal that is not UTF-8 takes the byte
+// 0x9B so), so that a message is text and moves no terminal; `cut` says
+// whether any was left out.
 std::string shownPart(const std::string& text, std::size_t longest, bool& cut)
 {
     std::string shown;
     std::size_t used = 0;
-    for (; used < text.size() && used < longest; ++used) {
+    while (used < text.size()) {
         const unsigned char c = static_cast<unsigned char>(text[used]);
-        // U+0080 to U+009F: a terminal takes U+009B as the start of a control sequence, as it takes ESC [.
-        const unsigned char next = used + 1 < text.size() ? static_cast<unsigned char>(text[used + 1]) : 0;
-        if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", next);
-            shown += escaped;
-            ++used;
-        } else if (c < 0x20 || c == 0x7f) {
-            char escaped[8];
+        const std::size_t length = characterLength(text, used);
+        if (used + std::max<std::size_t>(length, 1) > longest) break;
+        char escaped[8];
+        if (length == 0 || (length == 1 && (c < 0x20 || c == 0x7f))) {
             std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
             shown += escaped;
+            used += 1;
+        } else if (length == 2 && c == 0xc2 && static_cast<unsigned char>(text[used + 1]) <= 0x9f) {
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(text[used + 1]));
+            shown += escaped;
+            used += 2;
         } else {
-            shown += static_cast<char>(c);
+            shown.append(text, used, length);
+            used += length;
         }
     }
     cut = used < text.size();
-    // A cut inside a UTF-8 character would leave half of it: back off to its start.
-    if (cut) {
-        while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xc0) == 0x80) shown.pop_back();
-        if (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xc0) == 0xc0) shown.pop_back();
-    }
     return shown;
 }
 

@@ -24,7 +24,9 @@ class FitResult:
 
     def write(self, path):
         """Writes the fitted parameter file, as pemlo-fit --out does."""
-        _pemlo._write_files([(os.fspath(path), self.text.encode("utf-8", "surrogateescape"))], list(self._inputs))
+        # Names as bytes: any name os.listdir gives.
+        _pemlo._write_files([(os.fsencode(path), self.text.encode("utf-8", "surrogateescape"))],
+                            [os.fsencode(i) for i in self._inputs])
 
     def __repr__(self):
         search = self.report["search"]

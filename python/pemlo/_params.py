@@ -22,7 +22,7 @@ def read(path):
     carries the plug-in's line.
     """
     path = os.fspath(path)
-    data = _pemlo._read_input(path, "the parameter file")
+    data = _pemlo._read_input(os.fsencode(path), "the parameter file")  # bytes: any name os.listdir gives
     params = Params._from_bytes(os.fsencode(path), data)
     if params.report.message:
         warnings.warn(ParameterFileWarning(params.report.message), stacklevel=2)
@@ -74,7 +74,7 @@ def _write(self, path):
 
     Refused (pemlo.OutputError, an OSError) where `path` is a device, a pipe or a folder.
     """
-    _pemlo._write_files([(os.fspath(path), self._file_bytes())], [])
+    _pemlo._write_files([(os.fsencode(path), self._file_bytes())], [])  # bytes: any name os.listdir gives
 
 
 def _repr(self):

@@ -106,6 +106,12 @@ CASES = [
     ("fit with a leaf id of a megabyte",
      "open('m.csv', 'w').write('leaf,x,y\\n' + 'L' * (1 << 20) + ',0,0\\n'); pemlo.fit('m.csv', leaves='leaves.csv')",
      "FitDataError", ["m.csv line 2", "(cut, 1048576 bytes in all)"], ["m.csv"], False),
+    ("Params.write to a name that is no UTF-8, as os.listdir gives it",
+     "pemlo.read('my.param').write('new\\udce9.param'); assert pemlo.read('new\\udce9.param').text() == "
+     "pemlo.read('my.param').text()", "", [], ["new\udce9.param"], False),
+    ("a fit written to a name that is no UTF-8",
+     "pemlo.fit('midribs.csv', leaves='leaves.csv', starts=1, evaluations=50).write('fit\\udce9.param')", "", [],
+     ["fit\udce9.param"], False),
     ("a fit written over its midribs",
      "pemlo.fit('midribs.csv', leaves='leaves.csv', starts=1, evaluations=50).write('midribs.csv')",
      "OutputError", ["midribs.csv", "input file"], [], False),

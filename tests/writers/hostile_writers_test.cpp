@@ -183,6 +183,8 @@ TEST_F(HostileWriters, CheckWritesItsPlotThroughTheOutputSetAndChecksStandardOut
          {"--plot", "out.param.part", "b.param"}, 0, {}, {"out.param.part"}},
         {"a plot and the report to a file", checkProgram, {"--plot", "sub/plot.svg", "b.param"}, 0, {},
          {"sub/plot.svg"}},
+        {"a plant nested 80000 deep for the checker", checkProgram, {"--plant", "deep.json", "b.param"}, 2,
+         {"deep.json", "more than 32 deep"}},
         {"a device as the file checked", checkProgram, {"null"}, 1, {"'null' is a device"}, {}, "", true},
         {"an endless device as the file checked, refused before a byte is read", checkProgram, {"/dev/zero"}, 1,
          {"'/dev/zero' is a device"}},

@@ -35,6 +35,11 @@ TEST(QuotedInput, QuotesAtMostTheLimitMarksTheCutAndShowsControlBytes)
         {"a NUL, a newline and an escape", std::string("a\0b\n\x1b[2J", 8), "'a\\x00b\\x0a\\x1b[2J'"},
         // U+009B starts a control sequence as ESC [ does; U+00A0 is text.
         {"the C1 controls in UTF-8", "a\xc2\x9b" "2J\xc2\x80\xc2\xa0", "'a\\u009b2J\\u0080\xc2\xa0'"},
+        // A file name that is no UTF-8 (Latin-1, as listed on an old disk): the message stays text.
+        {"bytes that are no UTF-8", "caf\xe9 \xed\xa0\x80 \xc0\xaf \x9b" "2J \xf0\x9f\x8c\xb1",
+         "'caf\\xe9 \\xed\\xa0\\x80 \\xc0\\xaf \\x9b2J \xf0\x9f\x8c\xb1'"},
+        {"a cut before a four-byte character", std::string(78, 'x') + "\xf0\x9f\x8c\xb1",
+         "'" + std::string(78, 'x') + "'... (cut, 82 bytes in all)"},
         // A cut inside a two-byte character drops the whole character.
         {"a cut inside a character", std::string(79, 'x') + "\xc3\xa9" + "y",
          "'" + std::string(79, 'x') + "'... (cut, 82 bytes in all)"},
