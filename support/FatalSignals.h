@@ -15,13 +15,15 @@ namespace support {
 void removeOnFatalSignals();
 
 // Notes `path` for removal by the handler (a file, or an empty folder when
-// `folder`); returns a slot to forget it by, -1 when the fixed table is full
-// or the path too long (the path is then left to the normal cleanup alone).
+// `folder`); returns a slot to forget it by, -1 when the path is too long or
+// no memory is left (the path is then left to the normal cleanup alone).
 int noteForRemoval(const std::string& path, bool folder);
 void forgetRemoval(int slot);
 
-// The fatal signals wait while an object of this class lives: nothing ends the
-// process between making a file and noting it, nor in the middle of renames.
+// The fatal signals wait while an object of this class lives, in any thread:
+// nothing ends the process between making a file and noting it, nor in the
+// middle of renames. A signal another thread takes meanwhile is carried out when
+// the last hold ends; a hold begun after it waits for the end.
 class FatalSignalsHeld {
 public:
     FatalSignalsHeld();

@@ -35,12 +35,18 @@ std::string tooLarge(const std::string& what, const std::string& path, std::size
            " MiB, the most read of an input: it is not one";
 }
 
+InputError refusedFile(const std::string& what, const std::string& path, mode_t mode)
+{
+    return InputError(named(what, path) + " " + refusedType(mode), S_ISDIR(mode) ? EISDIR : 0, InputRefusal::notAFile);
+}
+
 // A name no file has: empty, or cut short by a NUL byte where the system reads it.
 void refuseName(const std::string& path, const std::string& what)
 {
-    if (path.empty()) throw InputError(what + ": no file name given (an empty name)", 0);
+    if (path.empty()) throw InputError(what + ": no file name given (an empty name)", 0, InputRefusal::badName);
     if (path.find('\0') != std::string::npos) {
-        throw InputError(named(what, path) + ": the name holds a NUL byte, which no file name has", 0);
+        throw InputError(named(what, path) + ": the name holds a NUL byte, which no file name has", 0,
+                         InputRefusal::badName);
     }
 }
 
@@ -52,12 +58,13 @@ void checkInputFile(const std::string& path, const std::string& what, std::size_
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         const int error = errno;
-        throw InputError(named(what, path) + " cannot be opened: " + std::strerror(error), error);
+        throw InputError(named(what, path) + " cannot be opened: " + std::strerror(error), error,
+                         InputRefusal::cannotOpen);
     }
     const std::string refused = refusedType(info.st_mode);
-    if (!refused.empty()) throw InputError(named(what, path) + " " + refused, S_ISDIR(info.st_mode) ? EISDIR : 0);
+    if (!refused.empty()) throw refusedFile(what, path, info.st_mode);
     if (S_ISREG(info.st_mode) && static_cast<unsigned long long>(info.st_size) > largest) {
-        throw InputError(tooLarge(what, path, largest), 0);
+        throw InputError(tooLarge(what, path, largest), 0, InputRefusal::tooLarge);
     }
 }
 
@@ -68,17 +75,18 @@ std::string readInputFile(const std::string& path, const std::string& what, std:
     // Looked at before opening: opening some devices already does something.
     if (stat(path.c_str(), &info) == 0) {
         const std::string refused = refusedType(info.st_mode);
-        if (!refused.empty()) throw InputError(named(what, path) + " " + refused, S_ISDIR(info.st_mode) ? EISDIR : 0);
+        if (!refused.empty()) throw refusedFile(what, path, info.st_mode);
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
-        throw InputError(named(what, path) + " cannot be opened: " + std::strerror(error), error);
+        throw InputError(named(what, path) + " cannot be opened: " + std::strerror(error), error,
+                         InputRefusal::cannotOpen);
     }
     // The file opened may not be the one looked at.
     if (fstat(fd, &info) == 0 && !refusedType(info.st_mode).empty()) {
         ::close(fd);
-        throw InputError(named(what, path) + " " + refusedType(info.st_mode), 0);
+        throw refusedFile(what, path, info.st_mode);
     }
     std::string text;
     std::vector<char> chunk(std::size_t(1) << 16);
@@ -88,13 +96,14 @@ std::string readInputFile(const std::string& path, const std::string& what, std:
         if (got < 0) {
             const int error = errno;
             ::close(fd);
-            throw InputError(named(what, path) + " cannot be read: " + std::strerror(error), error);
+            throw InputError(named(what, path) + " cannot be read: " + std::strerror(error), error,
+                             InputRefusal::cannotRead);
         }
         if (got == 0) break;
         text.append(chunk.data(), static_cast<std::size_t>(got));
         if (text.size() > largest) {
             ::close(fd);
-            throw InputError(tooLarge(what, path, largest), 0);
+            throw InputError(tooLarge(what, path, largest), 0, InputRefusal::tooLarge);
         }
     }
     ::close(fd);

@@ -11,15 +11,19 @@ namespace support {
 // Every input the project reads is a small text: a few dozen lines, or a table of measured points.
 constexpr std::size_t largestInputFile = std::size_t(64) << 20;  // 64 MiB
 
+// The step at which an input was refused, for a reader that reports each its own way.
+enum class InputRefusal { badName, cannotOpen, notAFile, cannotRead, tooLarge };
+
 // Why an input could not be read. The message names the file and says why;
 // `systemError` is the errno of a failed call (0 for a file refused as it stands).
 class InputError : public std::runtime_error {
 public:
-    InputError(const std::string& message, int systemError_)
-        : std::runtime_error(message), systemError(systemError_)
+    InputError(const std::string& message, int systemError_, InputRefusal refusal_)
+        : std::runtime_error(message), systemError(systemError_), refusal(refusal_)
     {
     }
     int systemError;
+    InputRefusal refusal;
 };
 
 // The bytes of `path`. Refuses a folder, a device or a socket (a device such as

@@ -17,6 +17,7 @@
 #include <streambuf>
 #include <system_error>
 
+#include "support/DescriptorAboveStandard.h"
 #include "support/FatalSignals.h"
 #include "support/QuotedInput.h"
 
@@ -291,6 +292,13 @@ std::ostream& OutputSet::open(const std::string& name)
         throw refuse("its folder " + quotedPath(parent) + " cannot be used: " + systemError(errno));
     }
     if (!S_ISDIR(where.st_mode)) throw refuse(quotedPath(parent) + " is not a folder");
+    // Told now, not by the last rename after all the work.
+    const long longestName = pathconf(parent.c_str(), _PC_NAME_MAX);
+    const std::size_t nameMax = longestName > 0 ? static_cast<std::size_t>(longestName) : NAME_MAX;
+    if (file.size() > nameMax) {
+        throw refuse("the name is " + std::to_string(file.size()) + " bytes long, more than the " +
+                     std::to_string(nameMax) + " a file name may have here");
+    }
     const std::string standing = whereItStands(final);
     for (const std::unique_ptr<Pending>& p : pending) {
         if (p->standing == standing) {
@@ -309,8 +317,14 @@ std::ostream& OutputSet::open(const std::string& name)
     std::string temporary = (fs::path(parent) / ("." + stem + ".tmp-XXXXXX")).string();
     // No signal between making the file and noting it for removal.
     const FatalSignalsHeld held;
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) throw refuse("no temporary file can be made beside it: " + systemError(errno));
+    const int made = mkostemp(temporary.data(), O_CLOEXEC);
+    if (made < 0) throw refuse("no temporary file can be made beside it: " + systemError(errno));
+    const int fd = descriptorAboveStandard(made);
+    if (fd < 0) {
+        const int error = errno;
+        unlink(temporary.c_str());
+        throw refuse("no temporary file can be made beside it: " + systemError(error));
+    }
     fchmod(fd, fileMode());
     pending.push_back(std::make_unique<Pending>(temporary, final, fd));
     return pending.back()->stream;

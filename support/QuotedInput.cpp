@@ -14,7 +14,14 @@ std::string shownPart(const std::string& text, std::size_t longest, bool& cut)
     std::size_t used = 0;
     for (; used < text.size() && used < longest; ++used) {
         const unsigned char c = static_cast<unsigned char>(text[used]);
-        if (c < 0x20 || c == 0x7f) {
+        // U+0080 to U+009F: a terminal takes U+009B as the start of a control sequence, as it takes ESC [.
+        const unsigned char next = used + 1 < text.size() ? static_cast<unsigned char>(text[used + 1]) : 0;
+        if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", next);
+            shown += escaped;
+            ++used;
+        } else if (c < 0x20 || c == 0x7f) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
             shown += escaped;

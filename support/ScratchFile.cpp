@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "support/DescriptorAboveStandard.h"
 #include "support/OutputSet.h"
 
 namespace support {
@@ -30,6 +31,7 @@ ScratchFile::ScratchFile(const std::string& folder_)
         fd = mkostemp(name.data(), O_CLOEXEC);
         if (fd >= 0) unlink(name.c_str());
     }
+    fd = descriptorAboveStandard(fd);
     if (fd < 0) throw OutputError("cannot make a temporary file in '" + folder + "': " + systemError());
     buffer.reserve(blockSize);
 }

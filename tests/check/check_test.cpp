@@ -532,13 +532,17 @@ TEST_F(CheckTest, FilesThatAreNoParameterFilesGiveOneErrorAndNoValues)
     EXPECT_EQ(piped.report.entriesRead, parameterEntryCount);
     EXPECT_EQ(findProblems(piped).size(), 0u);
 
+    std::ofstream(dir / "huge.param").close();
+    fs::resize_file(dir / "huge.param", largestCheckedFile + 1);  // sparse: no disk used
     struct Case {
         const char* name;
         std::string path;
         const char* says;
     };
     const Case cases[] = {
-        {"endless zeros", "/dev/zero", "larger than 64 MiB"},
+        // Refused before a byte is read, not read up to the cap.
+        {"endless zeros", "/dev/zero", "is a device"},
+        {"a file past the cap", (dir / "huge.param").string(), "larger than 64 MiB"},
         {"a folder", dir.string(), "cannot be read"},
         {"no file", (dir / "absent").string(), "cannot be opened"},
     };

@@ -98,6 +98,14 @@ CASES = [
     ("grow numpy's count of plants",
      "import numpy as np; r = pemlo.grow('my.param', times=[20], plants=np.int64(2)); assert r.plants == 2", "", [],
      [], False),
+    ("check of a device, refused before a byte is read",
+     "f = pemlo.check('null'); assert \"'null' is a device\" in f[0]['message'], f", "", [], [], True),
+    ("write_csv to a name longer than a file name may be",
+     "r = pemlo.grow('my.param', times=[20]); pemlo.write_csv(r, 'n' * 256)",
+     "OutputError", ["256 bytes long"], [], False),
+    ("fit with a leaf id of a megabyte",
+     "open('m.csv', 'w').write('leaf,x,y\\n' + 'L' * (1 << 20) + ',0,0\\n'); pemlo.fit('m.csv', leaves='leaves.csv')",
+     "FitDataError", ["m.csv line 2", "(cut, 1048576 bytes in all)"], ["m.csv"], False),
     ("a fit written over its midribs",
      "pemlo.fit('midribs.csv', leaves='leaves.csv', starts=1, evaluations=50).write('midribs.csv')",
      "OutputError", ["midribs.csv", "input file"], [], False),
@@ -136,3 +144,36 @@ def test_a_hostile_call_ends_cleanly_and_changes_nothing(tmp_path, name, code, e
     after = folder_state(tmp_path)
     changed = {n for n in set(before) | set(after) if before.get(n) != after.get(n)}
     assert changed <= set(written), f"{name}: changed {sorted(changed - set(written))}"
+
+
+@pytest.mark.parametrize("signal_name", ["SIGHUP", "SIGTERM", "SIGQUIT"])
+def test_a_writer_ended_by_a_fatal_signal_leaves_no_temporary_file(tmp_path, signal_name):
+    """The interpreter has threads of its own (numpy's) that a signal may go to while the writer holds it."""
+    import glob
+    import signal
+    import time
+    make_folder(tmp_path)
+    (tmp_path / "out").mkdir()
+    script = textwrap.dedent("""
+        import pemlo
+        r = pemlo.grow('my.param', plants=40, times=[20, 40, 60, 90])
+        for i in range(100000):
+            pemlo.write_outputs(r, 'out/run%d' % i)
+    """)
+
+    def default_signals():
+        for s in (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP):
+            signal.signal(s, signal.SIG_DFL)
+
+    child = subprocess.Popen([sys.executable, "-c", script], cwd=tmp_path, preexec_fn=default_signals,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 60
+    while not glob.glob(str(tmp_path / "out" / "*" / ".*.tmp-*")) and time.monotonic() < deadline:
+        time.sleep(0.01)
+    child.send_signal(getattr(signal, signal_name))
+    assert child.wait(timeout=60) == -getattr(signal, signal_name)
+    left = [str(p.relative_to(tmp_path)) for p in (tmp_path / "out").rglob("*") if ".tmp-" in p.name]
+    assert left == [], f"{signal_name} left {left}"
+    # Every folder left is a whole run's; the one the signal came into is gone.
+    for run in (tmp_path / "out").iterdir():
+        assert not any(".tmp-" in p.name for p in run.iterdir()) and any(run.iterdir()), run.name

@@ -22,7 +22,7 @@ struct Case {
     const std::string& program;
     std::vector<std::string> args;
     int status;                         // the exit status expected
-    std::vector<std::string> messages = {};  // each in standard error
+    std::vector<std::string> messages = {};  // each in standard error, or in a report on standard output
     std::vector<std::string> written = {};   // files the run may make or change
     const char* stdoutTo = "";          // a name in the folder standard output goes to
     bool needsDevices = false;
@@ -57,6 +57,9 @@ protected:
         writeFile(dir / "deep.json", "{\"plastochron\": " + std::string(80000, '[') + std::string(80000, ']') + "}");
         writeFile(dir / "long-key.json", "{\"" + std::string(1 << 20, 'k') + "\": 1}");
         writeFile(dir / "long-value.json", "{\"leaf\": {\"elements\": \"" + std::string(1 << 20, 'v') + "\"}}");
+        writeFile(dir / "long-group.csv", "leaf,age,plant\na,1,p\nb,3," + std::string(300, 'g') + "\n");
+        writeFile(dir / "escape-leaf.csv", "leaf,x,y\n\x1b[2J\xc2\x9b" "2Ja,0,0\n");
+        writeFile(dir / "long-leaf.csv", "leaf,x,y\n" + std::string(1 << 20, 'L') + ",0,0\n");
         fs::create_hard_link(dir / "midribs.csv", dir / "midribs-link.csv");
         mkfifo((dir / "pipe").c_str(), 0644);
         devices = makeDevice(dir / "null", 1, 3) && makeDevice(dir / "full", 1, 7);
@@ -77,7 +80,8 @@ protected:
             const RunResult r = runIn(dir, c.program, c.args, stdoutPath);
             EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
             for (const std::string& m : c.messages) {
-                EXPECT_NE(r.err.find(m), std::string::npos) << c.name << ": no \"" << m << "\" in\n" << r.err;
+                const std::string said = r.err + r.out;
+                EXPECT_NE(said.find(m), std::string::npos) << c.name << ": no \"" << m << "\" in\n" << said;
             }
             // A hostile input is quoted, never repeated whole.
             EXPECT_LT(r.err.size(), 2000u) << c.name;
@@ -144,6 +148,16 @@ TEST_F(HostileWriters, FitWritesAllOrNothingAndNeverOverAnInputADeviceOrAPipe)
         {"the help to a full disk", fitProgram, {"--help"}, 2, {"standard output"}, {}, "full", true},
         {"an option value of 5000 digits", fitProgram, fitRun({"--out", "new.param", "--elements", std::string(5000, '9')}),
          2, {"--elements", "(cut, "}},
+        {"a fitted file's name longer than a file name may be", fitProgram, fitRun({"--out", std::string(256, 'n')}), 2,
+         {"256 bytes long", refused}},
+        {"a group value longer than a file name may be, refused before the fit", fitProgram,
+         fitRun({"--group-by", "plant", "--knot-count", "1", "--out", "n-{group}.param"}, "midribs.csv",
+                "long-group.csv"),
+         2, {"308 bytes long", refused}},
+        {"a leaf id holding terminal controls", fitProgram, fitRun({"--out", "new.param"}, "escape-leaf.csv"), 1,
+         {"leaf \\x1b[2J\\u009b2Ja has no row"}},
+        {"a leaf id of a megabyte", fitProgram, fitRun({"--out", "new.param"}, "long-leaf.csv"), 1,
+         {"long-leaf.csv line 2", "(cut, 1048576 bytes in all)"}},
     };
     runCases(cases);
 }
@@ -169,6 +183,11 @@ TEST_F(HostileWriters, CheckWritesItsPlotThroughTheOutputSetAndChecksStandardOut
          {"--plot", "out.param.part", "b.param"}, 0, {}, {"out.param.part"}},
         {"a plot and the report to a file", checkProgram, {"--plot", "sub/plot.svg", "b.param"}, 0, {},
          {"sub/plot.svg"}},
+        {"a device as the file checked", checkProgram, {"null"}, 1, {"'null' is a device"}, {}, "", true},
+        {"an endless device as the file checked, refused before a byte is read", checkProgram, {"/dev/zero"}, 1,
+         {"'/dev/zero' is a device"}},
+        {"a plot's name longer than a file name may be", checkProgram, {"--plot", std::string(256, 'n'), "b.param"}, 2,
+         {"256 bytes long"}},
     };
     runCases(cases);
 }
@@ -202,6 +221,8 @@ TEST_F(HostileWriters, GrowRefusesHostilePlantsAndChecksStandardOutput)
          {"--plants", "(cut, "}},
         {"an unknown format of 5000 letters", growProgram, {"--formats", std::string(5000, 'q'), "--out", "out"}, 2,
          {"--formats", "(cut, 5000 bytes in all)"}},
+        {"a summary's name longer than a file name may be, refused before the run", growProgram,
+         {"--formats", "csv", "--out", "out", "--summary", std::string(256, 'n')}, 1, {"256 bytes long"}},
         {"a time just past single precision", growProgram, {"--time", "3.4028235e38", "--out", "out"}, 1,
          {"--time 3.4028235e+38", "at most 3.4028234663852886e+38"}},
     };

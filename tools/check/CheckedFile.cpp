@@ -1,13 +1,13 @@
 // A parameter file read once into memory with the plug-in's own reader, with the place of each item it read.
 #include "tools/check/CheckedFile.h"
 
-#include <fcntl.h>  // open
-#include <unistd.h>  // read, close
 #include <cerrno>
 #include <streambuf>
 
 #include <istream>
 #include <sstream>
+
+#include "support/InputFile.h"
 
 namespace check {
 
@@ -80,30 +80,30 @@ void placeItems(CheckedFile& file)
     }
 }
 
-// Reads the whole file with one open, so that a FIFO is read once and a file
-// renamed meanwhile cannot stand in for it; stops one byte past the cap.
-FileProblem readBytes(const std::string& path, std::string& text)
+// Reads the whole file with one open through the tools' one input reader, so
+// that a FIFO is read once, a file renamed meanwhile cannot stand in for it, and
+// a device (/dev/zero never ends) is refused before anything is read.
+FileProblem readBytes(const std::string& path, std::string& text, std::string& why)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return FileProblem::cannotOpen;
-    FileProblem problem = FileProblem::none;
-    std::vector<char> chunk(1u << 16);
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            problem = FileProblem::cannotRead;
-            break;
+    try {
+        text = support::readInputFile(path, "the file", largestCheckedFile);
+        return FileProblem::none;
+    } catch (const support::InputError& e) {
+        why = e.what();
+        switch (e.refusal) {
+            case support::InputRefusal::badName:
+            case support::InputRefusal::cannotOpen:
+                return FileProblem::cannotOpen;
+            case support::InputRefusal::notAFile:
+                // A folder reads as the plug-in's read error, as it always has.
+                return e.systemError == EISDIR ? FileProblem::cannotRead : FileProblem::notAFile;
+            case support::InputRefusal::cannotRead:
+                return FileProblem::cannotRead;
+            case support::InputRefusal::tooLarge:
+                return FileProblem::tooLarge;
         }
-        if (got == 0) break;
-        text.append(chunk.data(), static_cast<std::size_t>(got));
-        if (text.size() > largestCheckedFile) {
-            problem = FileProblem::tooLarge;
-            break;
-        }
+        return FileProblem::cannotRead;
     }
-    ::close(fd);
-    return problem;
 }
 
 }  // namespace
@@ -147,11 +147,13 @@ CheckedFile checkText(const std::string& path, std::string text)
 CheckedFile checkFile(const std::string& path)
 {
     std::string text;
-    const FileProblem problem = readBytes(path, text);
+    std::string why;
+    const FileProblem problem = readBytes(path, text, why);
     if (problem == FileProblem::none) return checkText(path, std::move(text));
     CheckedFile checked;
     checked.path = path;
     checked.problem = problem;
+    checked.problemText = why;
     checked.plugin = std::make_unique<model::Parameters>();
     checked.report = ParameterReadReport{};
     checked.report.stop =

@@ -30,11 +30,12 @@ struct EntryPlaces {
 };
 
 // Why the file's bytes could not all be checked.
-enum class FileProblem { none, cannotOpen, cannotRead, tooLarge };
+enum class FileProblem { none, cannotOpen, cannotRead, tooLarge, notAFile };
 
 struct CheckedFile {
     std::string path;
     FileProblem problem = FileProblem::none;
+    std::string problemText;  // the reader's own words on the problem
     std::string text;  // the file's bytes, read once
     ParameterReadReport report;
     std::vector<ParameterItem> items;     // every item the reader took whole, in order

@@ -116,6 +116,11 @@ void fileProblem(const CheckedFile& file, FindingList& list)
                      "reading "
                      "fails");
             return;
+        case FileProblem::notAFile:
+            list.add(FindingLevel::error, 0, -1,
+                     "it is not checked: " + file.problemText +
+                         " (a device such as /dev/zero never ends; a parameter file is a regular file or a pipe)");
+            return;
         case FileProblem::tooLarge:
             list.add(FindingLevel::error, 0, -1,
                      "the file is larger than 64 MiB, the most the checker reads: it is not checked (a "

@@ -1,6 +1,8 @@
 // The calibration's text report: data, search, fitted values, errors against the usual alternatives, insertion angles.
 #include "tools/fit/FitReport.h"
 
+#include "support/QuotedInput.h"
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -72,7 +74,7 @@ void printReport(std::ostream& out, const Calibration& c, const CalibrationOptio
     printHeadline(out, c);
     out << "\n";
     if (!options.group.empty()) {
-        out << "group: " << options.group << " (one of " << options.groups << ", one file each)\n";
+        out << "group: " << support::cutText(options.group) << " (one of " << options.groups << ", one file each)\n";
     }
     out << "columns: " << columnsText(options.columns);
     bool ranked = false;

@@ -33,7 +33,7 @@ public:
             if (key < 0) throw missing(leaves_, source.columns.leaf);
             for (std::size_t r = 0; r < leaves_.rows.size(); ++r) {
                 if (!leafRow_.emplace(leaves_.rows[r][static_cast<std::size_t>(key)], r).second) {
-                    throw DataError(leaves_.where(r) + ": leaf " + leaves_.rows[r][static_cast<std::size_t>(key)] +
+                    throw DataError(leaves_.where(r) + ": leaf " + support::cutText(leaves_.rows[r][static_cast<std::size_t>(key)]) +
                                     " appears a second time");
                 }
             }
@@ -63,7 +63,7 @@ public:
         if (c.table == &midribs_) return midribs_.rows[row][static_cast<std::size_t>(c.index)];
         const auto found = leafRow_.find(leaf);
         if (found == leafRow_.end()) {
-            throw DataError(midribs_.where(row) + ": leaf " + leaf + " has no row in " + leaves_.path);
+            throw DataError(midribs_.where(row) + ": leaf " + support::cutText(leaf) + " has no row in " + leaves_.path);
         }
         return leaves_.rows[found->second][static_cast<std::size_t>(c.index)];
     }
@@ -167,7 +167,7 @@ std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
         const bool starts = r == 0 || midribs.rows[r - 1][static_cast<std::size_t>(leafColumn)] != id;
         if (starts) {
             if (!finished.insert(id).second) {
-                throw DataError(where + ": leaf " + id + " starts again after rows of other leaves");
+                throw DataError(where + ": leaf " + support::cutText(id) + " starts again after rows of other leaves");
             }
             kept = true;
             for (const auto& [column, value] : filters) kept = kept && tables.field(column, r, id) == value;
@@ -194,7 +194,7 @@ std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
         MeasuredLeaf& leaf = leaves.back();
         if (!starts && age.table == &midribs &&
             leafAge(tables.field(age, r, id), names.age, where) != leaf.age) {
-            throw DataError(where + ": the age of leaf " + id + " changes from the one on " + leaf.where);
+            throw DataError(where + ": the age of leaf " + support::cutText(id) + " changes from the one on " + leaf.where);
         }
         leaf.points.push_back({number(row[static_cast<std::size_t>(xColumn)], names.x, where),
                                number(row[static_cast<std::size_t>(yColumn)], names.y, where)});
@@ -202,13 +202,13 @@ std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
 
     for (MeasuredLeaf& leaf : leaves) {
         if (leaf.points.size() < 3) {
-            throw DataError(leaf.where + ": leaf " + leaf.id + " has " + std::to_string(leaf.points.size()) +
+            throw DataError(leaf.where + ": leaf " + support::cutText(leaf.id) + " has " + std::to_string(leaf.points.size()) +
                             " points; a midrib needs at least 3");
         }
         const Point base = leaf.points.front();
         for (Point& p : leaf.points) p = {p.x - base.x, p.y - base.y};
         if (!(polylineLength(leaf.points) > 0.0)) {
-            throw DataError(leaf.where + ": leaf " + leaf.id + " has zero length (all its points coincide)");
+            throw DataError(leaf.where + ": leaf " + support::cutText(leaf.id) + " has zero length (all its points coincide)");
         }
     }
     if (leaves.empty()) {

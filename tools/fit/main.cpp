@@ -332,7 +332,7 @@ int main(int argc, char** argv)
         for (const auto& group : groups) {
             const std::string part = fileNamePart(group.first);
             if (!groupBy.empty() && !names.insert(part).second) {
-                throw fit::DataError("two groups of --group-by " + groupBy + " give the file name part '" + part + "'");
+                throw fit::DataError("two groups of --group-by " + groupBy + " give the file name part " + support::quotedInput(part));
             }
             GroupOutputs o;
             o.parameters = &outputs.open(withGroup(out, part));
@@ -346,7 +346,7 @@ int main(int argc, char** argv)
             groupOptions.group = group;
             groupOptions.groups = static_cast<int>(groups.size());
             const fit::Calibration c = fit::calibrate(leaves, groupOptions);
-            if (groups.size() > 1) report << "==== group " << group << " ====\n";
+            if (groups.size() > 1) report << "==== group " << support::cutText(group) << " ====\n";
             fit::printReport(report, c, groupOptions);
             if (groups.size() > 1) report << "\n";
             *groupOutputs[g].parameters << c.parameters;
