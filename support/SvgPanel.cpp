@@ -10,13 +10,19 @@ namespace support {
 
 namespace {
 
-int panelCount = 0;
-
 std::string number(double value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
     return text;
+}
+
+// The id of a panel's clip, named by its box: the panels of one picture sit in
+// boxes of their own, so the ids differ within a picture, and the same picture
+// drawn twice, or on two threads at once, comes out the same.
+std::string clipIdOf(double left, double top, double width, double height)
+{
+    return "panel-" + number(left) + "-" + number(top) + "-" + number(width) + "-" + number(height);
 }
 
 // A tick step of 1, 2 or 5 times a power of ten giving about `wanted` ticks.
@@ -104,7 +110,7 @@ SvgPanel::SvgPanel(double left_, double top_, double width_, double height_, Axi
       title(std::move(title_)),
       xLabel(std::move(xLabel_)),
       yLabel(std::move(yLabel_)),
-      clipId("panel" + std::to_string(++panelCount))
+      clipId(clipIdOf(left_, top_, width_, height_))
 {
 }
 
