@@ -192,7 +192,7 @@ def write_outputs(result, folder, formats=("svg", "gltf", "obj", "csv")):
     """
     paths = []
     for name in formats:
-        paths += result._run.write(name, os.fspath(folder), [], result.title)
+        paths += [os.fsdecode(p) for p in result._run.write(name, os.fsencode(folder), [], result.title)]
     return paths
 
 
@@ -204,7 +204,9 @@ def _writer(name, files, description):
             raise OutputError(f"cannot write {text[:256]!r}: the name is a folder's, not a file's; no file was changed")
         path = pathlib.Path(text)
         folder = str(path.parent) if str(path.parent) else "."
-        return result._run.write(name, folder, [path.name], result.title if title is None else title)[0]
+        written = result._run.write(name, os.fsencode(folder), [os.fsencode(path.name)],
+                                    result.title if title is None else title)
+        return os.fsdecode(written[0])
 
     beside = f" ({', '.join(files[1:])} beside it)" if len(files) > 1 else ""
     write.__name__ = write.__qualname__ = f"write_{name}"

@@ -156,8 +156,9 @@ std::unique_ptr<GrowRun> growStand(const GrowRequest& request)
 
 // Writes the files of `format` into `folder` under `names` (the format's own
 // names where a name is empty), all or none.
-std::vector<std::string> writeFormat(const GrowRun& run, const std::string& format, const std::string& folder,
-                                     const std::vector<std::string>& names, const std::string& title)
+// Paths go in and come back as bytes, so that any name os.listdir gives can be written.
+std::vector<py::bytes> writeFormat(const GrowRun& run, const std::string& format, const std::string& folder,
+                                   const std::vector<std::string>& names, const std::string& title)
 {
     const grow::OutputFormat* f = grow::findFormat(format);
     if (f == nullptr) throw py::value_error("no output format '" + format + "'");
@@ -173,7 +174,9 @@ std::vector<std::string> writeFormat(const GrowRun& run, const std::string& form
     run.record.replay(*writer);
     writer->finish();
     files.commit();
-    return files.paths();
+    std::vector<py::bytes> paths;
+    for (const std::string& path : files.paths()) paths.emplace_back(path);
+    return paths;
 }
 
 template <class T> py::array_t<T> movedArray(std::vector<T>&& values)

@@ -109,6 +109,10 @@ CASES = [
     ("Params.write to a name that is no UTF-8, as os.listdir gives it",
      "pemlo.read('my.param').write('new\\udce9.param'); assert pemlo.read('new\\udce9.param').text() == "
      "pemlo.read('my.param').text()", "", [], ["new\udce9.param"], False),
+    ("write_csv and write_outputs to names that are no UTF-8",
+     "r = pemlo.grow('my.param', times=[20]); assert pemlo.write_csv(r, 'sub/t\\udce9.csv') == 'sub/t\\udce9.csv'; "
+     "assert 'o\\udce9/plant.svg' in pemlo.write_outputs(r, 'o\\udce9', formats=['svg'])", "", [],
+     ["sub/t\udce9.csv", "o\udce9", "o\udce9/plant.svg"], False),
     ("a fit written to a name that is no UTF-8",
      "pemlo.fit('midribs.csv', leaves='leaves.csv', starts=1, evaluations=50).write('fit\\udce9.param')", "", [],
      ["fit\udce9.param"], False),
