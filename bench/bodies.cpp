@@ -4,13 +4,25 @@
 
 #include <cmath>
 
-void dispatchBodyA(Felkan::paramMsg* param) { static_cast<DispatchRecord*>(param)->hitsA += 1; }
+void dispatchBodyA(Felkan::paramMsg* param)
+{
+    static_cast<DispatchRecord*>(param)->hitsA += 1;
+}
 
-void dispatchBodyB(Felkan::paramMsg* param) { static_cast<DispatchRecord*>(param)->hitsB += 1; }
+void dispatchBodyB(Felkan::paramMsg* param)
+{
+    static_cast<DispatchRecord*>(param)->hitsB += 1;
+}
 
-void writeElemSize(paramElemSize* record, double value) { record->value = value; }
+void writeElemSize(paramElemSize* record, double value)
+{
+    record->value = value;
+}
 
-void writeAxisValue(paramAxeRef* record, float value) { record->value = value; }
+void writeAxisValue(paramAxeRef* record, float value)
+{
+    record->value = value;
+}
 
 namespace {
 

@@ -8,12 +8,14 @@
 #include "bench/bench_sets.h"
 #include "bench/cases.h"
 
-template <class Case> struct CaseOf {
+template <class Case>
+struct CaseOf {
     using type = Case;
 };
 
 // Dispatch names: dispatch/SENDER/all/N (null owner) or dispatch/SENDER/owner/N.
-template <class Add> void forEachCase(Add&& add)
+template <class Add>
+void forEachCase(Add&& add)
 {
     for (int n : dispatchSizes) {
         for (const bool withOwner : {false, true}) {

@@ -11,7 +11,8 @@ PositionFloor::PositionFloor()
     PemloPlugin& laws = *once.plugin.plugin();
     bending = laws.computeBending(scene.category(), scene.s(), scene.l(), scene.L(), scene.age());
     torsion = laws.computeTorsion(scene.category(), scene.s(), scene.l(), scene.L(), scene.age());
-    if (bending == 0.0f || torsion == 0.0f) throw std::logic_error("the leaf element is outside the bending zone");
+    if (bending == 0.0f || torsion == 0.0f)
+        throw std::logic_error("the leaf element is outside the bending zone");
 
     // The floor must do the very work of the plug-in: the same frame, bit for bit.
     once.send();

@@ -38,7 +38,9 @@ struct PointerFloorDispatch : OwnerChoice {
 };
 
 struct FunctionFloorDispatch : OwnerChoice {
-    FunctionFloorDispatch(int n, bool withOwner) : OwnerChoice(withOwner), entries(functionEntries(n, &tag)) {}
+    FunctionFloorDispatch(int n, bool withOwner) : OwnerChoice(withOwner), entries(functionEntries(n, &tag))
+    {
+    }
     void send() { sendFunctionFloor(entries, msg, &record, owner); }
 
     FunctionEntries entries;
@@ -47,7 +49,8 @@ struct FunctionFloorDispatch : OwnerChoice {
 };
 
 // Boost.Signals2 with its default mutex or with dummy_mutex, and libsigc++.
-template <class Signal> struct PeerDispatch : OwnerChoice {
+template <class Signal>
+struct PeerDispatch : OwnerChoice {
     PeerDispatch(int n, bool withOwner) : OwnerChoice(withOwner) { connectAlternately(signal, n, &tag); }
     void send() { signal(msg, &record, owner); }
 
@@ -69,7 +72,8 @@ struct ChannelDispatch : OwnerChoice {
 // One rung of the channel ladder, over the channel's own map (null owner).
 enum class Rung { mapWalk, filtered, isolated, refind };
 
-template <Rung rung> struct LadderDispatch {
+template <Rung rung>
+struct LadderDispatch {
     explicit LadderDispatch(int n) : set(n, nullptr) {}
     void send()
     {
@@ -147,7 +151,8 @@ struct PositionArithmeticFloor {
 };
 
 // A length or diameter notification, the record refilled each time.
-template <class Message> struct SizeThroughPlugin {
+template <class Message>
+struct SizeThroughPlugin {
     void send()
     {
         scene.size.value = arriving;
@@ -161,7 +166,8 @@ template <class Message> struct SizeThroughPlugin {
 };
 
 // The host writing the size the plug-in would give.
-template <class Message> struct SizeFloor {
+template <class Message>
+struct SizeFloor {
     SizeFloor()
     {
         SizeThroughPlugin<Message> once;

@@ -6,15 +6,16 @@
 #ifndef PEMLO_BENCH_CHANNEL_LADDER_H
 #define PEMLO_BENCH_CHANNEL_LADDER_H
 
-#include <cstddef>
 #include <cxxabi.h>  // abi::__forced_unwind
+#include <cstddef>
 
 #include "framework/notifier.h"
 
 namespace ladder {
 
 // Step 1: the ordered map walked in key order, every entry called.
-template <class T> void mapWalk(Felkan::notifier<T>& channel, const T& msg, Felkan::paramMsg* param)
+template <class T>
+void mapWalk(Felkan::notifier<T>& channel, const T& msg, Felkan::paramMsg* param)
 {
     auto& map = channel.get_subscriber_map();
     for (auto it = map.begin(); it != map.end(); ++it) it->first->on_notify(msg, param);
@@ -31,7 +32,8 @@ void filteredWalk(Felkan::notifier<T>& channel, const T& msg, Felkan::paramMsg* 
     }
 }
 
-template <class T> void isolatedCall(Felkan::subscriber<T>* s, const T& msg, Felkan::paramMsg* param)
+template <class T>
+void isolatedCall(Felkan::subscriber<T>* s, const T& msg, Felkan::paramMsg* param)
 {
     try {
         s->on_notify(msg, param);
@@ -48,7 +50,8 @@ void isolatedWalk(Felkan::notifier<T>& channel, const T& msg, Felkan::paramMsg* 
     auto& map = channel.get_subscriber_map();
     for (auto it = map.begin(); it != map.end(); ++it) {
         Felkan::subscriber<T>* s = it->first;
-        if (it->second && s != nullptr && (owner == nullptr || s->owner == owner)) isolatedCall(s, msg, param);
+        if (it->second && s != nullptr && (owner == nullptr || s->owner == owner))
+            isolatedCall(s, msg, param);
     }
 }
 
@@ -74,7 +77,8 @@ void refindWalk(Felkan::notifier<T>& channel, const T& msg, Felkan::paramMsg* pa
 // against: after each removal it starts again from the first entry, so n
 // inactive entries cost n walks from the start. It leaves the same map as the
 // channel's pass (tests/notifier_test.cpp holds the two equal).
-template <class Map> void restartingErasePass(Map& map)
+template <class Map>
+void restartingErasePass(Map& map)
 {
     typename Map::iterator it = map.begin();
     while (it != map.end()) {

@@ -14,7 +14,8 @@ namespace {
 
 using Runner = std::function<void(long)>;
 
-template <class Case, class... Args> Runner runner(Args... args)
+template <class Case, class... Args>
+Runner runner(Args... args)
 {
     return [=](long iterations) {
         Case c(args...);

@@ -46,7 +46,8 @@ void registerCaseBenchmarks()
         benchmark::RegisterBenchmark(("withdrawn/notify" + size).c_str(), notifyWithHalfWithdrawn, n, false)
             ->Unit(benchmark::kMicrosecond);
         if (n <= restartingUpTo) {
-            benchmark::RegisterBenchmark(("withdrawn/restarting" + size).c_str(), notifyWithHalfWithdrawn, n, true)
+            benchmark::RegisterBenchmark(("withdrawn/restarting" + size).c_str(), notifyWithHalfWithdrawn, n,
+                                         true)
                 ->Unit(benchmark::kMicrosecond);
         }
     }

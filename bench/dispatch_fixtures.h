@@ -2,12 +2,12 @@
 #ifndef PEMLO_BENCH_DISPATCH_FIXTURES_H
 #define PEMLO_BENCH_DISPATCH_FIXTURES_H
 
+#include <sigc++/signal.h>
 #include <boost/signals2/dummy_mutex.hpp>
 #include <boost/signals2/signal.hpp>
 #include <boost/signals2/signal_type.hpp>
 #include <functional>
 #include <memory>
-#include <sigc++/signal.h>
 #include <vector>
 
 #include "bench/bodies.h"
@@ -75,7 +75,8 @@ using BoostUnlockedSignal =
 using SigcSignal = sigc::signal<PeerSignature>;
 
 // n slots of `owner`, A and B in turn.
-template <class Signal> void connectAlternately(Signal& signal, int n, void* owner)
+template <class Signal>
+void connectAlternately(Signal& signal, int n, void* owner)
 {
     for (int i = 0; i < n; ++i) {
         if (i % 2 == 0) {
@@ -122,8 +123,8 @@ inline void sendPointerFloor(const std::vector<PointerEntry>& entries, Felkan::p
 using FunctionEntries = std::vector<std::function<PeerSignature>>;
 FunctionEntries functionEntries(int n, void* owner);
 
-inline void sendFunctionFloor(const FunctionEntries& entries, const DispatchMessage& msg, Felkan::paramMsg* param,
-                              void* owner)
+inline void sendFunctionFloor(const FunctionEntries& entries, const DispatchMessage& msg,
+                              Felkan::paramMsg* param, void* owner)
 {
     for (const std::function<PeerSignature>& f : entries) f(msg, param, owner);
 }

@@ -87,10 +87,16 @@ void objective(benchmark::State& state, bool asBefore)
     state.counters["objective"] = value;
 }
 
-void BM_Objective(benchmark::State& state) { objective(state, false); }
+void BM_Objective(benchmark::State& state)
+{
+    objective(state, false);
+}
 BENCHMARK(BM_Objective)->Unit(benchmark::kMicrosecond);
 
-void BM_ObjectiveAsBefore(benchmark::State& state) { objective(state, true); }
+void BM_ObjectiveAsBefore(benchmark::State& state)
+{
+    objective(state, true);
+}
 BENCHMARK(BM_ObjectiveAsBefore)->Unit(benchmark::kMicrosecond);
 
 // A fit of every leaf (no hold-out) on `threads` threads, with `options` for the search.
@@ -165,7 +171,8 @@ public:
         std::printf("\nratios to the evaluation as before, from this run (time; objective):\n");
         ratio("BM_Objective", "BM_ObjectiveAsBefore", false);
         for (const char* threads : {"/1", "/0"}) {
-            const std::string yardstick = std::string("BM_EarlierFitAsBefore") + threads + "/iterations:1/real_time";
+            const std::string yardstick =
+                std::string("BM_EarlierFitAsBefore") + threads + "/iterations:1/real_time";
             ratio(std::string("BM_EarlierFit") + threads + "/iterations:1/real_time", yardstick, true);
             ratio(std::string("BM_DefaultFit") + threads + "/iterations:1/real_time", yardstick, false);
         }

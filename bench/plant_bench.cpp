@@ -6,8 +6,8 @@
 #include "bench/bench_sets.h"
 #include "bench/scene.h"
 #include "host/Scheduler.h"
-#include "tools/grow/GrowthPass.h"
 #include "plant/PlantDescription.h"
+#include "tools/grow/GrowthPass.h"
 #include "tools/grow/PlantPlan.h"
 
 namespace {
@@ -76,6 +76,12 @@ void growStand(benchmark::State& state, bool withPlugin)
 void registerPlantBenchmarks()
 {
     // One pass is long: a few repetitions of one pass each.
-    benchmark::RegisterBenchmark("plant/plugin", &growStand, true)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("plant/no-plugin", &growStand, false)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("plant/plugin", &growStand, true)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("plant/no-plugin", &growStand, false)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->Unit(benchmark::kMillisecond);
 }

@@ -6,7 +6,8 @@
 #include <exception>
 #include <string>
 
-template <class Case, class... Args> void runCase(benchmark::State& state, Args... args)
+template <class Case, class... Args>
+void runCase(benchmark::State& state, Args... args)
 {
     try {
         Case c(args...);
@@ -18,7 +19,8 @@ template <class Case, class... Args> void runCase(benchmark::State& state, Args.
 }
 
 // Registers a case under `name`, in nanoseconds per message.
-template <class Case, class... Args> benchmark::internal::Benchmark* registerCase(const std::string& name, Args... args)
+template <class Case, class... Args>
+benchmark::internal::Benchmark* registerCase(const std::string& name, Args... args)
 {
     return benchmark::RegisterBenchmark(name.c_str(), &runCase<Case, Args...>, args...)
         ->Unit(benchmark::kNanosecond);

@@ -59,11 +59,26 @@ LeafScene::LeafScene()
 {
 }
 
-int LeafScene::category() const { return static_cast<int>(gu.categoryValue); }
-float LeafScene::s() const { return static_cast<float>(elementIndex * elementLength); }
-float LeafScene::l() const { return static_cast<float>(elementLength); }
-float LeafScene::L() const { return static_cast<float>(internodeCount * elementLength); }
-float LeafScene::age() const { return static_cast<float>(hostClock - bud.date); }
+int LeafScene::category() const
+{
+    return static_cast<int>(gu.categoryValue);
+}
+float LeafScene::s() const
+{
+    return static_cast<float>(elementIndex * elementLength);
+}
+float LeafScene::l() const
+{
+    return static_cast<float>(elementLength);
+}
+float LeafScene::L() const
+{
+    return static_cast<float>(internodeCount * elementLength);
+}
+float LeafScene::age() const
+{
+    return static_cast<float>(hostClock - bud.date);
+}
 
 TillerScene::TillerScene() : HostBranch(2.0), query{{}, 78, 0.0f, &branch} {}
 
@@ -73,7 +88,8 @@ void turnFrameDirectly(paramElemPosition& record, GeomBrancTOVR& geomBranc, floa
     record.matrix = Matrix4::translation(-T) * record.matrix;
     const float one = 1.0f;
     const float zero = 0.0f;
-    Matrix4 reference(one, zero, zero, zero, zero, one, zero, zero, zero, zero, one, zero, zero, zero, zero, one);
+    Matrix4 reference(one, zero, zero, zero, zero, one, zero, zero, zero, zero, one, zero, zero, zero, zero,
+                      one);
     geomBranc.determine_plagio(reference, record.matrix.getMainVector(), Vector3(0.0f, 0.0f, -1.0f));
     record.matrix = Matrix4::axisRotation(reference.getNormalVector(), bending) * record.matrix;
     record.matrix = Matrix4::axisRotation(record.matrix.getMainVector(), torsion) * record.matrix;

@@ -5,8 +5,8 @@
 
 #include "framework/messages.h"
 #include "host/GeomBrancTOVR.h"
-#include "host/Matrix4.h"
 #include "host/HostBranch.h"
+#include "host/Matrix4.h"
 
 class PemloPlugin;
 

@@ -13,8 +13,14 @@ std::unique_ptr<LoadedPlugin> shared;
 float floorBending = 0.0f;
 float floorTorsion = 0.0f;
 
-void loadShared(const benchmark::State&) { shared.reset(new LoadedPlugin()); }
-void dropShared(const benchmark::State&) { shared.reset(); }
+void loadShared(const benchmark::State&)
+{
+    shared.reset(new LoadedPlugin());
+}
+void dropShared(const benchmark::State&)
+{
+    shared.reset();
+}
 
 void takeFloorAngles(const benchmark::State&)
 {
@@ -30,7 +36,8 @@ void sendPositions(benchmark::State& state)
     const messageFelkanElemPosition msg;
     void* owner = shared->owner();
     // The channel is only read while the threads run: no subscriber comes or goes.
-    Felkan::notifier<messageFelkanElemPosition>* channel = Felkan::notifier<messageFelkanElemPosition>::instance();
+    Felkan::notifier<messageFelkanElemPosition>* channel =
+        Felkan::notifier<messageFelkanElemPosition>::instance();
     for (auto _ : state) {
         scene.position.matrix = frame;
         channel->notify(msg, &scene.position, owner);

@@ -13,25 +13,26 @@ class GeomElem;
 // The message types are keys only: the channels never look into them, and
 // their contents belong to the host. This is their one list: X(type) for each,
 // in the host's order; the plug-in instantiates a channel for each from it.
-#define PEMLO_MESSAGE_TYPES(X)           \
-    X(messageGeom)                       \
-    X(messageFelkanPlant)                \
-    X(messageFelkanPlantDelete)          \
-    X(messageFelkanElemDiameter)         \
-    X(messageFelkanGeomElemCone)         \
-    X(messageFelkanEndGeomBrancCone)     \
-    X(messageFelkanBeginGeomBrancCone)   \
-    X(messageFelkanComputingMonitoring)  \
-    X(messageFelkanElemGeometry)         \
-    X(messageFelkanElemPosition)         \
-    X(messageFelkanElemLength)           \
-    X(messageFelkanEndGeomCompute)       \
-    X(messageFelkanBeginGeomCompute)     \
-    X(messageFelkanHierarc)              \
-    X(messageFelkanDecompAxeLevel)       \
+#define PEMLO_MESSAGE_TYPES(X)          \
+    X(messageGeom)                      \
+    X(messageFelkanPlant)               \
+    X(messageFelkanPlantDelete)         \
+    X(messageFelkanElemDiameter)        \
+    X(messageFelkanGeomElemCone)        \
+    X(messageFelkanEndGeomBrancCone)    \
+    X(messageFelkanBeginGeomBrancCone)  \
+    X(messageFelkanComputingMonitoring) \
+    X(messageFelkanElemGeometry)        \
+    X(messageFelkanElemPosition)        \
+    X(messageFelkanElemLength)          \
+    X(messageFelkanEndGeomCompute)      \
+    X(messageFelkanBeginGeomCompute)    \
+    X(messageFelkanHierarc)             \
+    X(messageFelkanDecompAxeLevel)      \
     X(messageAxeRef)
 
-#define PEMLO_DECLARE_MESSAGE_TYPE(type) class type {};
+#define PEMLO_DECLARE_MESSAGE_TYPE(type) \
+    class type {};
 PEMLO_MESSAGE_TYPES(PEMLO_DECLARE_MESSAGE_TYPE)
 #undef PEMLO_DECLARE_MESSAGE_TYPE
 
@@ -77,7 +78,8 @@ struct paramElemPosition : Felkan::paramMsg {
     // Matrix4 offers no default constructor to the framework.
     paramElemPosition()
         : elem(nullptr),
-          matrix(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f)
+          matrix(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                 1.0f)
     {
     }
     paramElemPosition(GeomElem* elem_, const Felkan::Matrix4& matrix_) : elem(elem_), matrix(matrix_) {}

@@ -3,7 +3,7 @@
 #define FELKAN_NOTIFIER_H
 
 #include <cxxabi.h>  // abi::__forced_unwind
-#include <cstddef>  // std::size_t
+#include <cstddef>   // std::size_t
 #include <map>
 
 #include "host/felkanMutex.h"
@@ -11,7 +11,8 @@
 namespace Felkan {
 
 class paramMsg;
-template <class T> class subscriber;
+template <class T>
+class subscriber;
 
 namespace detail {
 
@@ -31,7 +32,8 @@ namespace detail {
 // (destroyed before the watch fires: the handlers withdraw); from a static made
 // before the host's first use of the channel (destroyed after the channel); and
 // from any static that sends nothing after the deletion.
-template <class T> struct __attribute__((visibility("hidden"))) channel_exit {
+template <class T>
+struct __attribute__((visibility("hidden"))) channel_exit {
     static inline bool closing = false;
     struct watch {
         ~watch() { closing = true; }
@@ -54,7 +56,8 @@ template <class T> struct __attribute__((visibility("hidden"))) channel_exit {
 //   valid: the walk re-finds its place by key after every handler call.
 // No operation takes `lock`: callers that share a channel between threads hold
 // it themselves, through get_lock().
-template <class T> class notifier {
+template <class T>
+class notifier {
 public:
     typedef std::map<subscriber<T>*, bool> subscriber_map_type;
 
@@ -140,7 +143,8 @@ private:
     // The unwinding of pthread_exit or a thread cancellation carries no C++
     // object, so the runtime binds the reference of its catch clause to null by
     // design; the undefined-behaviour checks are left out of this function alone.
-    __attribute__((no_sanitize("undefined"))) static void call(subscriber<T>* s, const T& msg, paramMsg* param)
+    __attribute__((no_sanitize("undefined"))) static void call(subscriber<T>* s, const T& msg,
+                                                               paramMsg* param)
     {
         try {
             s->on_notify(msg, param);
@@ -155,12 +159,15 @@ private:
 };
 
 // Defined out of the class, so that an explicit instantiation carries them too.
-template <class T> notifier<T>::notifier() = default;
-template <class T> notifier<T>::~notifier() = default;
+template <class T>
+notifier<T>::notifier() = default;
+template <class T>
+notifier<T>::~notifier() = default;
 
 // Base of every subscriber: joins the channel of T on construction and leaves
 // it on destruction.
-template <class T> class subscriber {
+template <class T>
+class subscriber {
 public:
     explicit subscriber(void* owner_) : owner(owner_)
     {

@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ParameterReadReport report = readParameters(again, plugin, items);
         long long end = 0;
         for (const ParameterItem& item : items) {
-            if (item.offset < end || item.offset + item.length > static_cast<long long>(size)) __builtin_trap();
+            if (item.offset < end || item.offset + item.length > static_cast<long long>(size))
+                __builtin_trap();
             end = item.offset + item.length;
         }
         if (report.labels.size() > items.size()) __builtin_trap();

@@ -33,7 +33,10 @@ BudTOVR* BrancTOVR::getBud()
     return bud;
 }
 
-void BrancTOVR::setBud(BudTOVR* bud_) { bud = bud_; }
+void BrancTOVR::setBud(BudTOVR* bud_)
+{
+    bud = bud_;
+}
 
 void BrancTOVR::setCurrent(GrowthUnitTOVR* gu, InternodeTOVR* entn, int entnIndex)
 {
@@ -42,4 +45,7 @@ void BrancTOVR::setCurrent(GrowthUnitTOVR* gu, InternodeTOVR* entn, int entnInde
     currentEntnIndex = entnIndex;
 }
 
-void BrancTOVR::setInternodeCount(int count) { internodeCount = count; }
+void BrancTOVR::setInternodeCount(int count)
+{
+    internodeCount = count;
+}

@@ -16,7 +16,10 @@ struct Direction {
     double z;
 };
 
-Direction widened(const Vector3& v) { return {v.x, v.y, v.z}; }
+Direction widened(const Vector3& v)
+{
+    return {v.x, v.y, v.z};
+}
 
 // Products of floats are exact in double, so each component here is the exact
 // cross product rounded once: even a nearly parallel pair gets a true normal.
@@ -25,7 +28,10 @@ Direction cross(const Direction& a, const Direction& b)
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-double dot(const Direction& a, const Direction& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double dot(const Direction& a, const Direction& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 // The unit vector along d, or false when d has no direction (zero, NaN, infinite).
 bool unit(const Direction& d, Vector3& out)

@@ -11,4 +11,7 @@ BrancTOVR* Hierarc::getBranc()
     return branc;
 }
 
-void Hierarc::setBranc(BrancTOVR* branc_) { branc = branc_; }
+void Hierarc::setBranc(BrancTOVR* branc_)
+{
+    branc = branc_;
+}

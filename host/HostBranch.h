@@ -11,7 +11,8 @@
 
 // The element's growth unit and internode are the branch's current ones, and
 // both the growth unit and the branch carry `category`. Dates are on the host
-// clock; internodes are counted from 0 at the base, as the host counts them. Holds pointers into itself: neither copied nor moved.
+// clock; internodes are counted from 0 at the base, as the host counts them. Holds pointers into itself:
+// neither copied nor moved.
 struct HostBranch {
     explicit HostBranch(double category, double budDate = 0.0, double internodeDate = 0.0,
                         int internodeIndex = 0, int internodeCount = 1, double elementLength = 1.0)

@@ -11,10 +11,10 @@ Matrix4::Matrix4() : values{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1} {}
 
 Matrix4::Matrix4(Unset) {}
 
-Matrix4::Matrix4(const float& m00, const float& m01, const float& m02, const float& m03,
-                 const float& m10, const float& m11, const float& m12, const float& m13,
-                 const float& m20, const float& m21, const float& m22, const float& m23,
-                 const float& m30, const float& m31, const float& m32, const float& m33)
+Matrix4::Matrix4(const float& m00, const float& m01, const float& m02, const float& m03, const float& m10,
+                 const float& m11, const float& m12, const float& m13, const float& m20, const float& m21,
+                 const float& m22, const float& m23, const float& m30, const float& m31, const float& m32,
+                 const float& m33)
     : values{m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32, m33}
 {
 }
@@ -74,16 +74,26 @@ Matrix4 Matrix4::axisRotation(const Vector3& axis, const float& angle)
 Matrix4 Matrix4::frame(const Vector3& main, const Vector3& normal, const Vector3& origin)
 {
     const Vector3 third = main.cross(normal);
-    return Matrix4(main.x, normal.x, third.x, origin.x,
-                   main.y, normal.y, third.y, origin.y,
-                   main.z, normal.z, third.z, origin.z,
-                   0, 0, 0, 1);
+    return Matrix4(main.x, normal.x, third.x, origin.x, main.y, normal.y, third.y, origin.y, main.z, normal.z,
+                   third.z, origin.z, 0, 0, 0, 1);
 }
 
-Vector3 Matrix4::getTranslation() const { return Vector3(values[3], values[7], values[11]); }
-Vector3 Matrix4::getMainVector() const { return Vector3(values[0], values[4], values[8]); }
-Vector3 Matrix4::getNormalVector() const { return Vector3(values[1], values[5], values[9]); }
-Vector3 Matrix4::getThirdVector() const { return Vector3(values[2], values[6], values[10]); }
+Vector3 Matrix4::getTranslation() const
+{
+    return Vector3(values[3], values[7], values[11]);
+}
+Vector3 Matrix4::getMainVector() const
+{
+    return Vector3(values[0], values[4], values[8]);
+}
+Vector3 Matrix4::getNormalVector() const
+{
+    return Vector3(values[1], values[5], values[9]);
+}
+Vector3 Matrix4::getThirdVector() const
+{
+    return Vector3(values[2], values[6], values[10]);
+}
 
 namespace {
 

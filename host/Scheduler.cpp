@@ -16,4 +16,7 @@ double Scheduler::getTopClock()
     return topClock;
 }
 
-void Scheduler::setTopClock(double time) { topClock = time; }
+void Scheduler::setTopClock(double time)
+{
+    topClock = time;
+}

@@ -9,13 +9,31 @@ Vector3::Vector3() : x(0.0f), y(0.0f), z(0.0f) {}
 Vector3::Vector3(const float& x_, const float& y_, const float& z_) : x(x_), y(y_), z(z_) {}
 Vector3::~Vector3() = default;
 
-Vector3 Vector3::operator-() const { return Vector3(-x, -y, -z); }
-Vector3 Vector3::operator+(const Vector3& v) const { return Vector3(x + v.x, y + v.y, z + v.z); }
-Vector3 Vector3::operator-(const Vector3& v) const { return Vector3(x - v.x, y - v.y, z - v.z); }
-Vector3 Vector3::operator*(float k) const { return Vector3(x * k, y * k, z * k); }
-bool Vector3::operator==(const Vector3& v) const { return x == v.x && y == v.y && z == v.z; }
+Vector3 Vector3::operator-() const
+{
+    return Vector3(-x, -y, -z);
+}
+Vector3 Vector3::operator+(const Vector3& v) const
+{
+    return Vector3(x + v.x, y + v.y, z + v.z);
+}
+Vector3 Vector3::operator-(const Vector3& v) const
+{
+    return Vector3(x - v.x, y - v.y, z - v.z);
+}
+Vector3 Vector3::operator*(float k) const
+{
+    return Vector3(x * k, y * k, z * k);
+}
+bool Vector3::operator==(const Vector3& v) const
+{
+    return x == v.x && y == v.y && z == v.z;
+}
 
-float Vector3::dot(const Vector3& v) const { return x * v.x + y * v.y + z * v.z; }
+float Vector3::dot(const Vector3& v) const
+{
+    return x * v.x + y * v.y + z * v.z;
+}
 
 Vector3 Vector3::cross(const Vector3& v) const
 {
@@ -35,7 +53,10 @@ double lengthOf(const Vector3& v)
 
 }  // namespace
 
-float Vector3::norm() const { return static_cast<float>(lengthOf(*this)); }
+float Vector3::norm() const
+{
+    return static_cast<float>(lengthOf(*this));
+}
 
 Vector3 Vector3::normalized() const
 {

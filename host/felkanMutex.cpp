@@ -4,5 +4,11 @@
 felkanMutex::felkanMutex() = default;
 felkanMutex::~felkanMutex() = default;
 
-void felkanMutex::lock() { mutex.lock(); }
-void felkanMutex::unlock() { mutex.unlock(); }
+void felkanMutex::lock()
+{
+    mutex.lock();
+}
+void felkanMutex::unlock()
+{
+    mutex.unlock();
+}

@@ -5,7 +5,10 @@
 
 namespace model {
 
-const char* drawingName(Drawing drawing) { return drawing == Drawing::host ? "host" : "plain"; }
+const char* drawingName(Drawing drawing)
+{
+    return drawing == Drawing::host ? "host" : "plain";
+}
 
 void ElementTurns::set(const std::vector<float>& angles)
 {

@@ -1,4 +1,5 @@
-// The bending and torsion laws: the angle by which one leaf element turns, from its place on the axis and the axis age.
+// The bending and torsion laws: the angle by which one leaf element turns, from its place on the axis and the
+// axis age.
 #ifndef PEMLO_MODEL_LAWS_H
 #define PEMLO_MODEL_LAWS_H
 

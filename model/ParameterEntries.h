@@ -1,5 +1,6 @@
 // The seventeen entries of the parameter file, each described once: label, field, kind and default
-// (docs/parameter-file.md says what each means; the checker keeps units and ranges, tools/check/EntryNotes.h).
+// (docs/parameter-file.md says what each means; the checker keeps units and ranges,
+// tools/check/EntryNotes.h).
 #ifndef PEMLO_MODEL_PARAMETER_ENTRIES_H
 #define PEMLO_MODEL_PARAMETER_ENTRIES_H
 

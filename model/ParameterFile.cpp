@@ -50,7 +50,11 @@ class EntryReader {
 public:
     EntryReader(std::istream& in_, CountingBuffer& buffer_, long long base_, ParameterReadReport& report_,
                 std::vector<ParameterItem>* items_)
-        : in(in_), buffer(buffer_), base(base_), report(report_), items(items_),
+        : in(in_),
+          buffer(buffer_),
+          base(base_),
+          report(report_),
+          items(items_),
           ctype(std::use_facet<std::ctype<char>>(std::locale::classic()))
     {
     }
@@ -124,7 +128,8 @@ public:
         for (std::int32_t i = 0; i < count; ++i) {
             float x = 0.0f;
             float y = 0.0f;
-            if (!number(entry, ParameterItemRole::age, x) || !number(entry, ParameterItemRole::pairValue, y)) {
+            if (!number(entry, ParameterItemRole::age, x) ||
+                !number(entry, ParameterItemRole::pairValue, y)) {
                 return false;
             }
             if (angles) y = model::radiansFromFile(y);
@@ -308,9 +313,15 @@ ParameterReadReport readParameters(std::istream& in, model::Parameters& p, std::
     return read(in, p, &items);
 }
 
-std::string printableText(const std::string& text) { return printable(text); }
+std::string printableText(const std::string& text)
+{
+    return printable(text);
+}
 
-std::string quotedParameterWord(const std::string& word) { return quotedWord(word); }
+std::string quotedParameterWord(const std::string& word)
+{
+    return quotedWord(word);
+}
 
 std::string describeParameterProblem(const std::string& path, const ParameterReadReport& report)
 {

@@ -45,8 +45,8 @@ enum class ParameterItemRole : std::uint8_t { label, value, count, age, pairValu
 
 // One item the reader took from the file whole, in reading order.
 struct ParameterItem {
-    long long offset;    // of its first character from the start of the stream; -1 when the stream cannot tell
-    double value;        // a number as written (an angle table's value in degrees); 0 for a label
+    long long offset;  // of its first character from the start of the stream; -1 when the stream cannot tell
+    double value;      // a number as written (an angle table's value in degrees); 0 for a label
     std::uint32_t length;  // the characters the reading took; a number may stop before the next blank
     std::uint8_t entry;    // 1 to 17
     ParameterItemRole role;

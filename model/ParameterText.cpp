@@ -17,7 +17,10 @@ namespace {
 // that reads as the radians lies within two.
 constexpr int degreeSearchSteps = 4;
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 std::string entryName(int entry)
 {
@@ -136,7 +139,9 @@ std::string parameterText(const Parameters& parameters, const EntryLabels& entry
         const ParameterEntry& field = parameterEntry(entry);
         const std::string label = isLabel(entryLabels[entry]) ? entryLabels[entry] : std::string(field.label);
         switch (field.kind) {
-            case EntryKind::category: text += categoryEntryText(label, parameters.*field.categoryField); break;
+            case EntryKind::category:
+                text += categoryEntryText(label, parameters.*field.categoryField);
+                break;
             case EntryKind::number:
                 writtenFloat(parameters.*field.numberField, entry, "");
                 text += numberEntryText(label, parameters.*field.numberField);

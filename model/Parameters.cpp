@@ -10,7 +10,10 @@ namespace model {
 
 namespace {
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 bool samePoints(const std::vector<couple>& p, const std::vector<couple>& q)
 {
@@ -90,8 +93,9 @@ bool sameParameters(const Parameters& a, const Parameters& b)
     for (int number = 1; number <= parameterEntryCount; ++number) {
         const ParameterEntry& e = parameterEntry(number);
         const bool same = e.kind == EntryKind::category ? a.*e.categoryField == b.*e.categoryField
-                          : e.kind == EntryKind::number ? sameBits(a.*e.numberField, b.*e.numberField)
-                                                        : samePoints((a.*e.tableField).points, (b.*e.tableField).points);
+                          : e.kind == EntryKind::number
+                              ? sameBits(a.*e.numberField, b.*e.numberField)
+                              : samePoints((a.*e.tableField).points, (b.*e.tableField).points);
         if (!same) return false;
     }
     return true;

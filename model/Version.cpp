@@ -3,6 +3,9 @@
 
 namespace model {
 
-const char* version() { return PEMLO_VERSION; }
+const char* version()
+{
+    return PEMLO_VERSION;
+}
 
 }  // namespace model

@@ -35,7 +35,8 @@ Field whole(const char* section, const char* key, int PlantDescription::*f, doub
 {
     return {section, key, f, nullptr, nullptr, min, max, false};
 }
-Field real(const char* section, const char* key, double PlantDescription::*f, double min, double max, bool minExcluded)
+Field real(const char* section, const char* key, double PlantDescription::*f, double min, double max,
+           bool minExcluded)
 {
     return {section, key, nullptr, f, nullptr, min, max, minExcluded};
 }
@@ -115,11 +116,15 @@ std::string shownValue(const Json& value)
 {
     const std::string text = value.dump();
     if (text.size() <= support::longestQuote) return text;
-    return text.substr(0, support::longestQuote) + "... (cut, " + std::to_string(text.size()) + " bytes in all)";
+    return text.substr(0, support::longestQuote) + "... (cut, " + std::to_string(text.size()) +
+           " bytes in all)";
 }
 
 // A key as a message names it.
-std::string shownKey(const std::string& key) { return support::quotedInput(key, support::longestQuote, '"'); }
+std::string shownKey(const std::string& key)
+{
+    return support::quotedInput(key, support::longestQuote, '"');
+}
 
 std::string keyName(const Field& f)
 {
@@ -129,7 +134,8 @@ std::string keyName(const Field& f)
 std::string rangeText(const Field& f)
 {
     std::ostringstream text;
-    if (f.ranked != nullptr) text << "a number, a list of numbers by rank from 1, or {\"ranks\": [...], \"values\": [...]}, each ";
+    if (f.ranked != nullptr)
+        text << "a number, a list of numbers by rank from 1, or {\"ranks\": [...], \"values\": [...]}, each ";
     if (f.whole != nullptr) {
         if (f.min <= -anyInt) return "a whole number";
         text << "a whole number from " << f.min << " to " << f.max;
@@ -161,7 +167,8 @@ double numberIn(const Field& f, const Json& value, const std::string& origin, co
     return v;
 }
 
-RankValues rankValues(const Field& f, const Json& value, const std::string& origin, const std::string& badValue)
+RankValues rankValues(const Field& f, const Json& value, const std::string& origin,
+                      const std::string& badValue)
 {
     if (value.is_number()) return RankValues::constant(numberIn(f, value, origin, badValue));
     if (value.is_array()) {
@@ -173,16 +180,20 @@ RankValues rankValues(const Field& f, const Json& value, const std::string& orig
     if (!value.is_object()) fail(origin, badValue);
     const std::string name = keyName(f);
     for (const auto& [key, inner] : value.items()) {
-        if (key != "ranks" && key != "values") fail(origin, "unknown key " + shownKey(name + "." + key) + "; " + badValue);
+        if (key != "ranks" && key != "values")
+            fail(origin, "unknown key " + shownKey(name + "." + key) + "; " + badValue);
     }
     if (!value.contains("ranks") || !value.contains("values") || !value["ranks"].is_array() ||
-        !value["values"].is_array() || value["ranks"].empty() || value["ranks"].size() != value["values"].size()) {
-        fail(origin, "key \"" + name + "\" needs \"ranks\" and \"values\", two lists of the same length, got " +
+        !value["values"].is_array() || value["ranks"].empty() ||
+        value["ranks"].size() != value["values"].size()) {
+        fail(origin, "key \"" + name +
+                         "\" needs \"ranks\" and \"values\", two lists of the same length, got " +
                          shownValue(value));
     }
     RankValues r;
     for (const Json& rank : value["ranks"]) {
-        const bool whole = rank.is_number() && std::isfinite(rank.get<double>()) && std::trunc(rank.get<double>()) == rank.get<double>();
+        const bool whole = rank.is_number() && std::isfinite(rank.get<double>()) &&
+                           std::trunc(rank.get<double>()) == rank.get<double>();
         if (!whole || rank.get<double>() < 1.0 || rank.get<double>() > 1000.0 ||
             (!r.ranks.empty() && !(rank.get<double>() > r.ranks.back()))) {
             fail(origin, "key \"" + name + ".ranks\" must be rising whole numbers from 1 to 1000, got " +
@@ -196,7 +207,8 @@ RankValues rankValues(const Field& f, const Json& value, const std::string& orig
 
 void setField(PlantDescription& plant, const Field& f, const Json& value, const std::string& origin)
 {
-    const std::string badValue = "key \"" + keyName(f) + "\" must be " + rangeText(f) + ", got " + shownValue(value);
+    const std::string badValue =
+        "key \"" + keyName(f) + "\" must be " + rangeText(f) + ", got " + shownValue(value);
     if (f.ranked != nullptr) {
         plant.*f.ranked = rankValues(f, value, origin, badValue);
         return;
@@ -261,7 +273,8 @@ PlantDescription readPlantFile(const std::string& path)
     PlantDescription plant;
     for (const auto& [name, value] : root.items()) {
         if (isSection(name)) {
-            if (!value.is_object()) fail(origin, "key " + shownKey(name) + " must be an object, got " + shownValue(value));
+            if (!value.is_object())
+                fail(origin, "key " + shownKey(name) + " must be an object, got " + shownValue(value));
             for (const auto& [key, inner] : value.items()) {
                 const Field* f = findField(name, key);
                 if (f == nullptr) unknownKey(origin, name + "." + key);
@@ -299,9 +312,9 @@ void checkPlantDescription(const PlantDescription& plant, const std::string& ori
     }
     // Tillers grow from phytomers of the main stem, so those must exist.
     if (plant.tillerCount > 0 && plant.firstTillerPhytomer + plant.tillerCount > plant.mainStemPhytomers) {
-        fail(origin, "key \"tillers.count\" is " + std::to_string(plant.tillerCount) + " from \"tillers.first_phytomer\" " +
-                         std::to_string(plant.firstTillerPhytomer) + ", but \"main_stem.phytomers\" is only " +
-                         std::to_string(plant.mainStemPhytomers));
+        fail(origin, "key \"tillers.count\" is " + std::to_string(plant.tillerCount) +
+                         " from \"tillers.first_phytomer\" " + std::to_string(plant.firstTillerPhytomer) +
+                         ", but \"main_stem.phytomers\" is only " + std::to_string(plant.mainStemPhytomers));
     }
 }
 
@@ -342,7 +355,9 @@ double RankValues::at(int rank) const
     const double k = rank;
     if (!(k > ranks.front())) return values.front();
     for (std::size_t i = 1; i < ranks.size(); ++i) {
-        if (k <= ranks[i]) return values[i - 1] + (k - ranks[i - 1]) * (values[i] - values[i - 1]) / (ranks[i] - ranks[i - 1]);
+        if (k <= ranks[i])
+            return values[i - 1] +
+                   (k - ranks[i - 1]) * (values[i] - values[i - 1]) / (ranks[i] - ranks[i - 1]);
     }
     return values.back();
 }

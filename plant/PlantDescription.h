@@ -13,7 +13,7 @@ namespace plant {
 // linear between them and held beyond the first and the last; one point is
 // one value for every rank.
 struct RankValues {
-    std::vector<double> ranks;   // whole numbers from 1, rising
+    std::vector<double> ranks;  // whole numbers from 1, rising
     std::vector<double> values;
 
     static RankValues constant(double value) { return {{1.0}, {value}}; }
@@ -29,8 +29,8 @@ struct PlantDescription {
     int tillerCategory = 2;
     int leafCategory = 3;
 
-    double plastochron = 5.0;         // time between two phytomers of one axis
-    double phyllotaxy = 180.0;        // azimuth turn from one leaf to the next on an axis
+    double plastochron = 5.0;   // time between two phytomers of one axis
+    double phyllotaxy = 180.0;  // azimuth turn from one leaf to the next on an axis
 
     // Each phytomer: one internode and the leaf at its top. Per-rank values
     // are by phytomer on the main stem; a tiller grown from main-stem
@@ -43,21 +43,21 @@ struct PlantDescription {
     double stemDiameter = 0.45;
 
     int tillerCount = 3;
-    int firstTillerPhytomer = 1;      // tiller i grows from the base of phytomer first + i (from 0)
-    double tillerDelay = 6.0;         // after the phytomer it grows from
+    int firstTillerPhytomer = 1;  // tiller i grows from the base of phytomer first + i (from 0)
+    double tillerDelay = 6.0;     // after the phytomer it grows from
     int tillerPhytomers = 5;
     double tillerInsertionAngle = 20.0;  // from the main stem, when nobody answers query 78
     double tillerDiameter = 0.35;
-    double tillerUpturn = 20.0;       // each tiller element turns this far back toward the vertical
+    double tillerUpturn = 20.0;  // each tiller element turns this far back toward the vertical
 
-    int leafElements = 30;            // elements a grown leaf is cut into
+    int leafElements = 30;  // elements a grown leaf is cut into
     // The blade's length, rising up the stem to a peak below the top, the last ones shorter.
     RankValues leafLength{{1.0, 3.0, 8.0, 10.0}, {6.0, 9.0, 21.0, 14.0}};
-    RankValues leafWidth{{1.0, 10.0}, {0.45, 1.4}};          // at the widest
+    RankValues leafWidth{{1.0, 10.0}, {0.45, 1.4}};            // at the widest
     RankValues leafInsertionAngle{{1.0, 10.0}, {30.0, 20.0}};  // from the axis that carries the leaf
-    double leafElongationTime = 20.0; // from the leaf's bud to its last element
+    double leafElongationTime = 20.0;                          // from the leaf's bud to its last element
 
-    double plantSpacing = 40.0;       // between neighbours when a stand is grown
+    double plantSpacing = 40.0;  // between neighbours when a stand is grown
 };
 
 // A plant file that cannot be used; the message names the file, the key and the value.

@@ -168,7 +168,8 @@ void PositionPlugin::on_notify(const messageFelkanElemPosition&, Felkan::paramMs
 
     const float one = 1.0f;
     const float zero = 0.0f;
-    Matrix4 reference(one, zero, zero, zero, zero, one, zero, zero, zero, zero, one, zero, zero, zero, zero, one);
+    Matrix4 reference(one, zero, zero, zero, zero, one, zero, zero, zero, zero, one, zero, zero, zero, zero,
+                      one);
     elem->geomBranc->determine_plagio(reference, record->matrix.getMainVector(), Vector3(0.0f, 0.0f, -1.0f));
     record->matrix = Matrix4::axisRotation(reference.getNormalVector(), bending) * record->matrix;
     record->matrix = Matrix4::axisRotation(record->matrix.getMainVector(), torsion) * record->matrix;

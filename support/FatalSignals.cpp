@@ -14,7 +14,7 @@ namespace support {
 
 namespace {
 
-constexpr int fatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,
+constexpr int fatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGALRM,
                                 SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
 
 // Storage the handler reads without allocating: a path is written before its
@@ -26,7 +26,7 @@ constexpr std::size_t pathMax = 4096;
 struct SlotBlock {
     char paths[blockSlots][pathMax];
     volatile sig_atomic_t live[blockSlots];  // 0 free, 1 a file, 2 a folder
-    pid_t owner[blockSlots];                 // the process that noted it: a child made by fork removes none of them
+    pid_t owner[blockSlots];  // the process that noted it: a child made by fork removes none of them
     std::atomic<SlotBlock*> next{nullptr};
 };
 SlotBlock firstBlock;

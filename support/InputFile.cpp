@@ -37,13 +37,15 @@ std::string tooLarge(const std::string& what, const std::string& path, std::size
 
 InputError refusedFile(const std::string& what, const std::string& path, mode_t mode)
 {
-    return InputError(named(what, path) + " " + refusedType(mode), S_ISDIR(mode) ? EISDIR : 0, InputRefusal::notAFile);
+    return InputError(named(what, path) + " " + refusedType(mode), S_ISDIR(mode) ? EISDIR : 0,
+                      InputRefusal::notAFile);
 }
 
 // A name no file has: empty, or cut short by a NUL byte where the system reads it.
 void refuseName(const std::string& path, const std::string& what)
 {
-    if (path.empty()) throw InputError(what + ": no file name given (an empty name)", 0, InputRefusal::badName);
+    if (path.empty())
+        throw InputError(what + ": no file name given (an empty name)", 0, InputRefusal::badName);
     if (path.find('\0') != std::string::npos) {
         throw InputError(named(what, path) + ": the name holds a NUL byte, which no file name has", 0,
                          InputRefusal::badName);

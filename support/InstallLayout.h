@@ -1,4 +1,5 @@
-// Where an installed program finds the plug-in and the shipped example: relative to its own file, never a build path.
+// Where an installed program finds the plug-in and the shipped example: relative to its own file, never a
+// build path.
 #ifndef PEMLO_SUPPORT_INSTALL_LAYOUT_H
 #define PEMLO_SUPPORT_INSTALL_LAYOUT_H
 

@@ -27,16 +27,25 @@ namespace support {
 
 namespace {
 
-std::string systemError(int error) { return std::strerror(error); }
+std::string systemError(int error)
+{
+    return std::strerror(error);
+}
 
 // File names are quoted longer than other input: a user needs the whole path.
-std::string quotedPath(const std::string& path) { return quotedInput(path, 256); }
+std::string quotedPath(const std::string& path)
+{
+    return quotedInput(path, 256);
+}
 
 // A stream buffer writing to a file descriptor in large blocks; the first
 // failure is kept for commit().
 class FileBuffer : public std::streambuf {
 public:
-    explicit FileBuffer(int fd_) : fd(fd_), block(1 << 20) { setp(block.data(), block.data() + block.size()); }
+    explicit FileBuffer(int fd_) : fd(fd_), block(1 << 20)
+    {
+        setp(block.data(), block.data() + block.size());
+    }
     ~FileBuffer() override { closeFile(); }
 
     int error() const { return failure; }
@@ -132,7 +141,10 @@ bool exists(const std::string& path)
     return lstat(path.c_str(), &info) == 0;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // The folder a path's file is in: "." for a bare name.
 std::string parentOf(const std::string& path)
@@ -147,7 +159,8 @@ std::string whereItStands(const std::string& path)
 {
     char resolved[PATH_MAX];
     const std::string name = fs::path(path).filename().string();
-    if (realpath(parentOf(path).c_str(), resolved) == nullptr) return fs::absolute(path).lexically_normal().string();
+    if (realpath(parentOf(path).c_str(), resolved) == nullptr)
+        return fs::absolute(path).lexically_normal().string();
     return std::string(resolved) + "/" + name;
 }
 
@@ -191,7 +204,8 @@ namespace {
 // Looked at through a symlink as well: /dev/stdout names a pipe, a terminal or
 // the file output is redirected to, and swapping the link itself would replace
 // a link the system needs.
-template <class Inputs> std::string inTheWay(const std::string& path, const Inputs& inputs)
+template <class Inputs>
+std::string inTheWay(const std::string& path, const Inputs& inputs)
 {
     struct stat own;
     if (lstat(path.c_str(), &own) != 0) return "";
@@ -224,14 +238,18 @@ template <class Inputs> std::string inTheWay(const std::string& path, const Inpu
 
 }  // namespace
 
-OutputSet::OutputSet() { removeOnFatalSignals(); }
+OutputSet::OutputSet()
+{
+    removeOnFatalSignals();
+}
 
 OutputSet::OutputSet(const std::string& folder_) : folder(folder_)
 {
     removeOnFatalSignals();
     if (folder.empty()) throw OutputError("no output folder given (an empty name)");
     if (folder.find('\0') != std::string::npos) {
-        throw OutputError("cannot use the output folder " + quotedPath(folder) + ": the name holds a NUL byte");
+        throw OutputError("cannot use the output folder " + quotedPath(folder) +
+                          ": the name holds a NUL byte");
     }
     std::error_code error;
     if (fs::is_directory(folder, error)) return;
@@ -303,8 +321,8 @@ std::ostream& OutputSet::open(const std::string& name)
     for (const std::unique_ptr<Pending>& p : pending) {
         if (p->standing == standing) {
             const std::string other = p->final == final ? "" : " (also as " + quotedPath(p->final) + ")";
-            throw OutputError("cannot write " + quotedPath(final) + " twice: two outputs name that file" + other +
-                              "; no file was changed");
+            throw OutputError("cannot write " + quotedPath(final) + " twice: two outputs name that file" +
+                              other + "; no file was changed");
         }
     }
     // A folder in the way is told at commit, with the other files written.
@@ -335,15 +353,16 @@ void OutputSet::check()
     for (const std::unique_ptr<Pending>& p : pending) {
         p->stream.flush();
         if (!p->buffer.closeFile()) {
-            throw OutputError("writing " + quotedPath(p->final) + " failed: " + systemError(p->buffer.error()) +
-                              "; no file was changed");
+            throw OutputError("writing " + quotedPath(p->final) +
+                              " failed: " + systemError(p->buffer.error()) + "; no file was changed");
         }
     }
     for (std::size_t i = 0; i < pending.size(); ++i) {
         const Pending& p = *pending[i];
         const std::string blocked = inTheWay(p.final, inputs);
         if (!blocked.empty()) {
-            throw OutputError("cannot write " + quotedPath(p.final) + ": " + blocked + "; no file was changed");
+            throw OutputError("cannot write " + quotedPath(p.final) + ": " + blocked +
+                              "; no file was changed");
         }
         // Two names of one file (a hard link): the second rename would undo the first.
         struct stat mine;
@@ -352,7 +371,8 @@ void OutputSet::check()
             struct stat other;
             if (stat(pending[k]->final.c_str(), &other) == 0 && sameFile(mine, other)) {
                 throw OutputError("cannot write " + quotedPath(p.final) + ": it is the same file as " +
-                                  quotedPath(pending[k]->final) + ", which is written too; no file was changed");
+                                  quotedPath(pending[k]->final) +
+                                  ", which is written too; no file was changed");
             }
         }
     }
@@ -384,19 +404,20 @@ void OutputSet::commit()
         std::vector<std::string> fresh;
         for (std::size_t k = done.size(); k-- > 0;) {
             const Pending& q = *pending[k];
-            const bool undone = done[k] == Done::swapped
-                                    ? renameat2(AT_FDCWD, q.temporary.c_str(), AT_FDCWD, q.final.c_str(),
-                                                RENAME_EXCHANGE) == 0
-                                : done[k] == Done::created ? std::rename(q.final.c_str(), q.temporary.c_str()) == 0
-                                                           : false;
+            const bool undone = done[k] == Done::swapped ? renameat2(AT_FDCWD, q.temporary.c_str(), AT_FDCWD,
+                                                                     q.final.c_str(), RENAME_EXCHANGE) == 0
+                                : done[k] == Done::created
+                                    ? std::rename(q.final.c_str(), q.temporary.c_str()) == 0
+                                    : false;
             if (!undone) fresh.insert(fresh.begin(), q.final);
         }
         std::vector<std::string> old;
         for (const std::unique_ptr<Pending>& q : pending) {
             if (std::find(fresh.begin(), fresh.end(), q->final) == fresh.end()) old.push_back(q->final);
         }
-        throw OutputError("cannot rename " + quotedPath(p.temporary) + " to " + quotedPath(p.final) + ": " + why +
-                          "; new: " + list(fresh) + "; unchanged (old content, or still absent): " + list(old));
+        throw OutputError("cannot rename " + quotedPath(p.temporary) + " to " + quotedPath(p.final) + ": " +
+                          why + "; new: " + list(fresh) +
+                          "; unchanged (old content, or still absent): " + list(old));
     }
     // The temporary names now hold the old contents of the swapped files.
     for (std::size_t i = 0; i < pending.size(); ++i) {

@@ -1,4 +1,5 @@
-// Output files that appear whole or not at all: each written to a temporary file of its own, all renamed at the end.
+// Output files that appear whole or not at all: each written to a temporary file of its own, all renamed at
+// the end.
 #ifndef PEMLO_SUPPORT_OUTPUT_SET_H
 #define PEMLO_SUPPORT_OUTPUT_SET_H
 

@@ -12,12 +12,15 @@ namespace {
 // (a stray continuation byte, an overlong form, a surrogate, a cut sequence).
 std::size_t characterLength(const std::string& text, std::size_t at)
 {
-    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const auto byte = [&](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
     const unsigned c = byte(at);
     std::size_t length = 0;
     unsigned low = 0x80, high = 0xbf;  // the second byte's range
     if (c < 0x80) return 1;
-    if (c >= 0xc2 && c <= 0xdf) length = 2;
+    if (c >= 0xc2 && c <= 0xdf)
+        length = 2;
     else if (c >= 0xe0 && c <= 0xef) {
         length = 3;
         if (c == 0xe0) low = 0xa0;
@@ -67,7 +70,10 @@ std::string shownPart(const std::string& text, std::size_t longest, bool& cut)
     return shown;
 }
 
-std::string cutMark(const std::string& text) { return "... (cut, " + std::to_string(text.size()) + " bytes in all)"; }
+std::string cutMark(const std::string& text)
+{
+    return "... (cut, " + std::to_string(text.size()) + " bytes in all)";
+}
 
 }  // namespace
 

@@ -18,7 +18,10 @@ namespace {
 
 constexpr std::size_t blockSize = 1 << 20;
 
-std::string systemError() { return std::strerror(errno); }
+std::string systemError()
+{
+    return std::strerror(errno);
+}
 
 }  // namespace
 
@@ -59,7 +62,8 @@ void ScratchFile::drain()
     while (done < buffer.size()) {
         const ssize_t n = write(fd, buffer.data() + done, buffer.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw OutputError("writing a temporary file in '" + folder + "' failed: " + systemError());
+        if (n <= 0)
+            throw OutputError("writing a temporary file in '" + folder + "' failed: " + systemError());
         done += static_cast<std::size_t>(n);
     }
     written += done;
@@ -74,7 +78,8 @@ void ScratchFile::readBack(const std::function<void(const char*, std::size_t)>& 
     while (offset < written) {
         const ssize_t n = pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw OutputError("reading a temporary file in '" + folder + "' back failed: " + systemError());
+        if (n <= 0)
+            throw OutputError("reading a temporary file in '" + folder + "' back failed: " + systemError());
         block(chunk.data(), static_cast<std::size_t>(n));
         offset += static_cast<std::uint64_t>(n);
     }

@@ -1,4 +1,5 @@
-// A nameless temporary file in a given folder, for the parts of a file that must be written before its header is known.
+// A nameless temporary file in a given folder, for the parts of a file that must be written before its header
+// is known.
 #ifndef PEMLO_SUPPORT_SCRATCH_FILE_H
 #define PEMLO_SUPPORT_SCRATCH_FILE_H
 
@@ -9,8 +10,8 @@
 
 namespace support {
 
-// Made in `folder` (the system's temporary folder when empty) with O_TMPFILE where the file system has it, else made with mkstemp and
-// unlinked at once: either way it has no name to follow or clobber, and it
+// Made in `folder` (the system's temporary folder when empty) with O_TMPFILE where the file system has it,
+// else made with mkstemp and unlinked at once: either way it has no name to follow or clobber, and it
 // vanishes when closed, also when the process is killed. Throws OutputError
 // when it cannot be made or written.
 class ScratchFile {
@@ -24,7 +25,8 @@ public:
     std::uint64_t size() const { return written + buffer.size(); }
 
     // The whole content, from the start, to anything with write(const char*, size): a stream, an encoder.
-    template <class Sink> void copyTo(Sink& out)
+    template <class Sink>
+    void copyTo(Sink& out)
     {
         readBack([&](const char* data, std::size_t n) { out.write(data, n); });
     }

@@ -1,4 +1,5 @@
-// Standard output's last check: what a program printed reached its destination, or the program says it did not.
+// Standard output's last check: what a program printed reached its destination, or the program says it did
+// not.
 #ifndef PEMLO_SUPPORT_STANDARD_OUTPUT_H
 #define PEMLO_SUPPORT_STANDARD_OUTPUT_H
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "host/HostBranch.h"
 #include "host/HostCallLog.h"
 #include "host/Scheduler.h"
 #include "plugin/Pemlo.h"
-#include "host/HostBranch.h"
 #include "tests/support/PluginWithoutFile.h"
 #include "tests/support/SubscriberAfter.h"
 

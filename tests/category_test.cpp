@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "framework/notifier.h"
+#include "host/HostBranch.h"
 #include "host/Matrix4.h"
 #include "host/Scheduler.h"
 #include "plugin/Pemlo.h"
-#include "host/HostBranch.h"
 #include "tests/support/PluginWithoutFile.h"
 
 namespace {
@@ -48,7 +48,8 @@ protected:
         Felkan::notifier<messageFelkanElemDiameter>::instance()->notify({}, &diameter, this);
         paramAxeRef query{{}, 78, -7.5f, &axis.branch};
         Felkan::notifier<messageAxeRef>::instance()->notify({}, &query, this);
-        return !(position.matrix == frame) + (length.value != 4.0) + (diameter.value != 4.0) + (query.value != -7.5f);
+        return !(position.matrix == frame) + (length.value != 4.0) + (diameter.value != 4.0) +
+               (query.value != -7.5f);
     }
 
     std::unique_ptr<PemloPlugin> plugin;

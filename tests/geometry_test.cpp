@@ -105,7 +105,8 @@ TEST(Matrix4Product, EqualsThePlainRowByColumnLoopBitForBit)
         const Matrix4 expected = plainProduct(a, b);
         for (int i = 0; i < 16; ++i) {
             ASSERT_EQ(bitsOf(product.data()[i]), bitsOf(expected.data()[i]))
-                << "round " << round << ", entry " << i << ": " << product.data()[i] << " vs " << expected.data()[i];
+                << "round " << round << ", entry " << i << ": " << product.data()[i] << " vs "
+                << expected.data()[i];
         }
     }
 }
@@ -139,7 +140,11 @@ TEST(Matrix4Copy, CopiesAndAssignmentKeepEveryValue)
 
 TEST(Matrix4Translation, MovesAFrameWithoutTurningIt)
 {
-    struct Case { const char* name; Vector3 origin; Vector3 move; };
+    struct Case {
+        const char* name;
+        Vector3 origin;
+        Vector3 move;
+    };
     const Case cases[] = {
         {"from the origin", Vector3(0.0f, 0.0f, 0.0f), Vector3(1.5f, -2.0f, 3.25f)},
         {"from elsewhere", Vector3(10.0f, 20.0f, -30.0f), Vector3(-0.1f, 0.2f, 0.3f)},
@@ -168,14 +173,17 @@ TEST(Matrix4AxisRotation, MatchesAnIndependentAngleAxisReference)
 {
     // Eigen builds the matrix by another arrangement of the same formula, in
     // double here, so the two agree only up to single-precision rounding.
-    struct Case { Vector3 axis; float angle; };
+    struct Case {
+        Vector3 axis;
+        float angle;
+    };
     const Case cases[] = {
-        {Vector3(1.0f, 0.0f, 0.0f), 0.5f},          {Vector3(0.0f, 1.0f, 0.0f), -1.2f},
-        {Vector3(0.0f, 0.0f, 1.0f), pi / 2},        {Vector3(0.0f, 0.0f, -1.0f), pi / 2},
-        {Vector3(1.0f, 1.0f, 1.0f), 2.0f},          {Vector3(3.0f, -4.0f, 12.0f), -0.3f},
-        {Vector3(0.01f, 0.02f, -0.03f), 1.0f},      {Vector3(-250.0f, 80.0f, 3.0f), -2.9f},
-        {Vector3(0.3f, -0.5f, 0.8f), 0.0f},         {Vector3(0.3f, -0.5f, 0.8f), -pi},
-        {Vector3(0.6f, 0.0f, -0.8f), 7.0f},         {Vector3(1e-3f, 1.0f, 0.0f), 1e-4f},
+        {Vector3(1.0f, 0.0f, 0.0f), 0.5f},     {Vector3(0.0f, 1.0f, 0.0f), -1.2f},
+        {Vector3(0.0f, 0.0f, 1.0f), pi / 2},   {Vector3(0.0f, 0.0f, -1.0f), pi / 2},
+        {Vector3(1.0f, 1.0f, 1.0f), 2.0f},     {Vector3(3.0f, -4.0f, 12.0f), -0.3f},
+        {Vector3(0.01f, 0.02f, -0.03f), 1.0f}, {Vector3(-250.0f, 80.0f, 3.0f), -2.9f},
+        {Vector3(0.3f, -0.5f, 0.8f), 0.0f},    {Vector3(0.3f, -0.5f, 0.8f), -pi},
+        {Vector3(0.6f, 0.0f, -0.8f), 7.0f},    {Vector3(1e-3f, 1.0f, 0.0f), 1e-4f},
     };
     for (const Case& c : cases) {
         const Eigen::Vector3d axis(c.axis.x, c.axis.y, c.axis.z);
@@ -197,8 +205,8 @@ TEST(Matrix4AxisRotation, AxisWithoutDirectionGivesTheIdentity)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (const Vector3& axis : {Vector3(0.0f, 0.0f, 0.0f), Vector3(-0.0f, 0.0f, -0.0f), Vector3(nan, 0.0f, 1.0f),
-                                Vector3(inf, 0.0f, 0.0f)}) {
+    for (const Vector3& axis : {Vector3(0.0f, 0.0f, 0.0f), Vector3(-0.0f, 0.0f, -0.0f),
+                                Vector3(nan, 0.0f, 1.0f), Vector3(inf, 0.0f, 0.0f)}) {
         EXPECT_TRUE(Matrix4::axisRotation(axis, 0.8f) == Matrix4::identity()) << show(axis);
     }
 }
@@ -280,7 +288,8 @@ void expectRightHandedOrthonormal(const Matrix4& frame, const std::string& name)
     EXPECT_NEAR(normal.norm(), 1.0f, 1e-6f) << name;
     EXPECT_NEAR(main.dot(normal), 0.0f, 1e-6f) << name;
     expectNear(third, main.cross(normal), 1e-6f, name + ": third direction");
-    EXPECT_TRUE(frame(3, 0) == 0.0f && frame(3, 1) == 0.0f && frame(3, 2) == 0.0f && frame(3, 3) == 1.0f) << name;
+    EXPECT_TRUE(frame(3, 0) == 0.0f && frame(3, 1) == 0.0f && frame(3, 2) == 0.0f && frame(3, 3) == 1.0f)
+        << name;
 }
 
 float angleBetween(const Vector3& a, const Vector3& b)
@@ -294,8 +303,8 @@ TEST(DeterminePlagio, GivesAnOrthonormalFrameWhosePositiveTurnDroops)
 {
     const Vector3 down(0.0f, 0.0f, -1.0f);
     const Vector3 mainDirs[] = {
-        Vector3(1.0f, 0.0f, 0.0f),   Vector3(0.0f, -3.0f, 0.0f),       Vector3(0.3f, -2.0f, 0.5f),
-        Vector3(1.0f, 1.0f, -1.0f),  Vector3(-0.2f, 0.1f, 40.0f),      Vector3(1e-4f, 2e-4f, -1.0f),
+        Vector3(1.0f, 0.0f, 0.0f),     Vector3(0.0f, -3.0f, 0.0f),  Vector3(0.3f, -2.0f, 0.5f),
+        Vector3(1.0f, 1.0f, -1.0f),    Vector3(-0.2f, 0.1f, 40.0f), Vector3(1e-4f, 2e-4f, -1.0f),
         Vector3(2e-30f, 0.0f, 1e-30f),
     };
     GeomBrancTOVR geometry;
@@ -342,8 +351,10 @@ TEST(DeterminePlagio, FallsBackToAFixedNormalWithoutEverGivingNaN)
     const Vector3 x(1.0f, 0.0f, 0.0f);
     const Vector3 y(0.0f, 1.0f, 0.0f);
     const Case cases[] = {
-        {"main along vertical", Vector3(0.0f, 0.0f, -3.0f), Vector3(0.0f, 0.0f, -1.0f), Vector3(0.0f, 0.0f, -1.0f), y},
-        {"main against vertical", Vector3(0.0f, 0.0f, 4.0f), Vector3(0.0f, 0.0f, -1.0f), Vector3(0.0f, 0.0f, 1.0f), y},
+        {"main along vertical", Vector3(0.0f, 0.0f, -3.0f), Vector3(0.0f, 0.0f, -1.0f),
+         Vector3(0.0f, 0.0f, -1.0f), y},
+        {"main against vertical", Vector3(0.0f, 0.0f, 4.0f), Vector3(0.0f, 0.0f, -1.0f),
+         Vector3(0.0f, 0.0f, 1.0f), y},
         {"zero main", Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, -1.0f), x, y},
         {"NaN main", Vector3(nan, 1.0f, 0.0f), Vector3(0.0f, 0.0f, -1.0f), x, y},
         {"infinite main", Vector3(0.0f, -inf, 0.0f), Vector3(0.0f, 0.0f, -1.0f), x, y},

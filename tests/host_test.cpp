@@ -12,16 +12,22 @@
 #include "host/GeomBrancTOVR.h"
 #include "host/GeomElem.h"
 #include "host/Hierarc.h"
+#include "host/HostBranch.h"
 #include "host/HostCallLog.h"
 #include "host/Scheduler.h"
 #include "host/TovrRecords.h"
-#include "host/HostBranch.h"
 
 namespace {
 
 // The derived quantities, as every handler forms them from the host's doubles.
-std::int32_t categoryOf(double categoryValue) { return static_cast<std::int32_t>(categoryValue); }
-float ageOf(double clock, double date) { return static_cast<float>(clock - date); }
+std::int32_t categoryOf(double categoryValue)
+{
+    return static_cast<std::int32_t>(categoryValue);
+}
+float ageOf(double clock, double date)
+{
+    return static_cast<float>(clock - date);
+}
 
 // Restores the process-wide clock after a test that moves it.
 class HostClock : public ::testing::Test {
@@ -58,7 +64,10 @@ TEST(HostBranch, AnElementLeadsToItsBranchAndItsCurrentRecords)
 
 TEST(HostDerivedQuantities, CategoriesTruncateTowardZero)
 {
-    struct Case { double categoryValue; std::int32_t category; };
+    struct Case {
+        double categoryValue;
+        std::int32_t category;
+    };
     const Case cases[] = {{1.9, 1}, {0.99, 0}, {2.7, 2}, {-0.5, 0}, {-1.5, -1}, {999.0, 999}};
     Plant plant;
     for (const Case& c : cases) {
@@ -118,15 +127,16 @@ TEST(HostCallRecord, RecordsCallsInOrderUntilUnset)
     Scheduler::instance()->getTopClock();
     branch->getBud();
     Felkan::Matrix4 frame = Felkan::Matrix4::identity();
-    plant.geomBranc.determine_plagio(frame, Felkan::Vector3(1.0f, 0.0f, 0.0f), Felkan::Vector3(0.0f, 0.0f, -1.0f));
+    plant.geomBranc.determine_plagio(frame, Felkan::Vector3(1.0f, 0.0f, 0.0f),
+                                     Felkan::Vector3(0.0f, 0.0f, -1.0f));
     branch->getCurrentGu();
     setHostCallLog(nullptr);
     branch->getCurrentEntn();
     branch->getTestNumberWithinBranch();
 
     const std::vector<std::string> expected = {
-        "Hierarc::getBranc",      "BrancTOVR::getCurrentGu", "Scheduler::instance",
-        "Scheduler::getTopClock", "BrancTOVR::getBud",       "GeomBrancTOVR::determine_plagio",
+        "Hierarc::getBranc",       "BrancTOVR::getCurrentGu", "Scheduler::instance",
+        "Scheduler::getTopClock",  "BrancTOVR::getBud",       "GeomBrancTOVR::determine_plagio",
         "BrancTOVR::getCurrentGu",
     };
     EXPECT_EQ(log.calls, expected);

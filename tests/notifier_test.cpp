@@ -2,17 +2,17 @@
 // survives whatever a handler does to its own channel.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
 #include <optional>
-#include <pthread.h>
 #include <random>
-#include <thread>
-#include <type_traits>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "framework/messages.h"  // Felkan::paramMsg

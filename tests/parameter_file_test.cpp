@@ -68,15 +68,15 @@ Snapshot snapshotOf(const PemloPlugin& plugin)
     for (int number = 1; number <= parameterEntryCount; ++number) {
         const ParameterEntry& e = parameterEntry(number);
         switch (e.kind) {
-        case EntryKind::category:
-            out[number - 1] = {std::to_string(p.*e.categoryField)};
-            break;
-        case EntryKind::number:
-            out[number - 1] = {F(p.*e.numberField)};
-            break;
-        case EntryKind::table:
-            out[number - 1] = tableEntry(p.*e.tableField);
-            break;
+            case EntryKind::category:
+                out[number - 1] = {std::to_string(p.*e.categoryField)};
+                break;
+            case EntryKind::number:
+                out[number - 1] = {F(p.*e.numberField)};
+                break;
+            case EntryKind::table:
+                out[number - 1] = tableEntry(p.*e.tableField);
+                break;
         }
     }
     return out;
@@ -587,7 +587,8 @@ TEST_F(ParameterFileTest, StreamReaderKeepsTheCallersExceptionMaskAndNeverThrows
         {"complete file", exampleText(), ParameterReadStop::complete},
         {"file ending after entry 13", exampleLines(23), ParameterReadStop::complete},
         {"file ending inside entry 5", exampleLines(6), ParameterReadStop::endOfFile},
-        {"word in place of a number", exampleWith("zone_share 0.7", "zone_share much"), ParameterReadStop::notANumber},
+        {"word in place of a number", exampleWith("zone_share 0.7", "zone_share much"),
+         ParameterReadStop::notANumber},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.text);
@@ -624,9 +625,10 @@ TEST_F(ParameterFileTest, UnseekableStreamQuotesTheItemThatFailedAsASeekableOneD
     };
     const std::string longWord(60, '7');
     const Case cases[] = {
-        {"count beyond 32 bits", exampleWith("bend_angle 3", "bend_angle 99999999999"), ParameterReadStop::outOfRange,
-         "99999999999"},
-        {"word for a float", exampleWith("zone_center 0.4", "zone_center x0.4"), ParameterReadStop::notANumber, "x0.4"},
+        {"count beyond 32 bits", exampleWith("bend_angle 3", "bend_angle 99999999999"),
+         ParameterReadStop::outOfRange, "99999999999"},
+        {"word for a float", exampleWith("zone_center 0.4", "zone_center x0.4"),
+         ParameterReadStop::notANumber, "x0.4"},
         {"sign alone", exampleWith("zone_share 0.7", "zone_share - 7"), ParameterReadStop::notANumber, "-"},
         {"long number cut after 41 characters", exampleWith("bend_angle 3", "bend_angle " + longWord),
          ParameterReadStop::outOfRange, longWord.substr(0, 41)},
@@ -643,7 +645,8 @@ TEST_F(ParameterFileTest, UnseekableStreamQuotesTheItemThatFailedAsASeekableOneD
         EXPECT_EQ(unseekableReport.stop, c.stop) << c.name;
         EXPECT_EQ(seekableReport.word, c.word) << c.name;
         EXPECT_EQ(unseekableReport.word, c.word) << c.name;
-        EXPECT_EQ(describeParameterProblem("p", unseekableReport), describeParameterProblem("p", seekableReport))
+        EXPECT_EQ(describeParameterProblem("p", unseekableReport),
+                  describeParameterProblem("p", seekableReport))
             << c.name;
         EXPECT_EQ(seekableReport.wordOffset, static_cast<long long>(c.text.find(c.word))) << c.name;
         EXPECT_EQ(unseekableReport.wordOffset, -1) << c.name;
@@ -700,7 +703,8 @@ TEST_F(ParameterFileTest, OptionalEntriesLeftOutTakeTheDefaultsTheEntryTableStat
         for (int entry = report.entriesRead + 1; entry <= parameterEntryCount; ++entry) {
             const ParameterEntry& e = parameterEntry(entry);
             ASSERT_TRUE(e.optional) << lines << " lines, entry " << entry;
-            EXPECT_EQ(F(parametersOf(plugin).*e.numberField), F(e.defaultValue)) << lines << " lines, entry " << entry;
+            EXPECT_EQ(F(parametersOf(plugin).*e.numberField), F(e.defaultValue))
+                << lines << " lines, entry " << entry;
         }
     }
 }

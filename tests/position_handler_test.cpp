@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "host/GeomBrancTOVR.h"
+#include "host/HostBranch.h"
 #include "host/HostCallLog.h"
 #include "host/Scheduler.h"
 #include "plugin/Pemlo.h"
-#include "host/HostBranch.h"
 #include "tests/support/PluginWithoutFile.h"
 #include "tests/support/SubscriberAfter.h"
 
@@ -59,8 +59,8 @@ testing::AssertionResult sameBits(const Matrix4& actual, const Matrix4& expected
     if (std::memcmp(actual.data(), expected.data(), 16 * sizeof(float)) == 0) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "\n  actual   " << dump(actual)
-                                       << "\n  expected " << dump(expected);
+    return testing::AssertionFailure()
+           << "\n  actual   " << dump(actual) << "\n  expected " << dump(expected);
 }
 
 // A frame in no special position: turned about a slanted axis, away from the origin.
@@ -140,10 +140,8 @@ TEST_F(PositionHandlerTest, OnlyLeafCategoriesTurnAndOthersAskNoMoreThanTheirCat
         bool turns;
     };
     const Case cases[] = {
-        {"1.9 is category 1", 1.9, true},
-        {"0.99 is category 0", 0.99, false},
-        {"-0.5 is category 0", -0.5, false},
-        {"999.9 is category 999", 999.9, true},
+        {"1.9 is category 1", 1.9, true},          {"0.99 is category 0", 0.99, false},
+        {"-0.5 is category 0", -0.5, false},       {"999.9 is category 999", 999.9, true},
         {"1000 is past the range", 1000.0, false},
     };
     for (const Case& c : cases) {
@@ -242,10 +240,7 @@ protected:
     // Bending zone 4 to 6 with 1 rad in all, torsion from 2 over a peak at 6
     // to the tip with 1.5 rad in all: every cut below puts the zone's ends and
     // the peak on element tips, where the laws sample their rates.
-    WholeAxisTest()
-    {
-        plugin->torsionPeak = 0.6f;
-    }
+    WholeAxisTest() { plugin->torsionPeak = 0.6f; }
 
     // The last element's frame, the axis starting horizontal along x.
     Matrix4 growAxis(int count)

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "host/HostBranch.h"
 #include "host/HostCallLog.h"
 #include "host/Scheduler.h"
 #include "plugin/Pemlo.h"
-#include "host/HostBranch.h"
 #include "tests/support/PluginWithoutFile.h"
 
 namespace {
@@ -88,9 +88,11 @@ TEST_F(ShrinkTest, SizeFollowsTheRampFromShrinkStartThenKeepsTheRatio)
         {"ratio above 1 grows, past the ramp", 10, 20, 1, 1.5f, GEOM_LENGTH, 40, 4, 6},
         {"zero duration, younger", 10, 0, 1, 0.5f, GEOM_LENGTH, 9, 4.1, 4.1},
         {"zero duration, at the start: full ratio", 10, 0, 1, 0.5f, GEOM_LENGTH, 10, 4.1, 2.049999952316284},
-        {"negative zero duration, at the start: full ratio", 10, -0.0f, 1, 0.5f, GEOM_LENGTH, 10, 4.1, 2.049999952316284},
+        {"negative zero duration, at the start: full ratio", 10, -0.0f, 1, 0.5f, GEOM_LENGTH, 10, 4.1,
+         2.049999952316284},
         // start + duration rounds back to start: the ramp, over a negative duration.
-        {"negative duration lost in the sum, at the start: factor 1", 1000000, -0.01f, 1, 0.5f, GEOM_LENGTH, 1000000, 4, 4},
+        {"negative duration lost in the sum, at the start: factor 1", 1000000, -0.01f, 1, 0.5f, GEOM_LENGTH,
+         1000000, 4, 4},
         // Differs both from the closed form and from a single-precision ramp.
         {"ramp in double, written order", 2.6f, 4.2f, 1, 0.82f, GEOM_LENGTH, 4.6, 4.2, 3.8399999141693115},
     };

@@ -1,5 +1,5 @@
-// Python's file access through the tools' own components: inputs read within the size cap, every output committed
-// through an output set.
+// Python's file access through the tools' own components: inputs read within the size cap, every output
+// committed through an output set.
 #include <cerrno>
 #include <exception>
 #include <string>
@@ -26,8 +26,8 @@ void bindFiles(py::module_& m)
         try {
             if (p) std::rethrow_exception(p);
         } catch (const support::InputError& e) {
-            const py::object error = e.systemError != 0 ? py::make_tuple(e.systemError, e.what())
-                                                        : py::make_tuple(e.what());
+            const py::object error =
+                e.systemError != 0 ? py::make_tuple(e.systemError, e.what()) : py::make_tuple(e.what());
             PyErr_SetObject(PyExc_OSError, error.ptr());
         }
     });
@@ -44,7 +44,8 @@ void bindFiles(py::module_& m)
           "Refuses, as the tools do, an input that is missing, a folder, a device or too large.");
     m.def(
         "_write_files",
-        [](const std::vector<std::pair<std::string, py::bytes>>& files, const std::vector<std::string>& inputs) {
+        [](const std::vector<std::pair<std::string, py::bytes>>& files,
+           const std::vector<std::string>& inputs) {
             std::vector<std::pair<std::string, std::string>> texts;
             for (const auto& [path, data] : files) texts.emplace_back(path, std::string(data));
             const py::gil_scoped_release released;
@@ -54,7 +55,8 @@ void bindFiles(py::module_& m)
             set.commit();
         },
         py::arg("files"), py::arg("inputs"),
-        "Writes every (path, bytes) whole or none, as the tools write: never over a device, a pipe or an input.");
+        "Writes every (path, bytes) whole or none, as the tools write: never over a device, a pipe or an "
+        "input.");
 }
 
 }  // namespace pemlo_python

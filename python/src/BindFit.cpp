@@ -11,8 +11,8 @@
 
 #include "model/HostMidrib.h"
 #include "model/Parameters.h"
-#include "python/src/ParameterSet.h"
 #include "python/src/Bindings.h"
+#include "python/src/ParameterSet.h"
 #include "tools/fit/Calibration.h"
 #include "tools/fit/CsvTable.h"
 #include "tools/fit/FitJson.h"
@@ -39,8 +39,10 @@ void bindFit(py::module_& m)
         "_midrib",
         [](ParameterSet& s, const std::vector<float>& ages, int elements, double length, double insertion) {
             if (elements < 1) throw py::value_error("elements must be 1 or more");
-            if (!(length > 0.0) || !std::isfinite(length)) throw py::value_error("length must be a finite number above 0");
-            if (!std::isfinite(insertion)) throw py::value_error("insertion must be a finite number of degrees");
+            if (!(length > 0.0) || !std::isfinite(length))
+                throw py::value_error("length must be a finite number above 0");
+            if (!std::isfinite(insertion))
+                throw py::value_error("insertion must be a finite number of degrees");
             const model::Parameters& p = s.plugin();
             if (p.bendAngle.points.empty() || p.bendZoneLength.points.empty()) {
                 throw py::index_error("the bendAngle or bendZoneLength table is empty");
@@ -48,9 +50,11 @@ void bindFit(py::module_& m)
             py::array_t<double> out({ages.size(), static_cast<std::size_t>(elements) + 1, std::size_t{2}});
             auto view = out.mutable_unchecked<3>();
             for (std::size_t a = 0; a < ages.size(); ++a) {
-                const model::BendLawAtAge law{p.bendZoneCenter, p.bendZoneShare, p.bendZoneLength.getValue(ages[a]),
+                const model::BendLawAtAge law{p.bendZoneCenter, p.bendZoneShare,
+                                              p.bendZoneLength.getValue(ages[a]),
                                               p.bendAngle.getValue(ages[a])};
-                const model::Polyline line = model::hostMidrib(law, elements, length, insertion * 0.017453292519943295);
+                const model::Polyline line =
+                    model::hostMidrib(law, elements, length, insertion * 0.017453292519943295);
                 for (std::size_t k = 0; k < line.size(); ++k) {
                     view(a, k, 0) = line[k].x;
                     view(a, k, 1) = line[k].y;
@@ -91,7 +95,9 @@ void bindFit(py::module_& m)
         .def_readwrite("per_leaf_starts", &fit::CalibrationOptions::perLeafStarts)
         .def_property(
             "age_mapping",
-            [](const fit::CalibrationOptions& o) { return py::make_tuple(o.ages.scale, o.ages.offset, o.ages.given); },
+            [](const fit::CalibrationOptions& o) {
+                return py::make_tuple(o.ages.scale, o.ages.offset, o.ages.given);
+            },
             [](fit::CalibrationOptions& o, const std::tuple<double, double, bool>& v) {
                 o.ages.scale = std::get<0>(v);
                 o.ages.offset = std::get<1>(v);
@@ -100,7 +106,9 @@ void bindFit(py::module_& m)
         .def_readwrite("bootstrap", &fit::CalibrationOptions::bootstrap)
         .def_property(
             "soft_l1", [](const fit::CalibrationOptions& o) { return o.law.loss == fit::Loss::softL1; },
-            [](fit::CalibrationOptions& o, bool soft) { o.law.loss = soft ? fit::Loss::softL1 : fit::Loss::squared; })
+            [](fit::CalibrationOptions& o, bool soft) {
+                o.law.loss = soft ? fit::Loss::softL1 : fit::Loss::squared;
+            })
         .def_property(
             "min_zone_elements", [](const fit::CalibrationOptions& o) { return o.law.minZoneElements; },
             [](fit::CalibrationOptions& o, int v) { o.law.minZoneElements = v; })
@@ -119,7 +127,8 @@ void bindFit(py::module_& m)
                 for (const auto& [entry, low, high] : v) o.law.ranges.push_back({entry, low, high});
             })
         .def_property(
-            "base_parameters", [](const fit::CalibrationOptions& o) { return py::bytes(o.law.baseParameters); },
+            "base_parameters",
+            [](const fit::CalibrationOptions& o) { return py::bytes(o.law.baseParameters); },
             [](fit::CalibrationOptions& o, const std::string& text) { o.law.baseParameters = text; })
         .def_property(
             "elements", [](const fit::CalibrationOptions& o) { return o.law.elements; },
@@ -131,8 +140,11 @@ void bindFit(py::module_& m)
             "smooth", [](const fit::CalibrationOptions& o) { return o.law.smooth; },
             [](fit::CalibrationOptions& o, double v) { o.law.smooth = v; })
         .def_property(
-            "host_drawing", [](const fit::CalibrationOptions& o) { return o.law.drawing == fit::Drawing::host; },
-            [](fit::CalibrationOptions& o, bool host) { o.law.drawing = host ? fit::Drawing::host : fit::Drawing::plain; })
+            "host_drawing",
+            [](const fit::CalibrationOptions& o) { return o.law.drawing == fit::Drawing::host; },
+            [](fit::CalibrationOptions& o, bool host) {
+                o.law.drawing = host ? fit::Drawing::host : fit::Drawing::plain;
+            })
         .def_property(
             "starts", [](const fit::CalibrationOptions& o) { return o.law.starts; },
             [](fit::CalibrationOptions& o, int v) { o.law.starts = v; })

@@ -1,4 +1,5 @@
-// Python access to the demo host's run: the plug-in loaded as the host loads it, the stand as arrays, its summary, the writers.
+// Python access to the demo host's run: the plug-in loaded as the host loads it, the stand as arrays, its
+// summary, the writers.
 #include <unistd.h>  // access
 
 #include <algorithm>
@@ -12,16 +13,16 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include "plant/PlantDescription.h"
 #include "python/src/Bindings.h"
 #include "python/src/CapturedStdout.h"
 #include "python/src/ElementTableColumns.h"
 #include "python/src/MemoryFile.h"
 #include "python/src/ParameterSet.h"
 #include "python/src/RecordedRun.h"
+#include "support/OutputSet.h"
 #include "tools/grow/GrownRun.h"
 #include "tools/grow/OutputFormats.h"
-#include "support/OutputSet.h"
-#include "plant/PlantDescription.h"
 #include "tools/grow/PluginLoader.h"
 #include "tools/grow/RunEstimate.h"
 #include "tools/grow/Summary.h"
@@ -61,8 +62,9 @@ struct GrowRun {
 // A read-only view of one recorded column, kept alive by the run that holds it:
 // the writers replay the same memory, so the arrays are not copies and cannot
 // be changed under them.
-template <class T> py::array_t<T> column(const std::vector<T>& values, const py::object& owner, std::size_t n,
-                                         std::vector<py::ssize_t> inner = {})
+template <class T>
+py::array_t<T> column(const std::vector<T>& values, const py::object& owner, std::size_t n,
+                      std::vector<py::ssize_t> inner = {})
 {
     std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(n)};
     shape.insert(shape.end(), inner.begin(), inner.end());
@@ -98,8 +100,8 @@ py::dict elementColumns(const py::object& self)
 }
 
 struct GrowRequest {
-    std::string parameterFile;   // the file the plug-in reads, or the name of `parameterText`
-    bool fromText;               // the plug-in reads `parameterText` from a file in memory
+    std::string parameterFile;  // the file the plug-in reads, or the name of `parameterText`
+    bool fromText;              // the plug-in reads `parameterText` from a file in memory
     std::string parameterText;
     std::string plantFile;  // empty for the built-in plant
     std::vector<double> times;
@@ -119,8 +121,10 @@ std::unique_ptr<GrowRun> growStand(const GrowRequest& request)
     run->plantFile = request.plantFile;
     const long long rows = grow::elementsInRun(run->stand, run->times);
     if (rows > request.maxElementRows) {
-        throw py::value_error("refused: the run would place about " + std::to_string(rows) + " element rows, more than max_elements=" +
-                              std::to_string(request.maxElementRows) + "; grow fewer plants or times, or raise max_elements");
+        throw py::value_error(
+            "refused: the run would place about " + std::to_string(rows) +
+            " element rows, more than max_elements=" + std::to_string(request.maxElementRows) +
+            "; grow fewer plants or times, or raise max_elements");
     }
 
     // Room for every row the run can place, taken only as it is written.
@@ -139,7 +143,8 @@ std::unique_ptr<GrowRun> growStand(const GrowRequest& request)
     }
     // The run's own address is the owner under which its plug-in object registers and the pass notifies.
     const std::string parameterPath = text ? text->path() : request.parameterFile;
-    // The file as the plug-in will read it, read first by the model's reader, which says what is wrong with it.
+    // The file as the plug-in will read it, read first by the model's reader, which says what is wrong with
+    // it.
     run->parameters.plugin() = grow::readParameterFile(parameterPath);
     {
         CapturedStdout loadLine;
@@ -168,7 +173,8 @@ std::vector<py::bytes> writeFormat(const GrowRun& run, const std::string& format
     files.keepOff(run.plantFile);
     std::vector<std::ostream*> streams;
     for (std::size_t i = 0; i < f->files.size(); ++i) {
-        streams.push_back(&files.open(i < names.size() && !names[i].empty() ? names[i] : std::string(f->files[i])));
+        streams.push_back(
+            &files.open(i < names.size() && !names[i].empty() ? names[i] : std::string(f->files[i])));
     }
     std::unique_ptr<grow::OutputWriter> writer = f->make(run.context(files.folderPath(), title), streams);
     run.record.replay(*writer);
@@ -179,7 +185,8 @@ std::vector<py::bytes> writeFormat(const GrowRun& run, const std::string& format
     return paths;
 }
 
-template <class T> py::array_t<T> movedArray(std::vector<T>&& values)
+template <class T>
+py::array_t<T> movedArray(std::vector<T>&& values)
 {
     auto* kept = new std::vector<T>(std::move(values));
     py::capsule owner(kept, [](void* p) { delete static_cast<std::vector<T>*>(p); });
@@ -201,8 +208,12 @@ py::dict tableColumns(const GrowRun& run)
     py::dict d;
     for (TableColumn& c : parsed.columns()) {
         switch (c.kind) {
-            case TableColumn::integer: d[py::str(c.name)] = movedArray(std::move(c.integers)); break;
-            case TableColumn::real: d[py::str(c.name)] = movedArray(std::move(c.reals)); break;
+            case TableColumn::integer:
+                d[py::str(c.name)] = movedArray(std::move(c.integers));
+                break;
+            case TableColumn::real:
+                d[py::str(c.name)] = movedArray(std::move(c.reals));
+                break;
             case TableColumn::text: {
                 py::list words;
                 for (const std::string& w : c.words) words.append(py::str(w));
@@ -220,7 +231,8 @@ py::dict tableColumns(const GrowRun& run)
 
 void bindGrow(py::module_& m)
 {
-    const py::object pluginError = py::register_exception<grow::PluginError>(m, "PluginError", PyExc_RuntimeError);
+    const py::object pluginError =
+        py::register_exception<grow::PluginError>(m, "PluginError", PyExc_RuntimeError);
     py::register_exception<grow::ParameterFileError>(m, "ParameterFileError", pluginError);
     py::register_exception<plant::PlantFileError>(m, "PlantFileError", PyExc_ValueError);
     py::register_exception<grow::GeometryError>(m, "GeometryError", PyExc_ArithmeticError);

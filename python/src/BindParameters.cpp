@@ -1,4 +1,5 @@
-// Python access to a parameter file's fields and to the plug-in's tables and laws, element by element over numpy arrays.
+// Python access to a parameter file's fields and to the plug-in's tables and laws, element by element over
+// numpy arrays.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -52,9 +53,11 @@ std::vector<couple> tablePoints(const py::object& given, int entry)
     const std::string name = parameterEntryField(entry);
     if (py::isinstance<py::array>(given) && py::array(given).ndim() == 2) {
         const FloatArray pairs = FloatArray::ensure(given);
-        if (!pairs || pairs.shape(1) != 2) throw py::value_error(name + ": an array of pairs has the shape (n, 2)");
+        if (!pairs || pairs.shape(1) != 2)
+            throw py::value_error(name + ": an array of pairs has the shape (n, 2)");
         std::vector<couple> points;
-        for (py::ssize_t i = 0; i < pairs.shape(0); ++i) points.push_back(couple{pairs.at(i, 0), pairs.at(i, 1)});
+        for (py::ssize_t i = 0; i < pairs.shape(0); ++i)
+            points.push_back(couple{pairs.at(i, 0), pairs.at(i, 1)});
         return points;
     }
     const std::string takes = name + " takes (ages, values) or an array of shape (n, 2)";
@@ -105,10 +108,11 @@ void setTable(ParameterSet& set, int entry, const py::object& given)
             const std::string name = parameterEntryField(entry);
             std::ostringstream value;
             value << largest;
-            throw py::value_error(name + ": a value of " + value.str() +
-                                  " looks like degrees, but " + name + " = (ages, values) takes radians; say which: "
-                                  "params.set_table('" + name + "', ages, degrees=[...]) or params.set_table('" +
-                                  name + "', ages, radians=[...])");
+            throw py::value_error(name + ": a value of " + value.str() + " looks like degrees, but " + name +
+                                  " = (ages, values) takes radians; say which: "
+                                  "params.set_table('" +
+                                  name + "', ages, degrees=[...]) or params.set_table('" + name +
+                                  "', ages, radians=[...])");
         }
     }
     putTable(set, entry, std::move(points));
@@ -123,10 +127,12 @@ void setTableIn(ParameterSet& set, const std::string& name, const py::object& ag
     const bool angles = parameterEntry(entry).angles;
     const int given = !values.is_none() + !degrees.is_none() + !radians.is_none();
     if (angles && (given != 1 || !values.is_none())) {
-        throw py::type_error(name + " holds angles: give them as degrees=[...] or as radians=[...], one of the two");
+        throw py::type_error(name +
+                             " holds angles: give them as degrees=[...] or as radians=[...], one of the two");
     }
     if (!angles && (given != 1 || values.is_none())) {
-        throw py::type_error(name + " holds no angles: give its values as values=[...] (or as the third argument)");
+        throw py::type_error(name +
+                             " holds no angles: give its values as values=[...] (or as the third argument)");
     }
     const py::object& chosen = !values.is_none() ? values : !degrees.is_none() ? degrees : radians;
     std::vector<couple> points = tablePoints(py::make_tuple(ages, chosen), entry);
@@ -161,8 +167,12 @@ py::dict longTable(const ParameterSet& s)
             units.append(unit);
         };
         switch (e.kind) {
-            case EntryKind::category: row(0, std::nan(""), static_cast<double>(p.*e.categoryField)); break;
-            case EntryKind::number: row(0, std::nan(""), p.*e.numberField); break;
+            case EntryKind::category:
+                row(0, std::nan(""), static_cast<double>(p.*e.categoryField));
+                break;
+            case EntryKind::number:
+                row(0, std::nan(""), p.*e.numberField);
+                break;
             case EntryKind::table: {
                 const std::vector<couple>& points = (p.*e.tableField).points;
                 for (std::size_t i = 0; i < points.size(); ++i) {
@@ -203,7 +213,8 @@ int tableEntry(const std::string& name)
 // Bytes from a file as Python text; bytes that are not UTF-8 survive as escapes.
 py::str fileText(const std::string& bytes)
 {
-    PyObject* text = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "surrogateescape");
+    PyObject* text =
+        PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "surrogateescape");
     if (text == nullptr) throw py::error_already_set();
     return py::reinterpret_steal<py::str>(text);
 }
@@ -225,13 +236,15 @@ geomType shrinkKind(const py::object& kind)
 
 py::object readReport(const ReadOutcome& o)
 {
-    return reportType(o.stop, o.entry, o.entry > 0 ? py::object(py::str(parameterEntryField(o.entry))) : py::none(),
-                o.line > 0 ? py::object(py::int_(o.line)) : py::none(), fileText(o.word), fileText(o.message),
-                      o.entriesRead);
+    return reportType(o.stop, o.entry,
+                      o.entry > 0 ? py::object(py::str(parameterEntryField(o.entry))) : py::none(),
+                      o.line > 0 ? py::object(py::int_(o.line)) : py::none(), fileText(o.word),
+                      fileText(o.message), o.entriesRead);
 }
 
 // Arguments whose shapes do not broadcast raise numpy's own ValueError.
-template <class... Arrays> void requireBroadcast(const Arrays&... arrays)
+template <class... Arrays>
+void requireBroadcast(const Arrays&... arrays)
 {
     py::module_::import("numpy").attr("broadcast")(arrays...);
 }
@@ -243,11 +256,13 @@ void bindLaw(py::class_<ParameterSet>& c, const char* name, Law law, const char*
 {
     c.def(
         name,
-        [law](ParameterSet& s, FloatArray position, FloatArray elemLength, FloatArray axisLength, FloatArray age) {
+        [law](ParameterSet& s, FloatArray position, FloatArray elemLength, FloatArray axisLength,
+              FloatArray age) {
             requireBroadcast(position, elemLength, axisLength, age);
             const model::Parameters& p = s.plugin();
-            return py::vectorize([&p, law](float sv, float l, float L, float a) { return (p.*law)(0, sv, l, L, a); })(
-                position, elemLength, axisLength, age);
+            return py::vectorize([&p, law](float sv, float l, float L, float a) {
+                return (p.*law)(0, sv, l, L, a);
+            })(position, elemLength, axisLength, age);
         },
         py::arg("position"), py::arg("elem_length"), py::arg("axis_length"), py::arg("age"), doc);
 }
@@ -275,7 +290,8 @@ void bindFields(py::class_<ParameterSet>& c)
                     name, [m = f.tableField](const ParameterSet& s) { return tableObject(s.plugin().*m); },
                     [entry](ParameterSet& s, const py::object& v) { setTable(s, entry, v); },
                     f.angles
-                        ? "Table(ages, values), values in radians; set with set_table(name, ages, degrees=... or "
+                        ? "Table(ages, values), values in radians; set with set_table(name, ages, "
+                          "degrees=... or "
                           "radians=...), or with (ages, radians) or an (n, 2) array (values that look like "
                           "degrees are refused)"
                         : "Table(ages, values); set with (ages, values) or an (n, 2) array");
@@ -292,7 +308,8 @@ void bindParameters(py::module_& m)
     // Named as the package shows them, not after the module that made them.
     tableType = namedtuple("Table", "ages values", "module"_a = "pemlo").release();
     reportType =
-        namedtuple("ReadReport", "stop entry field line word message entries_read", "module"_a = "pemlo").release();
+        namedtuple("ReadReport", "stop entry field line word message entries_read", "module"_a = "pemlo")
+            .release();
     m.attr("ReadReport") = reportType;
     m.attr("Table") = tableType;
     m.attr("GEOM_LENGTH") = static_cast<int>(GEOM_LENGTH);
@@ -302,7 +319,8 @@ void bindParameters(py::module_& m)
     for (int entry = 1; entry <= parameterEntryCount; ++entry) fieldNames.append(parameterEntryField(entry));
     m.attr("FIELDS") = py::tuple(fieldNames);
 
-    py::class_<ParameterSet> c(m, "Params", R"(The plug-in's parameters, every field under the plug-in's own name.
+    py::class_<ParameterSet> c(m, "Params",
+                               R"(The plug-in's parameters, every field under the plug-in's own name.
 
 Params() holds what the plug-in holds before it reads a file; pemlo.read(path)
 gives what it holds after reading one.)");
@@ -318,7 +336,8 @@ gives what it holds after reading one.)");
         "labels",
         [](const ParameterSet& s) {
             py::list labels;
-            for (int entry = 1; entry <= parameterEntryCount; ++entry) labels.append(fileText(s.labels[entry]));
+            for (int entry = 1; entry <= parameterEntryCount; ++entry)
+                labels.append(fileText(s.labels[entry]));
             return py::tuple(labels);
         },
         "each entry's label as read, '' where none was");
@@ -326,24 +345,28 @@ gives what it holds after reading one.)");
     c.def("__copy__", &ParameterSet::copy);
     c.def("__deepcopy__", [](const ParameterSet& s, const py::object&) { return s.copy(); });
     c.def(
-        "_file_bytes", [](const ParameterSet& s) { return py::bytes(model::parameterText(s.plugin(), s.labels)); },
+        "_file_bytes",
+        [](const ParameterSet& s) { return py::bytes(model::parameterText(s.plugin(), s.labels)); },
         "the parameter file's bytes, which the plug-in reads back to the same bits");
     c.def(
         "__eq__",
         [](const ParameterSet& a, const py::object& b) -> py::object {
-            if (!py::isinstance<ParameterSet>(b)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+            if (!py::isinstance<ParameterSet>(b))
+                return py::reinterpret_borrow<py::object>(Py_NotImplemented);
             return py::bool_(model::sameParameters(a.plugin(), py::cast<const ParameterSet&>(b).plugin()));
         },
         "the same bits in every field");
     c.attr("__hash__") = py::none();
     bindFields(c);
 
-    bindLaw(c, "bending", &model::Parameters::computeBending,
-            "The plug-in's bending angle (radians, float32) of each element, arguments broadcast as numpy does.\n"
-            "IndexError with the plug-in's message when a table it reads is empty.");
-    bindLaw(c, "torsion", &model::Parameters::computeTorsion,
-            "The plug-in's torsion angle (radians, float32) of each element, arguments broadcast as numpy does.\n"
-            "IndexError with the plug-in's message when a table it reads is empty.");
+    bindLaw(
+        c, "bending", &model::Parameters::computeBending,
+        "The plug-in's bending angle (radians, float32) of each element, arguments broadcast as numpy does.\n"
+        "IndexError with the plug-in's message when a table it reads is empty.");
+    bindLaw(
+        c, "torsion", &model::Parameters::computeTorsion,
+        "The plug-in's torsion angle (radians, float32) of each element, arguments broadcast as numpy does.\n"
+        "IndexError with the plug-in's message when a table it reads is empty.");
     c.def(
         "table",
         [](ParameterSet& s, const std::string& name, FloatArray ages) {
@@ -352,8 +375,8 @@ gives what it holds after reading one.)");
         },
         py::arg("name"), py::arg("ages"),
         "The plug-in's look-up of the table `name` (float32) at each age; IndexError when it is empty.");
-    c.def("set_table", &setTableIn, py::arg("name"), py::arg("ages"), py::arg("values") = py::none(), py::kw_only(),
-          py::arg("degrees") = py::none(), py::arg("radians") = py::none(),
+    c.def("set_table", &setTableIn, py::arg("name"), py::arg("ages"), py::arg("values") = py::none(),
+          py::kw_only(), py::arg("degrees") = py::none(), py::arg("radians") = py::none(),
           "Sets the table `name` from its ages and values: an angle table (bendAngle, torsionAngle,\n"
           "tillerAngle) from degrees=[...] (converted as the reader converts a file's degrees) or\n"
           "radians=[...], any other table from values=[...].");
@@ -370,7 +393,8 @@ gives what it holds after reading one.)");
             return py::vectorize([&p, k](float a, double v) { return p.shrunk(k, a, v); })(age, value);
         },
         py::arg("kind"), py::arg("age"), py::arg("value"),
-        "The length ('length') or diameter ('diameter') the plug-in leaves for a leaf element whose internode\n"
+        "The length ('length') or diameter ('diameter') the plug-in leaves for a leaf element whose "
+        "internode\n"
         "is `age` old (float64, as the host's record holds it), arguments broadcast as numpy does.");
 }
 

@@ -3,8 +3,8 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <fcntl.h>
+#include <cstdio>
 #include <iostream>
 #include <system_error>
 
@@ -40,7 +40,10 @@ CapturedStdout::CapturedStdout()
     }
 }
 
-CapturedStdout::~CapturedStdout() { restore(); }
+CapturedStdout::~CapturedStdout()
+{
+    restore();
+}
 
 std::string CapturedStdout::finish()
 {

@@ -19,7 +19,8 @@ bool isIntegerColumn(const std::string& name)
                         [&](const char* n) { return name == n; }) != std::end(integerColumns);
 }
 
-template <class T> bool parsed(std::string_view cell, T& value)
+template <class T>
+bool parsed(std::string_view cell, T& value)
 {
     const char* end = cell.data() + cell.size();
     const std::from_chars_result r = std::from_chars(cell.data(), end, value);
@@ -68,7 +69,8 @@ void ElementTableColumns::take(const char* s, std::size_t n)
 {
     const char* end = s + n;
     while (s < end) {
-        const char* newline = static_cast<const char*>(std::memchr(s, '\n', static_cast<std::size_t>(end - s)));
+        const char* newline =
+            static_cast<const char*>(std::memchr(s, '\n', static_cast<std::size_t>(end - s)));
         if (newline == nullptr) {
             pending.append(s, end);
             return;
@@ -107,16 +109,21 @@ void ElementTableColumns::row(std::string_view line)
         const std::string_view cell = items[i];
         double real = 0.0;
         // A column whose first cell is no number holds words.
-        if (lines == 2 && column.kind == TableColumn::real && !parsed(cell, real)) column.kind = TableColumn::text;
+        if (lines == 2 && column.kind == TableColumn::real && !parsed(cell, real))
+            column.kind = TableColumn::text;
         switch (column.kind) {
             case TableColumn::integer: {
                 std::int64_t whole = 0;
-                if (!parsed(cell, whole)) throw std::runtime_error(where + ": '" + std::string(cell) + "' in " + column.name + " is no whole number");
+                if (!parsed(cell, whole))
+                    throw std::runtime_error(where + ": '" + std::string(cell) + "' in " + column.name +
+                                             " is no whole number");
                 column.integers.push_back(whole);
                 break;
             }
             case TableColumn::real:
-                if (!parsed(cell, real)) throw std::runtime_error(where + ": '" + std::string(cell) + "' in " + column.name + " is no number");
+                if (!parsed(cell, real))
+                    throw std::runtime_error(where + ": '" + std::string(cell) + "' in " + column.name +
+                                             " is no number");
                 column.reals.push_back(real);
                 break;
             case TableColumn::text: {

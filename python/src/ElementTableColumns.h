@@ -17,9 +17,9 @@ struct TableColumn {
     std::string name;
     Kind kind = real;
     std::vector<std::int64_t> integers;
-    std::vector<double> reals;           // each the double nearest the written number
-    std::vector<std::int32_t> codes;     // a text cell's index in `words`
-    std::vector<std::string> words;      // a text column's distinct cells, in order of first use
+    std::vector<double> reals;        // each the double nearest the written number
+    std::vector<std::int32_t> codes;  // a text cell's index in `words`
+    std::vector<std::string> words;   // a text column's distinct cells, in order of first use
 };
 
 // A stream buffer that takes the CSV text as it comes and keeps only its
@@ -42,7 +42,7 @@ private:
 
     std::vector<TableColumn> table;
     std::vector<std::string_view> items;  // the cells of the row being read
-    std::string pending;  // the part of a line not yet ended
+    std::string pending;                  // the part of a line not yet ended
     long long lines = 0;
 };
 

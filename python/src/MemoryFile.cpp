@@ -14,9 +14,15 @@ MemoryFile::MemoryFile(const char* name) : fd(memfd_create(name, MFD_CLOEXEC))
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "no file in memory");
 }
 
-MemoryFile::~MemoryFile() { close(fd); }
+MemoryFile::~MemoryFile()
+{
+    close(fd);
+}
 
-std::string MemoryFile::path() const { return "/proc/self/fd/" + std::to_string(fd); }
+std::string MemoryFile::path() const
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
 
 void MemoryFile::write(const std::string& bytes)
 {
@@ -24,7 +30,8 @@ void MemoryFile::write(const std::string& bytes)
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw std::system_error(errno, std::generic_category(), "cannot write the file in memory");
+        if (n <= 0)
+            throw std::system_error(errno, std::generic_category(), "cannot write the file in memory");
         done += static_cast<std::size_t>(n);
     }
 }

@@ -1,4 +1,5 @@
-// A parameter set as Python holds it: the model's parameters, with what reading its file gave: labels and the read report.
+// A parameter set as Python holds it: the model's parameters, with what reading its file gave: labels and the
+// read report.
 #include "python/src/ParameterSet.h"
 
 #include <algorithm>
@@ -11,7 +12,8 @@ namespace pemlo_python {
 namespace {
 
 // By ParameterReadStop, the names pemlo-check's JSON report gives them.
-const char* const stopNames[] = {"complete", "cannotOpen", "readError", "endOfFile", "notANumber", "outOfRange"};
+const char* const stopNames[] = {"complete",  "cannotOpen", "readError",
+                                 "endOfFile", "notANumber", "outOfRange"};
 
 int lineOf(const std::string& text, long long offset)
 {
@@ -25,12 +27,14 @@ int stopLine(const std::string& text, const ParameterReadReport& report)
 {
     switch (report.stop) {
         case ParameterReadStop::notANumber:
-        case ParameterReadStop::outOfRange: return lineOf(text, report.wordOffset);
+        case ParameterReadStop::outOfRange:
+            return lineOf(text, report.wordOffset);
         case ParameterReadStop::endOfFile: {
             const std::size_t last = text.find_last_not_of(" \t\n\v\f\r");
             return last == std::string::npos ? 0 : lineOf(text, static_cast<long long>(last));
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 

@@ -1,4 +1,5 @@
-// A parameter set as Python holds it: the model's parameters, with what reading its file gave: labels and the read report.
+// A parameter set as Python holds it: the model's parameters, with what reading its file gave: labels and the
+// read report.
 #ifndef PEMLO_PYTHON_PARAMETER_SET_H
 #define PEMLO_PYTHON_PARAMETER_SET_H
 
@@ -11,10 +12,10 @@ namespace pemlo_python {
 // How reading a parameter file went, as Python sees it.
 struct ReadOutcome {
     std::string stop = "complete";  // as the checker names it: complete, endOfFile, notANumber, ...
-    int entry = 0;                   // where reading stopped, 0 when nothing stopped it
-    int line = 0;                    // line of the file from 1 where it stopped, 0 when there is none
-    std::string word;                // the item that could not be read
-    std::string message;             // the plug-in's own diagnostic line, empty when reading went well
+    int entry = 0;                  // where reading stopped, 0 when nothing stopped it
+    int line = 0;                   // line of the file from 1 where it stopped, 0 when there is none
+    std::string word;               // the item that could not be read
+    std::string message;            // the plug-in's own diagnostic line, empty when reading went well
     int entriesRead = 0;
 };
 
@@ -32,8 +33,8 @@ public:
     model::Parameters& plugin() { return object; }
     const model::Parameters& plugin() const { return object; }
 
-    std::string path;      // the file read, empty for one built in memory
-    model::EntryLabels labels;    // as they stood in the file
+    std::string path;           // the file read, empty for one built in memory
+    model::EntryLabels labels;  // as they stood in the file
     ReadOutcome outcome;
 
 private:

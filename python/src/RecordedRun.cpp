@@ -80,11 +80,11 @@ grow::ElementRow ElementColumns::row(std::size_t i, const grow::AxisRow& a) cons
     r.diameter = diameter[i];
     r.hostLength = hostLength[i];
     r.hostDiameter = hostDiameter[i];
-    std::copy(frame.begin() + static_cast<std::ptrdiff_t>(16 * i), frame.begin() + static_cast<std::ptrdiff_t>(16 * i + 16),
-              r.frame);
+    std::copy(frame.begin() + static_cast<std::ptrdiff_t>(16 * i),
+              frame.begin() + static_cast<std::ptrdiff_t>(16 * i + 16), r.frame);
     const float* f = r.frame;
-    const Felkan::Matrix4 placed(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12], f[13],
-                                 f[14], f[15]);
+    const Felkan::Matrix4 placed(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11],
+                                 f[12], f[13], f[14], f[15]);
     r.position = placed.getTranslation();
     r.main = placed.getMainVector();
     r.normal = placed.getNormalVector();
@@ -128,8 +128,12 @@ void RecordedRun::replay(grow::ElementSink& sink) const
                     sink.element(row);
                 }
                 break;
-            case Event::endAxis: sink.endAxis(axes[static_cast<std::size_t>(e.index)]); break;
-            case Event::endTime: sink.endTime(e.time); break;
+            case Event::endAxis:
+                sink.endAxis(axes[static_cast<std::size_t>(e.index)]);
+                break;
+            case Event::endTime:
+                sink.endTime(e.time);
+                break;
         }
     }
 }

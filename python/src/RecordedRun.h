@@ -40,7 +40,10 @@ public:
     // Room for `expectedElements` rows (an upper bound is fine: room never written takes no memory).
     explicit RecordedRun(std::size_t expectedElements = 0) { elements.reserve(expectedElements); }
 
-    void beginTime(double time, int timeIndex) override { events.push_back({Event::beginTime, time, timeIndex, 0}); }
+    void beginTime(double time, int timeIndex) override
+    {
+        events.push_back({Event::beginTime, time, timeIndex, 0});
+    }
     void axis(const grow::AxisRow& a) override
     {
         axes.push_back(a);

@@ -14,7 +14,9 @@ const char moduleAnchor = 0;
 
 PYBIND11_MODULE(_pemlo, m)
 {
-    m.doc() = "The Pemlo plug-in's own code: its parameter files, laws and checker, the demo host's pass and the calibration.";
+    m.doc() =
+        "The Pemlo plug-in's own code: its parameter files, laws and checker, the demo host's pass and the "
+        "calibration.";
     m.attr("VERSION") = model::version();  // the project's version, from CMake
     pemlo_python::bindParameters(m);
     pemlo_python::bindCheck(m);

@@ -36,7 +36,8 @@ inline fit::LawValues knownLaw()
 // insertion angle, one plant for every two leaves; `noise` is the standard
 // deviation of the points' scatter, as a share of the length.
 inline std::vector<fit::MeasuredLeaf> leavesFromLaw(const fit::LawValues& law, int count, double noise,
-                                                    unsigned seed = 5, double scale = 1.0, double offset = 0.0)
+                                                    unsigned seed = 5, double scale = 1.0,
+                                                    double offset = 0.0)
 {
     fit::LawModel model(exampleParameters());
     model.set(law);
@@ -65,13 +66,14 @@ inline std::vector<fit::MeasuredLeaf> leavesFromLaw(const fit::LawValues& law, i
 }
 
 // The leaves as a midrib CSV (leaf, label, plant, age, x, y), all with the label `label`.
-inline void appendCsv(std::ostream& out, const std::vector<fit::MeasuredLeaf>& leaves, const std::string& label)
+inline void appendCsv(std::ostream& out, const std::vector<fit::MeasuredLeaf>& leaves,
+                      const std::string& label)
 {
     out.precision(17);
     for (const fit::MeasuredLeaf& leaf : leaves) {
         for (const fit::Point& p : leaf.points) {
-            out << label << '-' << leaf.id << ',' << label << ',' << leaf.plant << ',' << leaf.age << ',' << p.x << ','
-                << p.y << '\n';
+            out << label << '-' << leaf.id << ',' << label << ',' << leaf.plant << ',' << leaf.age << ','
+                << p.x << ',' << p.y << '\n';
         }
     }
 }

@@ -58,7 +58,8 @@ TEST(Calibration, MidribsDrawnByAKnownLawAreFittedBackToItsValues)
         EXPECT_NEAR(got.bendZoneShare, truth.bendZoneShare, c.shareTolerance) << c.name;
         ASSERT_EQ(got.knots, truth.knots) << c.name;
         for (std::size_t k = 0; k < truth.knots.size(); ++k) {
-            EXPECT_NEAR(got.angleDegrees[k], truth.angleDegrees[k], c.angleTolerance) << c.name << " knot " << k;
+            EXPECT_NEAR(got.angleDegrees[k], truth.angleDegrees[k], c.angleTolerance)
+                << c.name << " knot " << k;
             EXPECT_NEAR(got.zoneLength[k], truth.zoneLength[k], c.valueTolerance) << c.name << " knot " << k;
         }
         EXPECT_LT(medianFittedError(result, false), c.errorBelow) << c.name;
@@ -129,7 +130,8 @@ TEST(Calibration, TheZoneSpansItsLeastElementsAndFixedValuesStay)
             EXPECT_GE(model.plugin().bendZoneLength.getValue(knot), c.zoneLow) << c.name << " at " << knot;
         }
         EXPECT_EQ(model.plugin().bendZoneCenter, 0.45f) << c.name;
-        for (const std::string& b : fitted.fit.onBounds) EXPECT_EQ(b.find("bendZoneCenter"), std::string::npos) << b;
+        for (const std::string& b : fitted.fit.onBounds)
+            EXPECT_EQ(b.find("bendZoneCenter"), std::string::npos) << b;
     }
 }
 
@@ -198,7 +200,8 @@ TEST(Calibration, SameSeedGivesTheSameFileOnAnyNumberOfThreads)
             options.law.threads = threads;
             const fit::Calibration many = fit::calibrate(leaves, options);
             EXPECT_EQ(one.parameters, many.parameters) << c.name << ", " << threads << " threads";
-            EXPECT_EQ(one.fit.startObjectives, many.fit.startObjectives) << c.name << ", " << threads << " threads";
+            EXPECT_EQ(one.fit.startObjectives, many.fit.startObjectives)
+                << c.name << ", " << threads << " threads";
             EXPECT_EQ(one.fit.evaluations, many.fit.evaluations) << c.name << ", " << threads << " threads";
         }
         options.law.seed = 4;
@@ -234,7 +237,8 @@ TEST(Calibration, TheBootstrapIsTheSameForTheSameSeedOnAnyNumberOfThreads)
     options.law.seed = 9;
     const fit::Calibration other = fit::calibrate(leaves, options);
     bool differs = false;
-    for (std::size_t v = 0; v < one.intervals.size(); ++v) differs = differs || other.intervals[v].high != one.intervals[v].high;
+    for (std::size_t v = 0; v < one.intervals.size(); ++v)
+        differs = differs || other.intervals[v].high != one.intervals[v].high;
     EXPECT_TRUE(differs);
 }
 
@@ -264,7 +268,8 @@ TEST(Calibration, HeldOutLeavesAreWholePlantsAndTheFitNeverSeesThem)
     std::vector<fit::MeasuredLeaf> leaves = leavesFromLaw(knownLaw(), 20, 0.0);
     const std::vector<bool> held = fit::heldOutLeaves(leaves, 0.5, 7);
     std::set<std::string> testPlants, trainingPlants;
-    for (std::size_t i = 0; i < leaves.size(); ++i) (held[i] ? testPlants : trainingPlants).insert(leaves[i].plant);
+    for (std::size_t i = 0; i < leaves.size(); ++i)
+        (held[i] ? testPlants : trainingPlants).insert(leaves[i].plant);
     EXPECT_EQ(testPlants.size(), 5u);
     EXPECT_EQ(trainingPlants.size(), 5u);
     for (const std::string& p : testPlants) EXPECT_EQ(trainingPlants.count(p), 0u) << p;
@@ -300,8 +305,9 @@ TEST(Calibration, KnotsSpreadEvenlyOverTheAgesAndEqualAgesGiveAClearError)
         fit::knotsFromAges(leaves, 5);
         ADD_FAILURE() << "no error for equal ages";
     } catch (const fit::DataError& e) {
-        EXPECT_EQ(std::string(e.what()), "generated leaf 1: every leaf has the age 3, so 5 age knots cannot be chosen "
-                                         "from the data: give --knots, or --knot-count 1");
+        EXPECT_EQ(std::string(e.what()),
+                  "generated leaf 1: every leaf has the age 3, so 5 age knots cannot be chosen "
+                  "from the data: give --knots, or --knot-count 1");
     }
     EXPECT_EQ(fit::knotsFromAges(leaves, 1), std::vector<float>{3.0f});
 }
@@ -317,19 +323,34 @@ TEST(Calibration, BadOptionsAreRefused)
         {"no element", [](fit::CalibrationOptions& o) { o.law.elements = 0; }},
         {"test fraction 1", [](fit::CalibrationOptions& o) { o.testFraction = 1.0; }},
         {"negative smoothness", [](fit::CalibrationOptions& o) { o.law.smooth = -1.0; }},
-        {"knots out of order", [](fit::CalibrationOptions& o) { o.law.knots = {4.0f, 2.0f}; }},
-        {"base file that does not read", [](fit::CalibrationOptions& o) { o.law.baseParameters = "leaf_max 3"; }},
+        {"knots out of order",
+         [](fit::CalibrationOptions& o) {
+             o.law.knots = {4.0f, 2.0f};
+         }},
+        {"base file that does not read",
+         [](fit::CalibrationOptions& o) { o.law.baseParameters = "leaf_max 3"; }},
         {"age scale 0", [](fit::CalibrationOptions& o) { o.ages.scale = 0.0; }},
         {"age offset not a number", [](fit::CalibrationOptions& o) { o.ages.offset = std::nan(""); }},
         {"zone of no element", [](fit::CalibrationOptions& o) { o.law.minZoneElements = 0; }},
         {"zone longer than the leaf", [](fit::CalibrationOptions& o) { o.law.minZoneElements = 31; }},
-        {"range of an unknown entry", [](fit::CalibrationOptions& o) { o.law.ranges = {{"torsionPeak", 0, 1}}; }},
-        {"range upside down", [](fit::CalibrationOptions& o) { o.law.ranges = {{"bendAngle", 50, 10}}; }},
-        {"angle past half a turn", [](fit::CalibrationOptions& o) { o.law.ranges = {{"bendAngle", 0, 200}}; }},
+        {"range of an unknown entry",
+         [](fit::CalibrationOptions& o) {
+             o.law.ranges = {{"torsionPeak", 0, 1}};
+         }},
+        {"range upside down",
+         [](fit::CalibrationOptions& o) {
+             o.law.ranges = {{"bendAngle", 50, 10}};
+         }},
+        {"angle past half a turn",
+         [](fit::CalibrationOptions& o) {
+             o.law.ranges = {{"bendAngle", 0, 200}};
+         }},
         {"loss scale 0", [](fit::CalibrationOptions& o) { o.law.lossScale = 0.0; }},
         {"negative bootstrap", [](fit::CalibrationOptions& o) { o.bootstrap = -1; }},
         {"zone below its least elements",
-         [](fit::CalibrationOptions& o) { o.law.ranges = {{"bendZoneLength", 0.05, 0.5}}; }},
+         [](fit::CalibrationOptions& o) {
+             o.law.ranges = {{"bendZoneLength", 0.05, 0.5}};
+         }},
     };
     for (const Case& c : cases) {
         fit::CalibrationOptions options = roundTripOptions();

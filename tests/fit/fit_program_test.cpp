@@ -1,4 +1,5 @@
-// The pemlo-fit program: exit status, no output on bad input, and the shipped real midribs fitted to the documented figures.
+// The pemlo-fit program: exit status, no output on bad input, and the shipped real midribs fitted to the
+// documented figures.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -26,7 +27,10 @@ int runStatus(const std::string& command)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+std::string quoted(const std::string& path)
+{
+    return "'" + path + "'";
+}
 
 std::string fileText(const std::string& path)
 {
@@ -47,10 +51,12 @@ class FitProgramTest : public ScratchFolderTest {};
 
 TEST_F(FitProgramTest, BadDataExitsOneAndBadUsageTwoWritingNoFile)
 {
-    const std::string good = write("good.csv", "leaf,age,x,y\na,1,0,0\na,1,1,1\na,1,2,1\n"
-                                               "b,3,0,0\nb,3,1,1\nb,3,2,0\n");
-    const std::string sameAge = write("same.csv", "leaf,age,x,y\na,1,0,0\na,1,1,1\na,1,2,1\n"
-                                                  "b,1,0,0\nb,1,1,1\nb,1,2,0\n");
+    const std::string good = write("good.csv",
+                                   "leaf,age,x,y\na,1,0,0\na,1,1,1\na,1,2,1\n"
+                                   "b,3,0,0\nb,3,1,1\nb,3,2,0\n");
+    const std::string sameAge = write("same.csv",
+                                      "leaf,age,x,y\na,1,0,0\na,1,1,1\na,1,2,1\n"
+                                      "b,1,0,0\nb,1,1,1\nb,1,2,0\n");
     const std::string nan = write("nan.csv", "leaf,age,x,y\na,1,0,0\na,1,nan,1\na,1,2,1\n");
     const std::string empty = write("empty.csv", "");
     const std::string out = (dir / "out.param").string();
@@ -72,28 +78,40 @@ TEST_F(FitProgramTest, BadDataExitsOneAndBadUsageTwoWritingNoFile)
         {"zero elements", quoted(good) + " --out " + quoted(out) + " --elements 0", 2},
         {"unreadable base file", quoted(good) + " --out " + quoted(out) + " --base " + quoted(empty), 2},
         {"selection that is no COLUMN=VALUE", quoted(good) + " --out " + quoted(out) + " --where label", 2},
-        {"output folder missing", quoted(good) + " --out " + quoted((dir / "no" / "out.param").string()) + quick, 2},
+        {"output folder missing",
+         quoted(good) + " --out " + quoted((dir / "no" / "out.param").string()) + quick, 2},
         {"plot that cannot be written, the fitted file neither",
-         quoted(good) + " --out " + quoted(out) + " --plot " + quoted((dir / "no" / "fit.svg").string()) + quick, 2},
+         quoted(good) + " --out " + quoted(out) + " --plot " + quoted((dir / "no" / "fit.svg").string()) +
+             quick,
+         2},
         {"age scale 0", quoted(good) + " --out " + quoted(out) + " --age-scale 0" + quick, 2},
         {"negative age scale", quoted(good) + " --out " + quoted(out) + " --age-scale -5" + quick, 2},
-        {"age scale that is no number", quoted(good) + " --out " + quoted(out) + " --age-scale five" + quick, 2},
+        {"age scale that is no number", quoted(good) + " --out " + quoted(out) + " --age-scale five" + quick,
+         2},
         {"infinite age offset", quoted(good) + " --out " + quoted(out) + " --age-offset inf" + quick, 2},
         {"zone of no element", quoted(good) + " --out " + quoted(out) + " --min-zone-elements 0" + quick, 2},
-        {"zone longer than the leaf", quoted(good) + " --out " + quoted(out) + " --min-zone-elements 31" + quick, 2},
-        {"zone of a fractional element", quoted(good) + " --out " + quoted(out) + " --min-zone-elements 2.5" + quick, 2},
-        {"fix of an unknown entry", quoted(good) + " --out " + quoted(out) + " --fix torsionPeak=1" + quick, 2},
+        {"zone longer than the leaf",
+         quoted(good) + " --out " + quoted(out) + " --min-zone-elements 31" + quick, 2},
+        {"zone of a fractional element",
+         quoted(good) + " --out " + quoted(out) + " --min-zone-elements 2.5" + quick, 2},
+        {"fix of an unknown entry", quoted(good) + " --out " + quoted(out) + " --fix torsionPeak=1" + quick,
+         2},
         {"fix without a value", quoted(good) + " --out " + quoted(out) + " --fix bendAngle" + quick, 2},
         {"fix that is no number", quoted(good) + " --out " + quoted(out) + " --fix bendAngle=ten" + quick, 2},
-        {"fix past what the file allows", quoted(good) + " --out " + quoted(out) + " --fix bendAngle=200" + quick, 2},
-        {"bounds without a colon", quoted(good) + " --out " + quoted(out) + " --bounds bendAngle=10" + quick, 2},
-        {"bounds upside down", quoted(good) + " --out " + quoted(out) + " --bounds bendAngle=50:10" + quick, 2},
+        {"fix past what the file allows",
+         quoted(good) + " --out " + quoted(out) + " --fix bendAngle=200" + quick, 2},
+        {"bounds without a colon", quoted(good) + " --out " + quoted(out) + " --bounds bendAngle=10" + quick,
+         2},
+        {"bounds upside down", quoted(good) + " --out " + quoted(out) + " --bounds bendAngle=50:10" + quick,
+         2},
         {"bounds below the zone's least elements",
          quoted(good) + " --out " + quoted(out) + " --bounds bendZoneLength=0.01:0.5" + quick, 2},
         {"fold limit below 0", quoted(good) + " --out " + quoted(out) + " --max-element-turn -1" + quick, 2},
-        {"{group} without --group-by", quoted(good) + " --out " + quoted((dir / "{group}.param").string()) + quick, 2},
-        {"group column missing", quoted(good) + " --out " + quoted((dir / "{group}.param").string()) +
-                                     " --group-by label" + quick, 1},
+        {"{group} without --group-by",
+         quoted(good) + " --out " + quoted((dir / "{group}.param").string()) + quick, 2},
+        {"group column missing",
+         quoted(good) + " --out " + quoted((dir / "{group}.param").string()) + " --group-by label" + quick,
+         1},
         {"unknown loss", quoted(good) + " --out " + quoted(out) + " --loss cubic" + quick, 2},
         {"loss scale 0", quoted(good) + " --out " + quoted(out) + " --loss-scale 0" + quick, 2},
         {"negative bootstrap", quoted(good) + " --out " + quoted(out) + " --bootstrap -2" + quick, 2},
@@ -114,8 +132,9 @@ TEST_F(FitProgramTest, ShippedMidribsReachTheDocumentedFiguresAndTheFilePassesTh
     const std::string json = (dir / "report.json").string();
     const std::string svg = (dir / "fit.svg").string();
     // The documented mapping onto the demo plant's clock.
-    ASSERT_EQ(runStatus(program + " " + shippedData() + " --test-fraction 0.5 --seed 1 --age-scale 5 --age-offset 20" +
-                        " --out " + quoted(out) + " --json " + quoted(json) + " --plot " + quoted(svg)),
+    ASSERT_EQ(runStatus(program + " " + shippedData() +
+                        " --test-fraction 0.5 --seed 1 --age-scale 5 --age-offset 20" + " --out " +
+                        quoted(out) + " --json " + quoted(json) + " --plot " + quoted(svg)),
               0);
     EXPECT_EQ(runStatus(std::string(PEMLO_CHECK_PROGRAM) + " " + quoted(out)), 0);
 
@@ -135,7 +154,8 @@ TEST_F(FitProgramTest, ShippedMidribsReachTheDocumentedFiguresAndTheFilePassesTh
         EXPECT_LE(k["largestElementTurnDegrees"].get<double>(), 30.5) << k["hostAge"];
         EXPECT_EQ(k["midrib"].size(), 31u);
     }
-    for (const nlohmann::json& k : report["fitted"]["knots"]) EXPECT_GE(k["bendZoneLength"].get<double>(), 0.1);
+    for (const nlohmann::json& k : report["fitted"]["knots"])
+        EXPECT_GE(k["bendZoneLength"].get<double>(), 0.1);
     EXPECT_EQ(report["leaves"][0]["fittedMidrib"].size(), 31u);
     for (const nlohmann::json& leaf : report["leaves"]) {
         EXPECT_LE(std::abs(leaf["insertionDegrees"].get<double>()), 180.0) << leaf["id"];
@@ -158,21 +178,26 @@ TEST_F(FitProgramTest, GroupByGivesTheFilesOfSeparateFits)
               0);
     for (const char* label : {"early", "late"}) {
         const std::string alone = (dir / (std::string(label) + ".param")).string();
-        ASSERT_EQ(runStatus(program + " " + quoted(data) + " --where label=" + label + quick + " --out " + quoted(alone)),
+        ASSERT_EQ(runStatus(program + " " + quoted(data) + " --where label=" + label + quick + " --out " +
+                            quoted(alone)),
                   0);
-        EXPECT_EQ(fileText(alone), fileText((dir / ("g-" + std::string(label) + ".param")).string())) << label;
-        const nlohmann::json report = nlohmann::json::parse(fileText((dir / ("g-" + std::string(label) + ".json")).string()));
+        EXPECT_EQ(fileText(alone), fileText((dir / ("g-" + std::string(label) + ".param")).string()))
+            << label;
+        const nlohmann::json report =
+            nlohmann::json::parse(fileText((dir / ("g-" + std::string(label) + ".json")).string()));
         EXPECT_EQ(report["group"]["value"], label);
         EXPECT_TRUE(report["warnings"].empty()) << report["warnings"];
     }
     // Without --group-by the mixed labels are named, and several groups need {group}.
     const std::string mixedJson = (dir / "mixed.json").string();
-    ASSERT_EQ(runStatus(program + " " + quoted(data) + quick + " --out " + quoted((dir / "mixed.param").string()) +
-                        " --json " + quoted(mixedJson)),
+    ASSERT_EQ(runStatus(program + " " + quoted(data) + quick + " --out " +
+                        quoted((dir / "mixed.param").string()) + " --json " + quoted(mixedJson)),
               0);
     const nlohmann::json mixed = nlohmann::json::parse(fileText(mixedJson));
     ASSERT_FALSE(mixed["warnings"].empty());
-    EXPECT_EQ(mixed["warnings"][0].get<std::string>().rfind("mixed data: the column 'label' holds 2 values", 0), 0u);
+    EXPECT_EQ(
+        mixed["warnings"][0].get<std::string>().rfind("mixed data: the column 'label' holds 2 values", 0),
+        0u);
     EXPECT_EQ(runStatus(program + " " + quoted(data) + " --group-by label" + quick + " --out " +
                         quoted((dir / "one.param").string())),
               2);

@@ -1,4 +1,5 @@
-// The forward model: the plug-in's own bending law, the host's drawing, comparisons of midribs, the written file.
+// The forward model: the plug-in's own bending law, the host's drawing, comparisons of midribs, the written
+// file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,8 +30,9 @@ TEST(LawModel, AnglesAreThePluginsOwnForEachElementFromItsBase)
     setParameters(p, model.plugin());
     const double elementLength = 12.5 / 30;
     for (int i = 0; i < 30; ++i) {
-        const float expected = p.computeBending(3, static_cast<float>(i * elementLength), static_cast<float>(elementLength),
-                                                static_cast<float>(30 * elementLength), 5.5f);
+        const float expected =
+            p.computeBending(3, static_cast<float>(i * elementLength), static_cast<float>(elementLength),
+                             static_cast<float>(30 * elementLength), 5.5f);
         EXPECT_EQ(angles[static_cast<std::size_t>(i)], expected) << "element " << i;
     }
     // Element 0 starts at the base, before the zone: it keeps its direction.
@@ -47,7 +49,8 @@ TEST(LawModel, HostAndPlainDrawingsDifferOnlyPastTheVertical)
     };
     const Case cases[] = {
         {"gentle bend from 60 degrees", 0.05f, 60.0, false},
-        {"bend that ends pointing down", 0.15f, 60.0, false},  // 60 - 9 x 8.6 is above -90 before the last bend
+        {"bend that ends pointing down", 0.15f, 60.0,
+         false},  // 60 - 9 x 8.6 is above -90 before the last bend
         {"bend that curls past the downward vertical", 0.3f, 60.0, true},
         {"leaf leaning back past the upward vertical", 0.05f, 100.0, true},
         {"straight leaf leaning back", 0.0f, 100.0, false},
@@ -59,8 +62,10 @@ TEST(LawModel, HostAndPlainDrawingsDifferOnlyPastTheVertical)
         fit::drawMidrib(angles, 5.0, c.insertion * degree, fit::Drawing::plain, plain);
         EXPECT_EQ(fit::passesVertical(angles, c.insertion * degree), c.passes) << c.name;
         const double apart = fit::squaredDistance(host, plain);
-        if (c.passes) EXPECT_GT(apart, 1e-6) << c.name;
-        else EXPECT_EQ(apart, 0.0) << c.name;
+        if (c.passes)
+            EXPECT_GT(apart, 1e-6) << c.name;
+        else
+            EXPECT_EQ(apart, 0.0) << c.name;
         EXPECT_NEAR(fit::polylineLength(host), 5.0, 1e-12) << c.name;
     }
     // Past the downward vertical the host turns the element back toward it: the tip hangs.

@@ -8,27 +8,33 @@ namespace {
 
 class MidribDataTest : public ScratchFolderTest {};
 
-const char* const goodLeaf = "leaf,age,x,y\n"
-                             "a,2,0,0\n"
-                             "a,2,1,1\n"
-                             "a,2,2,1.5\n";
+const char* const goodLeaf =
+    "leaf,age,x,y\n"
+    "a,2,0,0\n"
+    "a,2,1,1\n"
+    "a,2,2,1.5\n";
 
 TEST_F(MidribDataTest, BadDataGivesAnErrorNamingTheRow)
 {
     struct Case {
         const char* name;
         std::string midribs;
-        std::string leaves;  // none when empty
+        std::string leaves;    // none when empty
         std::string expected;  // part of the message
     };
     const Case cases[] = {
         {"empty file", "", "", "midribs.csv: the file is empty"},
         {"header alone", "leaf,age,x,y\n", "", "midribs.csv: no leaves"},
-        {"leaf of two points", "leaf,age,x,y\nb,1,0,0\nb,1,1,1\n", "", "midribs.csv line 2: leaf b has 2 points"},
-        {"NaN coordinate", "leaf,age,x,y\na,2,0,0\na,2,NaN,1\na,2,2,2\n", "", "midribs.csv line 3: x is \"NaN\""},
-        {"word for a number", "leaf,age,x,y\na,2,0,0\na,2,1,1\na,2,2,up\n", "", "midribs.csv line 4: y is \"up\""},
-        {"infinite age", "leaf,age,x,y\na,inf,0,0\na,inf,1,1\na,inf,2,2\n", "", "midribs.csv line 2: age is \"inf\""},
-        {"leaf of zero length", "leaf,age,x,y\nz,1,3,3\nz,1,3,3\nz,1,3,3\n", "", "midribs.csv line 2: leaf z has zero length"},
+        {"leaf of two points", "leaf,age,x,y\nb,1,0,0\nb,1,1,1\n", "",
+         "midribs.csv line 2: leaf b has 2 points"},
+        {"NaN coordinate", "leaf,age,x,y\na,2,0,0\na,2,NaN,1\na,2,2,2\n", "",
+         "midribs.csv line 3: x is \"NaN\""},
+        {"word for a number", "leaf,age,x,y\na,2,0,0\na,2,1,1\na,2,2,up\n", "",
+         "midribs.csv line 4: y is \"up\""},
+        {"infinite age", "leaf,age,x,y\na,inf,0,0\na,inf,1,1\na,inf,2,2\n", "",
+         "midribs.csv line 2: age is \"inf\""},
+        {"leaf of zero length", "leaf,age,x,y\nz,1,3,3\nz,1,3,3\nz,1,3,3\n", "",
+         "midribs.csv line 2: leaf z has zero length"},
         {"column missing", "leaf,age,x\na,2,0\na,2,1\na,2,2\n", "", "midribs.csv line 1: no column \"y\""},
         {"age changing within a leaf", "leaf,age,x,y\na,2,0,0\na,3,1,1\na,2,2,2\n", "",
          "midribs.csv line 3: the age of leaf a changes"},
@@ -39,7 +45,8 @@ TEST_F(MidribDataTest, BadDataGivesAnErrorNamingTheRow)
          "midribs.csv line 2: leaf a has no row in"},
         {"age NA in the leaf file", "leaf,x,y\na,0,0\na,1,1\na,2,2\n", "leaf,age\na,NA\n",
          "midribs.csv line 2: age is \"NA\""},
-        {"age in neither file", "leaf,x,y\na,0,0\na,1,1\na,2,2\n", "leaf,rank\na,1\n", "no column \"age\" in the header, nor in"},
+        {"age in neither file", "leaf,x,y\na,0,0\na,1,1\na,2,2\n", "leaf,rank\na,1\n",
+         "no column \"age\" in the header, nor in"},
     };
     for (const Case& c : cases) {
         fit::MidribSource source;
@@ -49,7 +56,8 @@ TEST_F(MidribDataTest, BadDataGivesAnErrorNamingTheRow)
             fit::readMidribs(source);
             ADD_FAILURE() << c.name << ": no error";
         } catch (const fit::DataError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos)
+                << c.name << ": " << e.what();
         }
     }
 }
@@ -57,14 +65,16 @@ TEST_F(MidribDataTest, BadDataGivesAnErrorNamingTheRow)
 TEST_F(MidribDataTest, JoinedFilesReadWithTheirOwnColumnNamesAndASelection)
 {
     fit::MidribSource source;
-    source.midribs = write("midribs.csv", "\"inerv\",\"s\",\"xr\",\"yr\"\n"
-                                          "7,0,1,1\n7,1,1,2\n7,2,2,3\n"
-                                          "8,0,0,0\n8,1,1,0\n8,2,2,0\n"
-                                          "9,0,0,0\n9,1,0,1\n9,2,0,2\n");
-    source.leaves = write("leaves.csv", "\"inerv\",\"label\",\"Source\",\"plant\",\"age\"\n"
-                                        "9,\"T13\",\"s1\",4,-0.5\n"
-                                        "7,\"T13\",\"s2\",4,1.25\n"
-                                        "8,\"T12\",\"s1\",4,3\n");
+    source.midribs = write("midribs.csv",
+                           "\"inerv\",\"s\",\"xr\",\"yr\"\n"
+                           "7,0,1,1\n7,1,1,2\n7,2,2,3\n"
+                           "8,0,0,0\n8,1,1,0\n8,2,2,0\n"
+                           "9,0,0,0\n9,1,0,1\n9,2,0,2\n");
+    source.leaves = write("leaves.csv",
+                          "\"inerv\",\"label\",\"Source\",\"plant\",\"age\"\n"
+                          "9,\"T13\",\"s1\",4,-0.5\n"
+                          "7,\"T13\",\"s2\",4,1.25\n"
+                          "8,\"T12\",\"s1\",4,3\n");
     source.columns.leaf = "inerv";
     source.columns.x = "xr";
     source.columns.y = "yr";

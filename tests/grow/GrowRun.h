@@ -1,4 +1,5 @@
-// Running pemlo-grow from a test and reading back what it wrote: commands, scratch folders, the element table, GLB.
+// Running pemlo-grow from a test and reading back what it wrote: commands, scratch folders, the element
+// table, GLB.
 #ifndef PEMLO_TESTS_GROW_RUN_H
 #define PEMLO_TESTS_GROW_RUN_H
 
@@ -56,7 +57,8 @@ inline RunResult runCommand(const std::string& command, const fs::path& dir)
 {
     const fs::path out = dir / "stdout.txt";
     const fs::path err = dir / "stderr.txt";
-    const int raw = std::system((command + " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null").c_str());
+    const int raw = std::system(
+        (command + " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null").c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
 }
 
@@ -94,8 +96,8 @@ inline std::vector<TableRow> readTable(const fs::path& file, std::string& header
     for (std::string line; std::getline(csv, line);) {
         const std::vector<std::string> c = cellsOf(line);
         if (c.size() < 8) continue;
-        rows.push_back({c[0], std::stoi(c[1]), std::stoi(c[2]), std::stoi(c[3]), std::stoi(c[4]), std::stoi(c[6]),
-                        std::stoi(c[7])});
+        rows.push_back({c[0], std::stoi(c[1]), std::stoi(c[2]), std::stoi(c[3]), std::stoi(c[4]),
+                        std::stoi(c[6]), std::stoi(c[7])});
     }
     return rows;
 }
@@ -123,7 +125,10 @@ inline Glb glbOf(const std::string& bytes)
     return glb;
 }
 
-inline Glb readGlb(const fs::path& file) { return glbOf(readFile(file)); }
+inline Glb readGlb(const fs::path& file)
+{
+    return glbOf(readFile(file));
+}
 
 // The value of a scalar vertex attribute, whatever its component type.
 inline double attributeAt(const Glb& glb, int accessor, std::size_t vertex)

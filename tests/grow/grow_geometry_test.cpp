@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/Pemlo.h"
 #include "plant/PlantDescription.h"
+#include "plugin/Pemlo.h"
 #include "tools/grow/PlantPlan.h"
 #include "tools/grow/PluginLoader.h"
 #include "tools/grow/Snapshot.h"
@@ -59,8 +59,10 @@ TEST_F(GrowGeometry, TheExampleTablesAreTheOnesTheSummaryReads)
         double age, bend, twist;
     } cases[] = {{0, 0, 0}, {10, 22.5, 30}, {20, 45, 60}, {40, 67.5, 120}, {60, 90, 180}, {80, 90, 180}};
     for (const Case& c : cases) {
-        EXPECT_NEAR(plugin->bendAngle.getValue(static_cast<float>(c.age)) / degree, c.bend, 1e-4) << "age " << c.age;
-        EXPECT_NEAR(plugin->torsionAngle.getValue(static_cast<float>(c.age)) / degree, c.twist, 1e-4) << "age " << c.age;
+        EXPECT_NEAR(plugin->bendAngle.getValue(static_cast<float>(c.age)) / degree, c.bend, 1e-4)
+            << "age " << c.age;
+        EXPECT_NEAR(plugin->torsionAngle.getValue(static_cast<float>(c.age)) / degree, c.twist, 1e-4)
+            << "age " << c.age;
     }
 }
 
@@ -104,8 +106,11 @@ TEST_F(GrowGeometry, LeafTotalBendAndTwistFollowTheTablesAtTheLeafAge)
             for (int i = 0; i < a.elements; ++i) elementBend += s.elements[a.firstElement + i].bending;
             EXPECT_NEAR(turn.bending, elementBend, 1e-4) << where;
             EXPECT_NEAR(turn.torsion, turn.elementTorsion, 1e-4) << where;
-            EXPECT_NEAR(turn.bending, plugin->bendAngle.getValue(static_cast<float>(a.age)), 2.0 * largestBend + 1e-5) << where;
-            EXPECT_NEAR(turn.torsion, plugin->torsionAngle.getValue(static_cast<float>(a.age)), 2.0 * largestTwist + 1e-5)
+            EXPECT_NEAR(turn.bending, plugin->bendAngle.getValue(static_cast<float>(a.age)),
+                        2.0 * largestBend + 1e-5)
+                << where;
+            EXPECT_NEAR(turn.torsion, plugin->torsionAngle.getValue(static_cast<float>(a.age)),
+                        2.0 * largestTwist + 1e-5)
                 << where;
             ++leaves;
         }
@@ -124,8 +129,9 @@ TEST_F(GrowGeometry, StemStaysStraightAndTillersTurnUpright)
             const grow::ElementRecord& first = s.elements[a.firstElement];
             for (int i = 0; i < a.elements; ++i) {
                 const grow::ElementRecord& e = s.elements[a.firstElement + i];
-                const std::string where =
-                    "time " + std::to_string(t) + ", " + grow::describeAxis(*plan, a.axis) + ", element " + std::to_string(i);
+                const std::string where = "time " + std::to_string(t) + ", " +
+                                          grow::describeAxis(*plan, a.axis) + ", element " +
+                                          std::to_string(i);
                 EXPECT_EQ(e.length, e.hostLength) << where;
                 if (a.kind == grow::AxisKind::mainStem) {
                     EXPECT_TRUE(e.main == first.main) << where;
@@ -176,7 +182,9 @@ TEST_F(GrowGeometry, LeafSizesFollowThePlantFilesRanks)
             widest = std::max(widest, s.elements[a.firstElement + i].diameter);
         }
         // A tiller grown from main-stem phytomer p takes for its leaf k the main stem's rank p + k.
-        const int rank = p.phytomer + 1 + ((*plan)[p.parent].kind == grow::AxisKind::tiller ? (*plan)[p.parent].phytomer + 1 : 0);
+        const int rank =
+            p.phytomer + 1 +
+            ((*plan)[p.parent].kind == grow::AxisKind::tiller ? (*plan)[p.parent].phytomer + 1 : 0);
         const std::string where = grow::describeAxis(*plan, a.axis);
         ASSERT_EQ(a.elements, plant.leafElements) << where;
         EXPECT_NEAR(length, plant.leafLength.at(rank), 1e-9 * length) << where;
@@ -191,7 +199,8 @@ TEST_F(GrowGeometry, LeafSizesFollowThePlantFilesRanks)
     EXPECT_GT(peak, 2);
     EXPECT_LT(peak, plant.mainStemPhytomers - 1);
     for (long k = 1; k <= peak; ++k) EXPECT_GT(mainStemLeaves[k], mainStemLeaves[k - 1]) << "rank " << k + 1;
-    for (std::size_t k = peak + 1; k < mainStemLeaves.size(); ++k) EXPECT_LT(mainStemLeaves[k], mainStemLeaves[k - 1]);
+    for (std::size_t k = peak + 1; k < mainStemLeaves.size(); ++k)
+        EXPECT_LT(mainStemLeaves[k], mainStemLeaves[k - 1]);
 }
 
 TEST_F(GrowGeometry, LeafPastTheShrinkAgeIsShorterAndNarrowerByTheRatios)
@@ -215,8 +224,10 @@ TEST_F(GrowGeometry, LeafPastTheShrinkAgeIsShorterAndNarrowerByTheRatios)
         if (!allOld) continue;
         for (int i = 0; i < a.elements; ++i) {
             const grow::ElementRecord& e = s.elements[a.firstElement + i];
-            EXPECT_EQ(e.length, double(0.9f * float(e.hostLength))) << grow::describeAxis(*plan, a.axis) << " " << i;
-            EXPECT_EQ(e.diameter, double(0.6f * float(e.hostDiameter))) << grow::describeAxis(*plan, a.axis) << " " << i;
+            EXPECT_EQ(e.length, double(0.9f * float(e.hostLength)))
+                << grow::describeAxis(*plan, a.axis) << " " << i;
+            EXPECT_EQ(e.diameter, double(0.6f * float(e.hostDiameter)))
+                << grow::describeAxis(*plan, a.axis) << " " << i;
         }
         EXPECT_NEAR(length, 0.9 * hostLength, 1e-5 * hostLength) << grow::describeAxis(*plan, a.axis);
         ++shrunk;
@@ -238,7 +249,8 @@ TEST_F(GrowGeometry, TillerLeansByTheAnsweredInsertionAngle)
     for (const grow::AxisRecord& a : s.axes) {
         if (a.kind != grow::AxisKind::tiller) continue;
         ASSERT_TRUE(a.answered[grow::insertionAngleQuery]);
-        EXPECT_FLOAT_EQ(a.answers[grow::insertionAngleQuery], float(plugin->tillerAngle.getValue(static_cast<float>(a.age))));
+        EXPECT_FLOAT_EQ(a.answers[grow::insertionAngleQuery],
+                        float(plugin->tillerAngle.getValue(static_cast<float>(a.age))));
         const Felkan::Vector3& main = s.elements[a.firstElement].main;
         EXPECT_NEAR(std::acos(double(main.z)), a.answers[grow::insertionAngleQuery], 1e-5);
         ++tillers;

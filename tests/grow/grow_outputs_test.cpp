@@ -1,4 +1,5 @@
-// pemlo-grow's files read back by readers that are not ours, and each element traced from the table into every file.
+// pemlo-grow's files read back by readers that are not ours, and each element traced from the table into
+// every file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include <tiny_obj_loader.h>
+#include <nlohmann/json.hpp>
 
+#include "plant/PlantDescription.h"
 #include "tests/grow/GrowRun.h"
 #include "tools/grow/Mesh.h"
-#include "plant/PlantDescription.h"
 
 namespace {
 
@@ -25,9 +26,15 @@ using Json = nlohmann::json;
 // Ids that name one element at one time.
 using ElementKey = std::tuple<std::string, int, int, int>;  // time, plant, axis, element
 
-ElementKey keyOf(const TableRow& r) { return {r.time, r.plant, r.axis, r.element}; }
+ElementKey keyOf(const TableRow& r)
+{
+    return {r.time, r.plant, r.axis, r.element};
+}
 
-grow::AxisKind kindOf(int code) { return grow::kindAt(code); }
+grow::AxisKind kindOf(int code)
+{
+    return grow::kindAt(code);
+}
 
 // One run with every format, a stand of two plants and three times, shared by the tests.
 class GrowOutputs : public ::testing::Test {
@@ -35,10 +42,10 @@ protected:
     static void SetUpTestSuite()
     {
         dir = new fs::path(freshFolder("outputs"));
-        result = new RunResult(runGrow({"--out", (*dir / "out").string(), "--formats",
-                                        "svg,gltf,glb,obj,ply,csv,summary", "--summary", (*dir / "sweep.json").string(),
-                                        "--plants", "2", "--time", "20", "--time", "50", "--time", "90"},
-                                       *dir));
+        result = new RunResult(runGrow(
+            {"--out", (*dir / "out").string(), "--formats", "svg,gltf,glb,obj,ply,csv,summary", "--summary",
+             (*dir / "sweep.json").string(), "--plants", "2", "--time", "20", "--time", "50", "--time", "90"},
+            *dir));
         std::string header;
         rows = new std::vector<TableRow>(readTable(*dir / "out" / "elements.csv", header));
     }
@@ -74,7 +81,8 @@ std::vector<TableRow>* GrowOutputs::rows = nullptr;
 void validate(const fs::path& file, const fs::path& dir)
 {
     ASSERT_TRUE(fs::exists(fs::path(PEMLO_GLTF_VALIDATOR) / "package.json"))
-        << "the glTF validator is not installed at " << PEMLO_GLTF_VALIDATOR << "; run: bash tools/setup-node-tools";
+        << "the glTF validator is not installed at " << PEMLO_GLTF_VALIDATOR
+        << "; run: bash tools/setup-node-tools";
     const RunResult check = runCommand(quoted(PEMLO_NODE) + " " + quoted(PEMLO_GLTF_VALIDATE_SCRIPT) + " " +
                                            quoted(PEMLO_GLTF_VALIDATOR) + " " + quoted(file.string()),
                                        dir);
@@ -86,9 +94,10 @@ TEST_F(GrowOutputs, EveryFormatIsWrittenAndTheTableCarriesTheIdentity)
 {
     ASSERT_EQ(result->status, 0) << result->err;
     std::set<std::string> found;
-    for (const fs::directory_entry& e : fs::directory_iterator(*dir / "out")) found.insert(e.path().filename().string());
+    for (const fs::directory_entry& e : fs::directory_iterator(*dir / "out"))
+        found.insert(e.path().filename().string());
     EXPECT_EQ(found, (std::set<std::string>{"plant.svg", "plant.gltf", "plant.glb", "plant.obj", "plant.mtl",
-                                             "plant.ply", "elements.csv", "summary.json"}));
+                                            "plant.ply", "elements.csv", "summary.json"}));
     std::string header;
     readTable(out("elements.csv"), header);
     EXPECT_EQ(header.rfind("time,plant,axis,parent,kind,kind_name,rank,element,category,", 0), 0u) << header;
@@ -129,8 +138,8 @@ TEST_F(GrowOutputs, ObjGroupsEachAxisAndLaysTheTimesSideBySide)
         std::string time;
         int plant = -1, axis = -1, kind = -1;
         char parent[16] = "";
-        ASSERT_EQ(std::sscanf(shape.name.c_str(), "t=%*[^/]/plant=%d/axis=%d/parent=%15[^/]/kind=%d", &plant, &axis,
-                              parent, &kind),
+        ASSERT_EQ(std::sscanf(shape.name.c_str(), "t=%*[^/]/plant=%d/axis=%d/parent=%15[^/]/kind=%d", &plant,
+                              &axis, parent, &kind),
                   4)
             << shape.name;
         time = shape.name.substr(2, shape.name.find('/') - 2);
@@ -139,7 +148,8 @@ TEST_F(GrowOutputs, ObjGroupsEachAxisAndLaysTheTimesSideBySide)
         EXPECT_EQ(kind, found->second.first) << shape.name;
         EXPECT_EQ(std::string(parent) == "none", kind == 0) << shape.name;
         const grow::AxisKind k = kindOf(kind);
-        EXPECT_EQ(shape.mesh.num_face_vertices.size(), grow::meshTriangles(k, found->second.second)) << shape.name;
+        EXPECT_EQ(shape.mesh.num_face_vertices.size(), grow::meshTriangles(k, found->second.second))
+            << shape.name;
         vertices += grow::sharedMeshVertices(k, found->second.second);
         auto& range = xRange.emplace(time, std::make_pair(1e30f, -1e30f)).first->second;
         for (const tinyobj::index_t& i : shape.mesh.indices) {
@@ -178,8 +188,8 @@ TEST_F(GrowOutputs, GltfAndGlbPassTheValidatorAndEachTriangleBelongsToOneElement
         EXPECT_EQ(node["extras"]["time"].get<double>(), std::stod(time));
         const Json& primitive = glb.json["meshes"][node["mesh"].get<int>()]["primitives"][0];
         const Json& at = primitive["attributes"];
-        for (const char* a : {"_PLANT", "_AXIS", "_PARENT", "_KIND", "_RANK", "_ELEMENT", "_LENGTH", "_DIAMETER", "_BEND",
-                              "_TWIST", "_AGE", "_TIME"}) {
+        for (const char* a : {"_PLANT", "_AXIS", "_PARENT", "_KIND", "_RANK", "_ELEMENT", "_LENGTH",
+                              "_DIAMETER", "_BEND", "_TWIST", "_AGE", "_TIME"}) {
             ASSERT_TRUE(at.contains(a)) << a;
         }
         const Json& indices = glb.json["accessors"][primitive["indices"].get<int>()];
@@ -188,8 +198,10 @@ TEST_F(GrowOutputs, GltfAndGlbPassTheValidatorAndEachTriangleBelongsToOneElement
             ElementKey first;
             for (int c = 0; c < 3; ++c) {
                 std::uint32_t v;
-                std::memcpy(&v, glb.bin.data() + indexView["byteOffset"].get<std::size_t>() + 4 * (3 * t + c), 4);
-                const ElementKey key{time, int(attributeAt(glb, at["_PLANT"], v)), int(attributeAt(glb, at["_AXIS"], v)),
+                std::memcpy(&v, glb.bin.data() + indexView["byteOffset"].get<std::size_t>() + 4 * (3 * t + c),
+                            4);
+                const ElementKey key{time, int(attributeAt(glb, at["_PLANT"], v)),
+                                     int(attributeAt(glb, at["_AXIS"], v)),
                                      int(attributeAt(glb, at["_ELEMENT"], v))};
                 if (c == 0) {
                     first = key;
@@ -293,7 +305,8 @@ Ply readPly(const fs::path& file)
                     n = static_cast<std::size_t>(valueAt(p.countType, at));
                     at += sizeOf(p.countType);
                 }
-                for (std::size_t k = 0; k < n; ++k, at += sizeOf(p.type)) record[p.name].push_back(valueAt(p.type, at));
+                for (std::size_t k = 0; k < n; ++k, at += sizeOf(p.type))
+                    record[p.name].push_back(valueAt(p.type, at));
             }
             e.records.push_back(record);
         }
@@ -311,11 +324,14 @@ TEST_F(GrowOutputs, PlyReadsBackWithAssimpAndItsFacesNameTheirElements)
     const Ply::Element& faces = ply.elements[1];
 
     // assimp reads the same mesh, without its post-processing.
-    const RunResult info = runCommand(quoted(PEMLO_ASSIMP) + " info " + quoted(out("plant.ply").string()) + " -r", *dir);
+    const RunResult info =
+        runCommand(quoted(PEMLO_ASSIMP) + " info " + quoted(out("plant.ply").string()) + " -r", *dir);
     ASSERT_EQ(info.status, 0) << info.out << info.err;
-    EXPECT_NE(info.out.find("Vertices:           " + std::to_string(vertices.count) + "\n"), std::string::npos)
+    EXPECT_NE(info.out.find("Vertices:           " + std::to_string(vertices.count) + "\n"),
+              std::string::npos)
         << info.out;
-    EXPECT_NE(info.out.find("Faces:              " + std::to_string(faces.count) + "\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Faces:              " + std::to_string(faces.count) + "\n"), std::string::npos)
+        << info.out;
 
     std::size_t expectedVertices = 0;
     std::size_t expectedFaces = 0;
@@ -336,7 +352,8 @@ TEST_F(GrowOutputs, PlyReadsBackWithAssimpAndItsFacesNameTheirElements)
         std::snprintf(time, sizeof time, "%g", f.at("time")[0]);
         const ElementKey key{time, int(f.at("plant")[0]), int(f.at("axis")[0]), int(f.at("element")[0])};
         const auto row = byKey.find(key);
-        ASSERT_NE(row, byKey.end()) << time << " " << std::get<1>(key) << "/" << std::get<2>(key) << "/" << std::get<3>(key);
+        ASSERT_NE(row, byKey.end()) << time << " " << std::get<1>(key) << "/" << std::get<2>(key) << "/"
+                                    << std::get<3>(key);
         EXPECT_EQ(f.at("kind")[0], row->second->kind);
         EXPECT_EQ(f.at("parent")[0], row->second->parent);
         EXPECT_EQ(f.at("rank")[0], row->second->rank);
@@ -388,7 +405,8 @@ NamedTable readNamedTable(const fs::path& file)
     for (std::size_t i = 0; i < names.size(); ++i) table.column[names[i]] = i;
     for (std::string line; std::getline(csv, line);) {
         std::vector<double> cells;
-        for (const std::string& c : cellsOf(line)) cells.push_back(c == "main stem" || c == "tiller" || c == "leaf" ? 0.0 : std::stod(c));
+        for (const std::string& c : cellsOf(line))
+            cells.push_back(c == "main stem" || c == "tiller" || c == "leaf" ? 0.0 : std::stod(c));
         table.rows.push_back(cells);
     }
     return table;
@@ -397,8 +415,14 @@ NamedTable readNamedTable(const fs::path& file)
 struct D3 {
     double x, y, z;
 };
-D3 cross(const D3& a, const D3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double dot(const D3& a, const D3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+D3 cross(const D3& a, const D3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double dot(const D3& a, const D3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 D3 unit(const D3& a)
 {
     const double n = std::sqrt(dot(a, a));
@@ -447,7 +471,8 @@ TEST_F(GrowOutputs, TheTablesNormalsAndAngleSumsRebuildEachLeafFrame)
         const D3 n1 = rotated(rotated(n0, k, bend), m1, twist);
         const D3 m = vec(r, "main");
         const D3 n = vec(r, "normal");
-        // The blade's face is square to both: main x normal, up to the frames' single-precision drift along a leaf.
+        // The blade's face is square to both: main x normal, up to the frames' single-precision drift along a
+        // leaf.
         const D3 face = vec(r, "face");
         const D3 mn = cross(m, n);
         EXPECT_NEAR(face.x, mn.x, 1e-5) << where;
@@ -512,8 +537,8 @@ TEST_F(GrowOutputs, PerTimeFilesHoldOneTimeEachAtTheOrigin)
 {
     ASSERT_EQ(result->status, 0) << result->err;
     const fs::path perTime = *dir / "per-time";
-    const RunResult r = runGrow({"--out", perTime.string(), "--formats", "ply,obj", "--per-time", "--plants", "2",
-                                 "--time", "20", "--time", "50", "--time", "90"},
+    const RunResult r = runGrow({"--out", perTime.string(), "--formats", "ply,obj", "--per-time", "--plants",
+                                 "2", "--time", "20", "--time", "50", "--time", "90"},
                                 *dir);
     ASSERT_EQ(r.status, 0) << r.err;
     const Ply all = readPly(out("plant.ply"));
@@ -555,14 +580,16 @@ TEST(GrowExamples, TheMaizePlantGrowsAboveTheGroundWithItsPeakMidCanopy)
 {
     const fs::path dir = freshFolder("maize");
     const std::string plantFile = PEMLO_EXAMPLES_DIR "/maize-plant.json";
-    const RunResult r = runGrow({"--params", PEMLO_EXAMPLES_DIR "/maize.param", "--plant", plantFile, "--formats",
-                                 "csv,summary", "--out", (dir / "out").string()},
+    const RunResult r = runGrow({"--params", PEMLO_EXAMPLES_DIR "/maize.param", "--plant", plantFile,
+                                 "--formats", "csv,summary", "--out", (dir / "out").string()},
                                 dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
     // Its parameter file is clean, with the plant it is meant for.
-    const RunResult check = runCommand(quoted(PEMLO_CHECK_PROGRAM) + " --strict " + quoted(PEMLO_EXAMPLES_DIR "/maize.param") +
-                                           " --plant " + quoted(plantFile), dir);
+    const RunResult check =
+        runCommand(quoted(PEMLO_CHECK_PROGRAM) + " --strict " + quoted(PEMLO_EXAMPLES_DIR "/maize.param") +
+                       " --plant " + quoted(plantFile),
+                   dir);
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     EXPECT_NE(check.out.find("0 errors, 0 warnings, 0 notes"), std::string::npos) << check.out;
     const Json summary = Json::parse(readFile(dir / "out" / "summary.json"));
@@ -575,7 +602,8 @@ TEST(GrowExamples, TheMaizePlantGrowsAboveTheGroundWithItsPeakMidCanopy)
     const NamedTable t = readNamedTable(dir / "out" / "elements.csv");
     std::vector<double> lengths(static_cast<std::size_t>(plant.mainStemPhytomers), 0.0);
     for (std::size_t row = 0; row < t.rows.size(); ++row) {
-        if (t.at(row, "time") == 90.0 && t.at(row, "kind") == 2) lengths[std::size_t(t.at(row, "rank")) - 1] += t.at(row, "length");
+        if (t.at(row, "time") == 90.0 && t.at(row, "kind") == 2)
+            lengths[std::size_t(t.at(row, "rank")) - 1] += t.at(row, "length");
     }
     std::size_t peak = 0;
     for (std::size_t k = 0; k < lengths.size(); ++k) {
@@ -596,7 +624,8 @@ TEST(GrowExamples, SvgViewsFillTheirRoomForTallAndWidePlants)
 {
     const fs::path dir = freshFolder("svg-layout");
     const fs::path tall = dir / "tall.json";
-    std::ofstream(tall) << R"({"main_stem": {"phytomers": 30, "internode_length": {"ranks": [1, 4, 5, 30], "values": [0.15, 0.15, 2, 8]}}})";
+    std::ofstream(tall)
+        << R"({"main_stem": {"phytomers": 30, "internode_length": {"ranks": [1, 4, 5, 30], "values": [0.15, 0.15, 2, 8]}}})";
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -604,7 +633,8 @@ TEST(GrowExamples, SvgViewsFillTheirRoomForTallAndWidePlants)
     const Case cases[] = {
         {"the built-in cereal", {}},
         {"a tall plant", {"--plant", tall.string(), "--time", "200"}},
-        {"a maize spreading in one plane", {"--plant", PEMLO_EXAMPLES_DIR "/maize-plant.json", "--params", PEMLO_EXAMPLES_DIR "/maize.param"}},
+        {"a maize spreading in one plane",
+         {"--plant", PEMLO_EXAMPLES_DIR "/maize-plant.json", "--params", PEMLO_EXAMPLES_DIR "/maize.param"}},
         {"a wide stand", {"--plants", "9", "--time", "90"}},
     };
     // The rect's width and height of the first element with `marker` in it.
@@ -634,12 +664,17 @@ TEST(GrowExamples, SvgViewsFillTheirRoomForTallAndWidePlants)
         const double soilW = rectSize(svg, "fill=\"#e9dcc3\"").first;
         const double panelH = rectSize(svg, "rx=\"10\"").second;
         EXPECT_GE(soilW, 170.0) << c.name;
-        EXPECT_TRUE(soilW > 419.99 || panelH > 34.0 + 360.0 + 44.0 - 0.01) << c.name << ": " << soilW << " x " << panelH;
+        EXPECT_TRUE(soilW > 419.99 || panelH > 34.0 + 360.0 + 44.0 - 0.01)
+            << c.name << ": " << soilW << " x " << panelH;
         // Two scale bars a time, one under each view's label.
         std::size_t bars = 0;
-        for (std::size_t at = svg.find("length unit"); at != std::string::npos; at = svg.find("length unit", at + 1)) ++bars;
+        for (std::size_t at = svg.find("length unit"); at != std::string::npos;
+             at = svg.find("length unit", at + 1))
+            ++bars;
         std::size_t panels = 0;
-        for (std::size_t at = svg.find("side view"); at != std::string::npos; at = svg.find("side view", at + 1)) ++panels;
+        for (std::size_t at = svg.find("side view"); at != std::string::npos;
+             at = svg.find("side view", at + 1))
+            ++panels;
         EXPECT_EQ(bars, 2 * panels) << c.name;
     }
     fs::remove_all(dir);
@@ -649,7 +684,8 @@ TEST(GrowExamples, PlantFileTextReadsBackToTheSameValues)
 {
     const fs::path dir = freshFolder("plant-text");
     for (const std::string& source : {std::string(), std::string(PEMLO_EXAMPLES_DIR "/maize-plant.json")}) {
-        const plant::PlantDescription plant = source.empty() ? plant::PlantDescription() : plant::readPlantFile(source);
+        const plant::PlantDescription plant =
+            source.empty() ? plant::PlantDescription() : plant::readPlantFile(source);
         const std::string text = plant::plantFileText(plant);
         std::ofstream(dir / "again.json") << text;
         EXPECT_EQ(plant::plantFileText(plant::readPlantFile((dir / "again.json").string())), text) << source;
@@ -660,7 +696,8 @@ TEST(GrowExamples, PlantFileTextReadsBackToTheSameValues)
 TEST_F(GrowOutputs, SvgIsWellFormedAndLabelsEveryTime)
 {
     ASSERT_EQ(result->status, 0) << result->err;
-    const RunResult check = runCommand(quoted(PEMLO_XMLLINT) + " --noout " + quoted(out("plant.svg").string()), *dir);
+    const RunResult check =
+        runCommand(quoted(PEMLO_XMLLINT) + " --noout " + quoted(out("plant.svg").string()), *dir);
     EXPECT_EQ(check.status, 0) << check.err;
     const std::string svg = readFile(out("plant.svg"));
     for (const char* t : {"t = 20", "t = 50", "t = 90"}) EXPECT_NE(svg.find(t), std::string::npos) << t;
@@ -676,7 +713,8 @@ TEST(GrowDefaults, WriteTodaysFilesAndTheGlbAboveTheSize)
     const Case cases[] = {
         {{}, {"plant.svg", "plant.gltf", "plant.obj", "plant.mtl", "elements.csv", "plant.html"}},
         // 400 plants of 620 elements: past the size where the glTF goes binary.
-        {{"--plants", "400", "--time", "90"}, {"plant.svg", "plant.glb", "plant.obj", "plant.mtl", "elements.csv"}},
+        {{"--plants", "400", "--time", "90"},
+         {"plant.svg", "plant.glb", "plant.obj", "plant.mtl", "elements.csv"}},
     };
     for (const Case& c : cases) {
         const fs::path out = dir / "out";
@@ -687,7 +725,8 @@ TEST(GrowDefaults, WriteTodaysFilesAndTheGlbAboveTheSize)
         const RunResult r = runGrow(args, dir);
         ASSERT_EQ(r.status, 0) << r.err;
         std::set<std::string> found;
-        for (const fs::directory_entry& e : fs::directory_iterator(out)) found.insert(e.path().filename().string());
+        for (const fs::directory_entry& e : fs::directory_iterator(out))
+            found.insert(e.path().filename().string());
         EXPECT_EQ(found, c.files) << c.args.size();
     }
     fs::remove_all(dir);

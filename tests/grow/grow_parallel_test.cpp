@@ -18,7 +18,8 @@ public:
     void axis(const grow::AxisRow& a) override { log << "axis " << a.plant << "/" << a.axis << "\n"; }
     void element(const grow::ElementRow& e) override
     {
-        log << "element " << e.plant << "/" << e.axis << "/" << e.element << " of " << e.axisRow->axis << "\n";
+        log << "element " << e.plant << "/" << e.axis << "/" << e.element << " of " << e.axisRow->axis
+            << "\n";
     }
     void endAxis(const grow::AxisRow& a) override { log << "end axis " << a.axis << "\n"; }
     void endTime(double time) override { log << "end " << time << "\n"; }
@@ -30,7 +31,8 @@ void sendRun(grow::ElementSink& sink)
 {
     for (int t = 0; t < 3; ++t) {
         sink.beginTime(10.0 * t, t);
-        for (int a = 0; a < 40; ++a) HandMadeAxis(a % 3, a, a == 0 ? -1 : 0, 1 + (a * 37) % 300, 10.0 * t).sendTo(sink);
+        for (int a = 0; a < 40; ++a)
+            HandMadeAxis(a % 3, a, a == 0 ? -1 : 0, 1 + (a * 37) % 300, 10.0 * t).sendTo(sink);
         sink.endTime(10.0 * t);
     }
     sink.endRun();

@@ -51,25 +51,62 @@ TEST(GrowProgram, RefusalsSayWhyAndLeaveNoOutput)
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {"missing plug-in", {"--plugin", (dir / "nowhere/libPemlo.so.0").string()}, 1,
+        {"missing plug-in",
+         {"--plugin", (dir / "nowhere/libPemlo.so.0").string()},
+         1,
          {"no plug-in file at", "nowhere/libPemlo.so.0", "No such file"}},
-        {"plug-in that will not load", {"--plugin", badParams.string()}, 1, {"exists but will not load", "bad.param"}},
-        {"library without StartPlugin", {"--plugin", PEMLO_LIBRARY_WITHOUT_ENTRY}, 1, {"has no StartPlugin", "undefined symbol"}},
-        {"missing parameter file", {"--params", (dir / "absent.param").string()}, 1,
+        {"plug-in that will not load",
+         {"--plugin", badParams.string()},
+         1,
+         {"exists but will not load", "bad.param"}},
+        {"library without StartPlugin",
+         {"--plugin", PEMLO_LIBRARY_WITHOUT_ENTRY},
+         1,
+         {"has no StartPlugin", "undefined symbol"}},
+        {"missing parameter file",
+         {"--params", (dir / "absent.param").string()},
+         1,
          {"could not use its parameter file", "PemloPlugin: ", "absent.param"}},
         {"malformed parameter file", {"--params", badParams.string()}, 1, {"PemloPlugin: ", "bad.param"}},
-        {"plant value of the wrong kind", {"--plant", badValue.string()}, 1, {"value.json", "\"leaf.elements\"", "\"many\""}},
+        {"plant value of the wrong kind",
+         {"--plant", badValue.string()},
+         1,
+         {"value.json", "\"leaf.elements\"", "\"many\""}},
         {"unknown plant key", {"--plant", unknownKey.string()}, 1, {"unknown key \"leaves\""}},
-        {"plant file that is not JSON", {"--plant", notJson.string()}, 1, {"broken.json", "is not valid JSON"}},
-        {"tillers without phytomers to grow from", {"--plant", tooManyTillers.string()}, 1, {"\"tillers.count\"", "\"main_stem.phytomers\""}},
-        {"missing plant file", {"--plant", (dir / "absent.json").string()}, 1, {"absent.json", "cannot be opened"}},
-        {"a key of earlier plant files", {"--plant", oldKey.string()}, 1, {"\"leaf.element_length\" is no longer read", "\"leaf.length\""}},
-        {"ranks that do not rise", {"--plant", fallingRanks.string()}, 1, {"\"leaf.length.ranks\" must be rising", "[1,5,3]"}},
-        {"ranks without a value each", {"--plant", shortValues.string()}, 1, {"\"leaf.width\" needs \"ranks\" and \"values\""}},
-        {"a value by rank out of range", {"--plant", badListValue.string()}, 1, {"\"leaf.insertion_angle\" must be", "[20,200]"}},
+        {"plant file that is not JSON",
+         {"--plant", notJson.string()},
+         1,
+         {"broken.json", "is not valid JSON"}},
+        {"tillers without phytomers to grow from",
+         {"--plant", tooManyTillers.string()},
+         1,
+         {"\"tillers.count\"", "\"main_stem.phytomers\""}},
+        {"missing plant file",
+         {"--plant", (dir / "absent.json").string()},
+         1,
+         {"absent.json", "cannot be opened"}},
+        {"a key of earlier plant files",
+         {"--plant", oldKey.string()},
+         1,
+         {"\"leaf.element_length\" is no longer read", "\"leaf.length\""}},
+        {"ranks that do not rise",
+         {"--plant", fallingRanks.string()},
+         1,
+         {"\"leaf.length.ranks\" must be rising", "[1,5,3]"}},
+        {"ranks without a value each",
+         {"--plant", shortValues.string()},
+         1,
+         {"\"leaf.width\" needs \"ranks\" and \"values\""}},
+        {"a value by rank out of range",
+         {"--plant", badListValue.string()},
+         1,
+         {"\"leaf.insertion_angle\" must be", "[20,200]"}},
         {"negative time", {"--time", "-5"}, 2, {"--time", "--help"}},
         {"unknown flag", {"--frobnicate"}, 2, {"--frobnicate", "--help"}},
-        {"flags that exclude each other", {"--no-plugin", "--plugin", "x.so"}, 2, {"--no-plugin", "--plugin"}},
+        {"flags that exclude each other",
+         {"--no-plugin", "--plugin", "x.so"},
+         2,
+         {"--no-plugin", "--plugin"}},
         {"leaf elements out of range", {"--leaf-elements", "0"}, 2, {"--leaf-elements"}},
         {"flags asking for more tillers than phytomers", {"--tillers", "10"}, 2, {"\"tillers.count\"", "10"}},
     };
@@ -80,7 +117,8 @@ TEST(GrowProgram, RefusalsSayWhyAndLeaveNoOutput)
         args.push_back(out.string());
         const RunResult r = runGrow(args, dir);
         EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
-        for (const std::string& m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << c.name << ": " << m << "\n" << r.err;
+        for (const std::string& m : c.messages)
+            EXPECT_NE(r.err.find(m), std::string::npos) << c.name << ": " << m << "\n" << r.err;
         EXPECT_FALSE(fs::exists(out)) << c.name;
     }
     fs::remove_all(dir);
@@ -91,8 +129,9 @@ TEST(GrowProgram, HelpExplainsTheRunAndTheFiles)
     const fs::path dir = freshFolder("help");
     const RunResult r = runGrow({"--help"}, dir);
     EXPECT_EQ(r.status, 0);
-    for (const char* words : {"--params", "--plugin", "--time", "--out", "--plant", "--formats", "--summary", "plant.svg",
-                              "plant.glb", "plant.ply", "elements.csv", "summary.json", "Examples"}) {
+    for (const char* words :
+         {"--params", "--plugin", "--time", "--out", "--plant", "--formats", "--summary", "plant.svg",
+          "plant.glb", "plant.ply", "elements.csv", "summary.json", "Examples"}) {
         EXPECT_NE(r.out.find(words), std::string::npos) << words;
     }
     fs::remove_all(dir);
@@ -127,7 +166,8 @@ std::map<std::string, std::string> filesIn(const fs::path& out)
 {
     std::map<std::string, std::string> files;
     for (const fs::directory_entry& e : fs::directory_iterator(out)) {
-        files[e.path().filename().string()] = e.is_regular_file() ? readFile(e.path()) : std::string("<not a file>");
+        files[e.path().filename().string()] =
+            e.is_regular_file() ? readFile(e.path()) : std::string("<not a file>");
     }
     return files;
 }
@@ -156,16 +196,34 @@ TEST(GrowProgram, HostileRunsSayWhyExitOneAndChangeNoFile)
     };
     const Case cases[] = {
         {"plant file number out of range", {"--plant", hugeNumber.string()}, {"huge.json", "1e400"}, nullptr},
-        {"StartPlugin throwing what is not a standard exception", {"--plugin", PEMLO_THROWING_PLUGIN},
-         {"StartPlugin failed", "not a standard one"}, nullptr},
-        {"stand too large to write", {"--plants", "1000000"}, {"refused", "element rows", "--max-elements"}, nullptr},
-        {"binary glTF past its 4 GiB", {"--plants", "20000", "--time", "90"}, {"refused", "plant.glb", "4 GiB"}, nullptr},
+        {"StartPlugin throwing what is not a standard exception",
+         {"--plugin", PEMLO_THROWING_PLUGIN},
+         {"StartPlugin failed", "not a standard one"},
+         nullptr},
+        {"stand too large to write",
+         {"--plants", "1000000"},
+         {"refused", "element rows", "--max-elements"},
+         nullptr},
+        {"binary glTF past its 4 GiB",
+         {"--plants", "20000", "--time", "90"},
+         {"refused", "plant.glb", "4 GiB"},
+         nullptr},
         {"time beyond single precision", {"--time", "1e308"}, {"--time", "single precision"}, nullptr},
-        {"parameter file that is a device", {"--params", "/dev/null"}, {"/dev/null", "a device", "pemlo-check"}, nullptr},
-        {"parameter file of 100 MB", {"--params", hugeParams.string()}, {"huge.param", "larger than 64 MiB"}, nullptr},
-        {"geometry that is not finite", {"--params", overflowing.string()},
-         {"not finite", "leaf 1 of main stem", "No file was written", "pemlo-check", "overflow.param"}, nullptr},
-        {"a folder in the way of one output", {}, {"plant.obj", "a folder is in the way", "no file was changed"},
+        {"parameter file that is a device",
+         {"--params", "/dev/null"},
+         {"/dev/null", "a device", "pemlo-check"},
+         nullptr},
+        {"parameter file of 100 MB",
+         {"--params", hugeParams.string()},
+         {"huge.param", "larger than 64 MiB"},
+         nullptr},
+        {"geometry that is not finite",
+         {"--params", overflowing.string()},
+         {"not finite", "leaf 1 of main stem", "No file was written", "pemlo-check", "overflow.param"},
+         nullptr},
+        {"a folder in the way of one output",
+         {},
+         {"plant.obj", "a folder is in the way", "no file was changed"},
          "plant.obj"},
     };
     for (const Case& c : cases) {
@@ -182,11 +240,13 @@ TEST(GrowProgram, HostileRunsSayWhyExitOneAndChangeNoFile)
         args.push_back(out.string());
         const RunResult r = runGrow(args, dir);
         EXPECT_EQ(r.status, 1) << c.name << "\n" << r.err;
-        for (const std::string& m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << c.name << ": " << m << "\n" << r.err;
+        for (const std::string& m : c.messages)
+            EXPECT_NE(r.err.find(m), std::string::npos) << c.name << ": " << m << "\n" << r.err;
         EXPECT_EQ(filesIn(out), before) << c.name;
     }
     // A failed run into folders it had to make leaves none of them.
-    const RunResult r = runGrow({"--params", overflowing.string(), "--out", (dir / "made/for/it/").string()}, dir);
+    const RunResult r =
+        runGrow({"--params", overflowing.string(), "--out", (dir / "made/for/it/").string()}, dir);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_FALSE(fs::exists(dir / "made"));
     fs::remove_all(dir);
@@ -205,21 +265,27 @@ TEST(GrowProgram, AnOutputOverAnInputAPipeOrTheProgramsOwnOutputIsRefusedAndNoth
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {"summary over the parameter file", {"--params", params.string(), "--summary", params.string()},
+        {"summary over the parameter file",
+         {"--params", params.string(), "--summary", params.string()},
          {"own.param", "input file"}},
-        {"summary over the parameter file through a link", {"--params", params.string(), "--summary",
-                                                             (dir / "link.param").string()},
+        {"summary over the parameter file through a link",
+         {"--params", params.string(), "--summary", (dir / "link.param").string()},
          {"link.param", "input file"}},
-        {"plant file among the outputs", {"--plant", (out / "summary.json").string(), "--formats", "csv,summary"},
+        {"plant file among the outputs",
+         {"--plant", (out / "summary.json").string(), "--formats", "csv,summary"},
          {"summary.json", "input file"}},
         {"a pipe at an output's name", {"--formats", "csv,svg"}, {"plant.svg", "not a regular file"}},
-        {"summary through a link to a pipe", {"--summary", (dir / "pipe-link.json").string()},
+        {"summary through a link to a pipe",
+         {"--summary", (dir / "pipe-link.json").string()},
          {"pipe-link.json", "not a regular file"}},
-        {"summary into the program's own standard output", {"--summary", (dir / "stdout.txt").string()},
+        {"summary into the program's own standard output",
+         {"--summary", (dir / "stdout.txt").string()},
          {"stdout.txt", "standard"}},
-        {"summary over another output", {"--formats", "csv", "--summary", (out / "elements.csv").string()},
+        {"summary over another output",
+         {"--formats", "csv", "--summary", (out / "elements.csv").string()},
          {"elements.csv", "twice"}},
-        {"summary where a folder stands", {"--formats", "csv", "--summary", (dir / "sub").string()},
+        {"summary where a folder stands",
+         {"--formats", "csv", "--summary", (dir / "sub").string()},
          {"sub", "a folder is in the way"}},
     };
     for (const Case& c : cases) {
@@ -237,11 +303,13 @@ TEST(GrowProgram, AnOutputOverAnInputAPipeOrTheProgramsOwnOutputIsRefusedAndNoth
         ASSERT_EQ(mkfifo((out / "plant.svg").c_str(), 0600), 0);
         std::vector<std::string> args = c.args;
         // Every case but the pipe's writes no SVG, so that its own refusal is the one seen.
-        if (std::find(args.begin(), args.end(), "--formats") == args.end()) args.insert(args.end(), {"--formats", "csv"});
+        if (std::find(args.begin(), args.end(), "--formats") == args.end())
+            args.insert(args.end(), {"--formats", "csv"});
         args.insert(args.end(), {"--time", "20", "--out", out.string()});
         const RunResult r = runGrow(args, dir);
         EXPECT_EQ(r.status, 1) << c.name << "\n" << r.err;
-        for (const std::string& m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << c.name << ": " << m << "\n" << r.err;
+        for (const std::string& m : c.messages)
+            EXPECT_NE(r.err.find(m), std::string::npos) << c.name << ": " << m << "\n" << r.err;
         EXPECT_EQ(readFile(params), paramsText) << c.name;
         EXPECT_TRUE(fs::is_symlink(dir / "link.param")) << c.name;
         EXPECT_TRUE(fs::is_fifo(dir / "pipe")) << c.name;
@@ -259,17 +327,20 @@ TEST(GrowProgram, AParameterFileNameThatIsNotUtf8StillGivesValidFiles)
     const fs::path dir = freshFolder("not-utf8");
     const fs::path params = dir / "bad\xff\xfe name.param";
     fs::copy_file(PEMLO_EXAMPLE_PARAMS, params);
-    const RunResult r = runGrow({"--params", params.string(), "--time", "50", "--formats", "svg,gltf,summary", "--out",
-                                 (dir / "out").string()},
+    const RunResult r = runGrow({"--params", params.string(), "--time", "50", "--formats", "svg,gltf,summary",
+                                 "--out", (dir / "out").string()},
                                 dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    const RunResult svg = runCommand(quoted(PEMLO_XMLLINT) + " --noout " + quoted((dir / "out/plant.svg").string()), dir);
+    const RunResult svg =
+        runCommand(quoted(PEMLO_XMLLINT) + " --noout " + quoted((dir / "out/plant.svg").string()), dir);
     EXPECT_EQ(svg.status, 0) << svg.err;
-    const RunResult gltf = runCommand(quoted(PEMLO_NODE) + " " + quoted(PEMLO_GLTF_VALIDATE_SCRIPT) + " " +
-                                          quoted(PEMLO_GLTF_VALIDATOR) + " " + quoted((dir / "out/plant.gltf").string()),
-                                      dir);
+    const RunResult gltf =
+        runCommand(quoted(PEMLO_NODE) + " " + quoted(PEMLO_GLTF_VALIDATE_SCRIPT) + " " +
+                       quoted(PEMLO_GLTF_VALIDATOR) + " " + quoted((dir / "out/plant.gltf").string()),
+                   dir);
     EXPECT_EQ(gltf.status, 0) << gltf.out;
-    EXPECT_NE(readFile(dir / "out/summary.json").find("bad\xef\xbf\xbd\xef\xbf\xbd name.param"), std::string::npos);
+    EXPECT_NE(readFile(dir / "out/summary.json").find("bad\xef\xbf\xbd\xef\xbf\xbd name.param"),
+              std::string::npos);
     fs::remove_all(dir);
 }
 
@@ -300,8 +371,8 @@ TEST(GrowProgram, SigtermWhileWritingRemovesTheTemporaryFiles)
             const int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, 1);
             dup2(devnull, 2);
-            execl(PEMLO_GROW_PROGRAM, PEMLO_GROW_PROGRAM, "--plants", "1500", "--time", "90", "--formats", "svg,gltf,obj,csv",
-                  "--out", out.c_str(), static_cast<char*>(nullptr));
+            execl(PEMLO_GROW_PROGRAM, PEMLO_GROW_PROGRAM, "--plants", "1500", "--time", "90", "--formats",
+                  "svg,gltf,obj,csv", "--out", out.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         // Wait until it writes, then stop it.
@@ -328,10 +399,13 @@ TEST(GrowProgram, WarnsWhenNoAxisIsInTheLeafOrTillerRange)
     params.replace(params.find(ranges), ranges.size(), "leaf_max 9\nleaf_min 7\n");
     const fs::path file = dir / "ranges.param";
     std::ofstream(file) << params;
-    const RunResult r = runGrow({"--params", file.string(), "--time", "50", "--formats", "csv", "--out", (dir / "out").string()}, dir);
+    const RunResult r = runGrow(
+        {"--params", file.string(), "--time", "50", "--formats", "csv", "--out", (dir / "out").string()},
+        dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* words : {"warning: no axis of the plant falls in the parameter file's leaf range (7 to 9)",
-                              "main stem 1, tiller 2, leaf 3"}) {
+    for (const char* words :
+         {"warning: no axis of the plant falls in the parameter file's leaf range (7 to 9)",
+          "main stem 1, tiller 2, leaf 3"}) {
         EXPECT_NE(r.err.find(words), std::string::npos) << words << "\n" << r.err;
     }
     EXPECT_EQ(r.err.find("tiller range"), std::string::npos) << r.err;
@@ -360,7 +434,8 @@ TEST(GrowProgram, CategoryWarningsFollowTheAxesThePlantHas)
     };
     const Case cases[] = {
         {"a plant without tillers and an empty tiller range",
-         {"--tillers", "0", "--params", withRanges("none.param", "leaf_max 3\nleaf_min 3\n", "tiller_max 0\ntiller_min 5\n")},
+         {"--tillers", "0", "--params",
+          withRanges("none.param", "leaf_max 3\nleaf_min 3\n", "tiller_max 0\ntiller_min 5\n")},
          {},
          {"tiller range", "warning"}},
         {"a plant with tillers and an empty tiller range",
@@ -369,11 +444,13 @@ TEST(GrowProgram, CategoryWarningsFollowTheAxesThePlantHas)
          {"leaf range"}},
         {"a leaf range that takes in the tillers and the main stem",
          {"--params", withRanges("wide.param", "leaf_max 3\nleaf_min 1\n", "tiller_max 2\ntiller_min 2\n")},
-         {"leaf range (1 to 3) takes in the main stem's category 1 and the tillers' category 2: the plug-in bends, "
+         {"leaf range (1 to 3) takes in the main stem's category 1 and the tillers' category 2: the plug-in "
+          "bends, "
           "twists and shrinks those axes as if they were leaves"},
          {"tiller range"}},
         {"the same range on a plant without tillers",
-         {"--tillers", "0", "--params", withRanges("wide.param", "leaf_max 3\nleaf_min 1\n", "tiller_max 2\ntiller_min 2\n")},
+         {"--tillers", "0", "--params",
+          withRanges("wide.param", "leaf_max 3\nleaf_min 1\n", "tiller_max 2\ntiller_min 2\n")},
          {"leaf range (1 to 3) takes in the main stem's category 1:"},
          {"tillers' category", "tiller range"}},
     };
@@ -386,8 +463,10 @@ TEST(GrowProgram, CategoryWarningsFollowTheAxesThePlantHas)
         if (!c.warnings.empty()) {
             EXPECT_NE(r.err.find("warning: "), std::string::npos) << c.name;
         }
-        for (const std::string& w : c.warnings) EXPECT_NE(r.err.find(w), std::string::npos) << c.name << ": " << w << "\n" << r.err;
-        for (const std::string& w : c.absent) EXPECT_EQ(r.err.find(w), std::string::npos) << c.name << ": " << w << "\n" << r.err;
+        for (const std::string& w : c.warnings)
+            EXPECT_NE(r.err.find(w), std::string::npos) << c.name << ": " << w << "\n" << r.err;
+        for (const std::string& w : c.absent)
+            EXPECT_EQ(r.err.find(w), std::string::npos) << c.name << ": " << w << "\n" << r.err;
     }
     fs::remove_all(dir);
 }
@@ -413,10 +492,12 @@ TEST(GrowProgram, AParameterFileWithAProblemPointsToTheChecker)
          "bend_angle table is empty: run 'pemlo-check " + emptyTable.string() + "'", false},
     };
     for (const Case& c : cases) {
-        const RunResult r =
-            runGrow({"--params", c.file.string(), "--time", "50", "--formats", "csv", "--out", (dir / "out").string()}, dir);
+        const RunResult r = runGrow({"--params", c.file.string(), "--time", "50", "--formats", "csv", "--out",
+                                     (dir / "out").string()},
+                                    dir);
         EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
-        EXPECT_NE((c.onStandardError ? r.err : r.out).find(c.message), std::string::npos) << c.name << "\n" << r.err << r.out;
+        EXPECT_NE((c.onStandardError ? r.err : r.out).find(c.message), std::string::npos) << c.name << "\n"
+                                                                                          << r.err << r.out;
     }
     fs::remove_all(dir);
 }

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "support/OutputSet.h"
+#include "support/ScratchFile.h"
 #include "tests/grow/GrowRun.h"
 #include "tests/grow/HandMadeAxis.h"
 #include "tools/grow/Base64Out.h"
 #include "tools/grow/GltfWriter.h"
-#include "support/OutputSet.h"
-#include "support/ScratchFile.h"
 
 namespace {
 
@@ -30,8 +30,14 @@ TEST(Base64Out, MatchesTheStandardVectorsHoweverTheBytesArrive)
     struct Case {
         std::string bytes;
         const char* text;
-    } cases[] = {{"", ""},           {"f", "Zg=="},           {"fo", "Zm8="},         {"foo", "Zm9v"},
-                 {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\xff\x00\xfe", 3), "/wD+"}};
+    } cases[] = {{"", ""},
+                 {"f", "Zg=="},
+                 {"fo", "Zm8="},
+                 {"foo", "Zm9v"},
+                 {"foob", "Zm9vYg=="},
+                 {"fooba", "Zm9vYmE="},
+                 {"foobar", "Zm9vYmFy"},
+                 {std::string("\xff\x00\xfe", 3), "/wD+"}};
     for (const Case& c : cases) {
         const std::string& bytes = c.bytes;
         for (std::size_t split = 0; split <= bytes.size(); ++split) {
@@ -91,7 +97,8 @@ TEST(GltfWriter, IdsAreUnsignedShortsUnlessTheStandIsTooLargeThenExactFloats)
         const Glb glb = glbOf(out.str());
         const nlohmann::json& at = glb.json["meshes"][0]["primitives"][0]["attributes"];
         for (const char* id : {"_PLANT", "_AXIS", "_PARENT", "_KIND", "_RANK", "_ELEMENT"}) {
-            EXPECT_EQ(glb.json["accessors"][at[id].get<int>()]["componentType"], c.componentType) << c.name << " " << id;
+            EXPECT_EQ(glb.json["accessors"][at[id].get<int>()]["componentType"], c.componentType)
+                << c.name << " " << id;
         }
         // The main stem's 24 tube vertices, then the leaf's 4 + 3.
         const std::size_t count = glb.json["accessors"][at["_PLANT"].get<int>()]["count"];
@@ -181,7 +188,8 @@ TEST(OutputSet, ARenameThatFailsUndoesTheOnesDoneAndSaysWhichFilesAreWhich)
     EXPECT_EQ(readFile(dir / "a.txt"), "old a");
     EXPECT_FALSE(fs::exists(dir / "b.txt"));
     EXPECT_EQ(readFile(dir / "c.txt"), "old c");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary file is left";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2)
+        << "no temporary file is left";
     fs::remove_all(dir);
 }
 

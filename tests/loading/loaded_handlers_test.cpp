@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "host/HostBranch.h"
 #include "host/Scheduler.h"
 #include "loaded_library.h"
 #include "plugin/Pemlo.h"
-#include "host/HostBranch.h"
 
 namespace {
 
@@ -16,7 +16,8 @@ const std::string examplePath = std::string(PEMLO_EXAMPLES_DIR) + "/pemlo.param"
 int pluginOwner = 0;
 int otherOwner = 0;
 
-template <class M> void send(Felkan::paramMsg* record, void* owner)
+template <class M>
+void send(Felkan::paramMsg* record, void* owner)
 {
     Felkan::notifier<M>::instance()->notify(M(), record, owner);
 }

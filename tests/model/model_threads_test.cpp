@@ -55,9 +55,10 @@ Answers answersOf(const model::Parameters& p)
         }
         out.values.push_back(bits(p.shrunk(GEOM_DIAMETER, age, 2.5)));
         out.values.push_back(bits(p.shrunk(GEOM_LENGTH, age, 0.75)));
-        out.values.push_back(bits(model::tillerAnswer(p.tillerAngle, p.tillerValue,
-                                                      AxisQueries::tillerInsertionAngle, age)));
-        out.values.push_back(bits(model::tillerAnswer(p.tillerAngle, p.tillerValue, AxisQueries::tillerValue, age)));
+        out.values.push_back(
+            bits(model::tillerAnswer(p.tillerAngle, p.tillerValue, AxisQueries::tillerInsertionAngle, age)));
+        out.values.push_back(
+            bits(model::tillerAnswer(p.tillerAngle, p.tillerValue, AxisQueries::tillerValue, age)));
         out.values.push_back(bits(p.bendZoneLength.getValue(age)));
     }
     out.values.push_back(bits(*model::leafAnswer(AxisQueries::leafMillion)));

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "framework/notifier.h"
+#include "host/HostBranch.h"
 #include "host/Scheduler.h"
 #include "plugin/Pemlo.h"
-#include "host/HostBranch.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ double thrown()
 }
 
 // The shrunk value as the host gets it: through the length or diameter channel.
-template <class Message> double shrunk(PemloPlugin& plugin, float age, double value)
+template <class Message>
+double shrunk(PemloPlugin& plugin, float age, double value)
 {
     HostBranch leaf(static_cast<double>(plugin.leafMinCategory));
     Scheduler::instance()->setTopClock(static_cast<double>(age));
@@ -63,7 +64,7 @@ int main(int argc, char** argv)
     const std::string law = argv[2];
     const std::vector<double> in = readDoubles(argv[3]);
     const std::map<std::string, Pemloparameter*> tables = {
-        {"bendAngle", &plugin->bendAngle},     {"bendZoneLength", &plugin->bendZoneLength},
+        {"bendAngle", &plugin->bendAngle},       {"bendZoneLength", &plugin->bendZoneLength},
         {"torsionAngle", &plugin->torsionAngle}, {"tillerAngle", &plugin->tillerAngle},
         {"tillerValue", &plugin->tillerValue},
     };
@@ -74,8 +75,9 @@ int main(int argc, char** argv)
         if (law == "bending" || law == "torsion") {
             for (std::size_t i = 0; i + 4 <= in.size(); i += 4) {
                 try {
-                    out.push_back(law == "bending" ? plugin->computeBending(0, f(i), f(i + 1), f(i + 2), f(i + 3))
-                                                   : plugin->computeTorsion(0, f(i), f(i + 1), f(i + 2), f(i + 3)));
+                    out.push_back(law == "bending"
+                                      ? plugin->computeBending(0, f(i), f(i + 1), f(i + 2), f(i + 3))
+                                      : plugin->computeTorsion(0, f(i), f(i + 1), f(i + 2), f(i + 3)));
                 } catch (const std::out_of_range& e) {
                     std::cerr << e.what() << "\n";
                     out.push_back(thrown());
@@ -93,8 +95,9 @@ int main(int argc, char** argv)
             }
         } else if (law == "shrink:length" || law == "shrink:diameter") {
             for (std::size_t i = 0; i + 2 <= in.size(); i += 2) {
-                out.push_back(law == "shrink:length" ? shrunk<messageFelkanElemLength>(*plugin, f(i), in[i + 1])
-                                                     : shrunk<messageFelkanElemDiameter>(*plugin, f(i), in[i + 1]));
+                out.push_back(law == "shrink:length"
+                                  ? shrunk<messageFelkanElemLength>(*plugin, f(i), in[i + 1])
+                                  : shrunk<messageFelkanElemDiameter>(*plugin, f(i), in[i + 1]));
             }
         } else {
             std::cerr << "law_oracle: unknown law " << law << "\n";
@@ -105,7 +108,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::ofstream file(argv[4], std::ios::binary);
-    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size() * sizeof(double)));
+    file.write(reinterpret_cast<const char*>(out.data()),
+               static_cast<std::streamsize>(out.size() * sizeof(double)));
     delete plugin;
     return file ? 0 : 1;
 }

@@ -16,8 +16,9 @@ protected:
     void SetUp() override
     {
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::path(testing::TempDir()) /
-              (std::string("pemlo_") + info->test_suite_name() + "_" + info->name() + "_" + std::to_string(getpid()));
+        dir =
+            std::filesystem::path(testing::TempDir()) / (std::string("pemlo_") + info->test_suite_name() +
+                                                         "_" + info->name() + "_" + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }

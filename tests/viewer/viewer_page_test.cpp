@@ -30,7 +30,8 @@ TEST(ViewerPage, ScriptTextCannotCloseItsElement)
         {"<", "<"},
         {"<<//", "<<\\//"},
     };
-    for (const Case& c : cases) EXPECT_EQ(grow::scriptElementText(c.text), c.safe) << "text '" << c.text << "'";
+    for (const Case& c : cases)
+        EXPECT_EQ(grow::scriptElementText(c.text), c.safe) << "text '" << c.text << "'";
 }
 
 TEST(ViewerPage, HoldsTheDataAndTheScriptOnce)
@@ -54,7 +55,9 @@ TEST(ViewerPage, HoldsTheDataAndTheScriptOnce)
     EXPECT_EQ(between(page, "<script>\n", "\n</script>"), "run(\"<\\/script>\");");
     // Four script elements, each closed where it should be.
     std::size_t closes = 0;
-    for (std::size_t at = page.find("</script>"); at != std::string::npos; at = page.find("</script>", at + 1)) ++closes;
+    for (std::size_t at = page.find("</script>"); at != std::string::npos;
+         at = page.find("</script>", at + 1))
+        ++closes;
     EXPECT_EQ(closes, 4u);
 }
 

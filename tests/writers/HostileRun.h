@@ -29,7 +29,10 @@ inline std::string readFile(const fs::path& p)
     return text.str();
 }
 
-inline void writeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+inline void writeFile(const fs::path& p, const std::string& text)
+{
+    std::ofstream(p, std::ios::binary) << text;
+}
 
 // What stands at each name in the folder tree: its type and, for a file, its bytes.
 using Snapshot = std::map<std::string, std::string>;
@@ -46,7 +49,8 @@ inline Snapshot snapshot(const fs::path& dir)
         } else if (S_ISLNK(info.st_mode)) {
             s[name] = "link:" + fs::read_symlink(e.path()).string();
         } else if (S_ISCHR(info.st_mode)) {
-            s[name] = "char device " + std::to_string(major(info.st_rdev)) + "," + std::to_string(minor(info.st_rdev));
+            s[name] = "char device " + std::to_string(major(info.st_rdev)) + "," +
+                      std::to_string(minor(info.st_rdev));
         } else if (S_ISFIFO(info.st_mode)) {
             s[name] = "pipe";
         } else if (S_ISDIR(info.st_mode)) {
@@ -59,7 +63,8 @@ inline Snapshot snapshot(const fs::path& dir)
 }
 
 // Every difference between two snapshots, one line each; names in `allowed` may be new or changed.
-inline std::string changes(const Snapshot& before, const Snapshot& after, const std::vector<std::string>& allowed)
+inline std::string changes(const Snapshot& before, const Snapshot& after,
+                           const std::vector<std::string>& allowed)
 {
     const auto isAllowed = [&](const std::string& name) {
         for (const std::string& a : allowed) {
@@ -73,11 +78,13 @@ inline std::string changes(const Snapshot& before, const Snapshot& after, const 
         if (now == after.end()) {
             text += "gone: " + name + "\n";
         } else if (now->second != what && !isAllowed(name)) {
-            text += "changed: " + name + " (" + what.substr(0, 40) + " -> " + now->second.substr(0, 40) + ")\n";
+            text +=
+                "changed: " + name + " (" + what.substr(0, 40) + " -> " + now->second.substr(0, 40) + ")\n";
         }
     }
     for (const auto& [name, what] : after) {
-        if (before.count(name) == 0 && !isAllowed(name)) text += "new: " + name + " (" + what.substr(0, 20) + ")\n";
+        if (before.count(name) == 0 && !isAllowed(name))
+            text += "new: " + name + " (" + what.substr(0, 20) + ")\n";
     }
     return text;
 }
@@ -101,10 +108,10 @@ inline bool appeared(const fs::path& dir, const std::string& what)
 }
 
 struct RunResult {
-    int status = -1;      // the exit code, or -1
-    int signal = 0;       // the signal that ended it, or 0
+    int status = -1;  // the exit code, or -1
+    int signal = 0;   // the signal that ended it, or 0
     std::string err;
-    std::string out;      // what it printed, when not sent elsewhere
+    std::string out;  // what it printed, when not sent elsewhere
 };
 
 // Runs `program` with `args` in `dir`; standard output goes to `stdoutPath` when
@@ -112,7 +119,8 @@ struct RunResult {
 // else to a file read back. With `sendSignal`, the signal is sent to the running
 // program once `waitFor` appears (see appeared()).
 inline RunResult runIn(const fs::path& dir, const std::string& program, const std::vector<std::string>& args,
-                 const std::string& stdoutPath = "", const std::string& waitFor = "", int sendSignal = 0)
+                       const std::string& stdoutPath = "", const std::string& waitFor = "",
+                       int sendSignal = 0)
 {
     const fs::path errFile = dir.parent_path() / (dir.filename().string() + ".stderr");
     const fs::path outFile = dir.parent_path() / (dir.filename().string() + ".stdout");

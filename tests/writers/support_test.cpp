@@ -1,4 +1,5 @@
-// The support library's own rules: how input is quoted in messages, and what the output set refuses before writing.
+// The support library's own rules: how input is quoted in messages, and what the output set refuses before
+// writing.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -29,14 +30,20 @@ TEST(QuotedInput, QuotesAtMostTheLimitMarksTheCutAndShowsControlBytes)
         {"short text", "leaf_max", "'leaf_max'"},
         {"empty text", "", "''"},
         {"exactly the limit", std::string(80, 'x'), "'" + std::string(80, 'x') + "'"},
-        {"one past the limit", std::string(81, 'x'), "'" + std::string(80, 'x') + "'... (cut, 81 bytes in all)"},
+        {"one past the limit", std::string(81, 'x'),
+         "'" + std::string(80, 'x') + "'... (cut, 81 bytes in all)"},
         {"fifty megabytes", std::string(50u << 20, 'x'),
          "'" + std::string(80, 'x') + "'... (cut, 52428800 bytes in all)"},
         {"a NUL, a newline and an escape", std::string("a\0b\n\x1b[2J", 8), "'a\\x00b\\x0a\\x1b[2J'"},
         // U+009B starts a control sequence as ESC [ does; U+00A0 is text.
-        {"the C1 controls in UTF-8", "a\xc2\x9b" "2J\xc2\x80\xc2\xa0", "'a\\u009b2J\\u0080\xc2\xa0'"},
+        {"the C1 controls in UTF-8",
+         "a\xc2\x9b"
+         "2J\xc2\x80\xc2\xa0",
+         "'a\\u009b2J\\u0080\xc2\xa0'"},
         // A file name that is no UTF-8 (Latin-1, as listed on an old disk): the message stays text.
-        {"bytes that are no UTF-8", "caf\xe9 \xed\xa0\x80 \xc0\xaf \x9b" "2J \xf0\x9f\x8c\xb1",
+        {"bytes that are no UTF-8",
+         "caf\xe9 \xed\xa0\x80 \xc0\xaf \x9b"
+         "2J \xf0\x9f\x8c\xb1",
          "'caf\\xe9 \\xed\\xa0\\x80 \\xc0\\xaf \\x9b2J \xf0\x9f\x8c\xb1'"},
         {"a cut before a four-byte character", std::string(78, 'x') + "\xf0\x9f\x8c\xb1",
          "'" + std::string(78, 'x') + "'... (cut, 82 bytes in all)"},
@@ -166,7 +173,8 @@ TEST(OutputSet, AFileNeverTakesTheNumberOfAClosedStandardStream)
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a message went into the file, status " << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "a message went into the file, status " << status;
     std::ifstream in(file);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the file's own content");
     fs::remove(file);

@@ -36,9 +36,9 @@ struct CheckedFile {
     std::string path;
     FileProblem problem = FileProblem::none;
     std::string problemText;  // the reader's own words on the problem
-    std::string text;  // the file's bytes, read once
+    std::string text;         // the file's bytes, read once
     ParameterReadReport report;
-    std::vector<ParameterItem> items;     // every item the reader took whole, in order
+    std::vector<ParameterItem> items;           // every item the reader took whole, in order
     std::unique_ptr<model::Parameters> plugin;  // what the plug-in holds after reading this file
     std::array<EntryPlaces, parameterEntryCount + 1> entries;  // indexed by entry number, 0 unused
 

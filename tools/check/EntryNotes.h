@@ -1,4 +1,5 @@
-// What the checker knows of each parameter entry beyond what the reader needs: unit, sensible range, overflow limit, example.
+// What the checker knows of each parameter entry beyond what the reader needs: unit, sensible range, overflow
+// limit, example.
 #ifndef PEMLO_CHECK_ENTRY_NOTES_H
 #define PEMLO_CHECK_ENTRY_NOTES_H
 

@@ -11,10 +11,10 @@
 #include <stdexcept>
 
 #include "model/AxisQueries.h"
+#include "support/NumberText.h"
 #include "tools/check/CheckedFile.h"
 #include "tools/check/EntryNotes.h"
 #include "tools/check/LawAges.h"
-#include "support/NumberText.h"
 
 namespace check {
 
@@ -117,9 +117,10 @@ void fileProblem(const CheckedFile& file, FindingList& list)
                      "fails");
             return;
         case FileProblem::notAFile:
-            list.add(FindingLevel::error, 0, -1,
-                     "it is not checked: " + file.problemText +
-                         " (a device such as /dev/zero never ends; a parameter file is a regular file or a pipe)");
+            list.add(
+                FindingLevel::error, 0, -1,
+                "it is not checked: " + file.problemText +
+                    " (a device such as /dev/zero never ends; a parameter file is a regular file or a pipe)");
             return;
         case FileProblem::tooLarge:
             list.add(FindingLevel::error, 0, -1,
@@ -399,12 +400,14 @@ bool missingEntries(const CheckedFile& file, FindingList& list, OutOfStep& step)
         for (int e = trace.entry; e < later; ++e) missing.push_back(parameterEntry(e).label);
         const bool one = missing.size() == 1;
         list.add(FindingLevel::error, trace.entry, trace.offset,
-                 joinedWithAnd(missing) + (one ? " is missing: the entries after it are shifted"
-                                               : " are missing: the entries after them are shifted") +
+                 joinedWithAnd(missing) +
+                     (one ? " is missing: the entries after it are shifted"
+                          : " are missing: the entries after them are shifted") +
                      " (the label " + quotedParameterWord(trace.label) + " of " + entryName(later) +
                      " stands where " + entryName(trace.entry) +
                      " is read, and the reader goes by position). The checker says nothing more about the "
-                     "entries from there on until " + (one ? "it is" : "they are") + " added");
+                     "entries from there on until " +
+                     (one ? "it is" : "they are") + " added");
         step = {trace.offset, trace.entry, list.found.size() - 1};
         return true;
     }
@@ -417,7 +420,8 @@ bool commentWords(const CheckedFile& file, FindingList& list, OutOfStep& step)
 {
     const ParameterReadReport& report = file.report;
     // The words the reader took or stumbled on: a '#' past them does nothing.
-    const bool complete = report.stop == ParameterReadStop::complete && report.entriesRead == parameterEntryCount;
+    const bool complete =
+        report.stop == ParameterReadStop::complete && report.entriesRead == parameterEntryCount;
     const bool failedOnWord =
         (report.stop == ParameterReadStop::notANumber || report.stop == ParameterReadStop::outOfRange) &&
         report.wordOffset >= 0;
@@ -470,9 +474,9 @@ void hostPlantCategories(const CheckedFile& file, const HostPlant& plant, Findin
     }
     if (taken.empty()) return;
     list.add(FindingLevel::warning, leafMinCategoryEntry, list.entryOffset(leafMinCategoryEntry),
-             "the leaf range " + std::to_string(p.leafMinCategory) + " to " + std::to_string(p.leafMaxCategory) +
-                 " takes in " + joinedWithAnd(taken) + " of " + plant.origin +
-                 ": the plug-in bends, twists and shrinks those axes as if they were leaves");
+             "the leaf range " + std::to_string(p.leafMinCategory) + " to " +
+                 std::to_string(p.leafMaxCategory) + " takes in " + joinedWithAnd(taken) + " of " +
+                 plant.origin + ": the plug-in bends, twists and shrinks those axes as if they were leaves");
 }
 
 void fileEnd(const CheckedFile& file, FindingList& list)
@@ -485,10 +489,11 @@ void fileEnd(const CheckedFile& file, FindingList& list)
         if (next < file.text.size()) {
             std::size_t end = next;
             while (end < file.text.size() && !isBlank(file.text[end])) ++end;
-            list.add(FindingLevel::warning, 0, static_cast<long long>(next),
-                     "text after the last entry is never read, from " +
-                         quotedParameterWord(file.text.substr(next, std::min<std::size_t>(end - next, 41))) +
-                         (file.text[next] == '#' ? " (comments are not allowed, but here it does no harm)" : ""));
+            list.add(
+                FindingLevel::warning, 0, static_cast<long long>(next),
+                "text after the last entry is never read, from " +
+                    quotedParameterWord(file.text.substr(next, std::min<std::size_t>(end - next, 41))) +
+                    (file.text[next] == '#' ? " (comments are not allowed, but here it does no harm)" : ""));
         }
         return;
     }
@@ -849,12 +854,14 @@ std::vector<Finding> findProblems(const CheckedFile& file, const HostPlant* plan
         if (plant != nullptr) hostPlantCategories(file, *plant, list);
         if (!steps.empty()) {
             // From the first item read out of step on, findings only repeat its consequences.
-            const OutOfStep first = *std::min_element(
-                steps.begin(), steps.end(), [](const OutOfStep& a, const OutOfStep& b) { return a.offset < b.offset; });
+            const OutOfStep first =
+                *std::min_element(steps.begin(), steps.end(),
+                                  [](const OutOfStep& a, const OutOfStep& b) { return a.offset < b.offset; });
             std::vector<Finding> kept;
             for (std::size_t i = 0; i < list.found.size(); ++i) {
                 const Finding& f = list.found[i];
-                if (i == first.finding || (f.offset < first.offset && f.entry <= first.entry)) kept.push_back(f);
+                if (i == first.finding || (f.offset < first.offset && f.entry <= first.entry))
+                    kept.push_back(f);
             }
             list.found = kept;
         }
@@ -867,7 +874,8 @@ std::vector<Finding> findProblems(const CheckedFile& file, const HostPlant* plan
 
 bool findingsFail(const std::vector<Finding>& findings, bool strict)
 {
-    return countLevel(findings, FindingLevel::error) > 0 || (strict && countLevel(findings, FindingLevel::warning) > 0);
+    return countLevel(findings, FindingLevel::error) > 0 ||
+           (strict && countLevel(findings, FindingLevel::warning) > 0);
 }
 
 int countLevel(const std::vector<Finding>& findings, FindingLevel level)

@@ -4,9 +4,9 @@
 #include <ostream>
 #include <sstream>
 
+#include "support/NumberText.h"
 #include "tools/check/CheckedFile.h"
 #include "tools/check/Findings.h"
-#include "support/NumberText.h"
 
 namespace check {
 

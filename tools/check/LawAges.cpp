@@ -8,7 +8,8 @@ namespace check {
 std::vector<float> lawAges(const model::Parameters& parameters, std::size_t count)
 {
     std::vector<float> ages;
-    for (const Pemloparameter* t : {&parameters.bendAngle, &parameters.bendZoneLength, &parameters.torsionAngle}) {
+    for (const Pemloparameter* t :
+         {&parameters.bendAngle, &parameters.bendZoneLength, &parameters.torsionAngle}) {
         for (const couple& c : t->points) {
             if (c.x == c.x) ages.push_back(c.x);  // a NaN age would break the ordering
         }

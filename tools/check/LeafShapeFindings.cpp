@@ -10,8 +10,8 @@
 #include "model/HostMidrib.h"
 #include "model/ParameterEntries.h"
 #include "model/Parameters.h"
-#include "tools/check/CheckedFile.h"
 #include "support/NumberText.h"
+#include "tools/check/CheckedFile.h"
 
 namespace check {
 
@@ -57,13 +57,14 @@ std::vector<Finding> leafShapeFindings(const CheckedFile& file, int elements)
     const double torsionReach = ageReach(p.torsionAngle);
     if (bendReach > 0.0 && torsionReach > 0.0 &&
         std::max(bendReach, torsionReach) >= 5.0 * std::min(bendReach, torsionReach)) {
-        found.push_back(warning(file, torsionAngleEntry,
-                                "the bend tables' knots run over ages " + rangeText(p.bendAngle) + " (" +
-                                    file.entryTitle(bendAngleEntry) + ") and " + rangeText(p.bendZoneLength) + " (" +
-                                    file.entryTitle(bendZoneLengthEntry) + "), the torsion table's over " +
-                                    rangeText(p.torsionAngle) +
-                                    ": a factor of 5 or more apart, as if on different clocks. Every table takes "
-                                    "the axis age on the host's clock"));
+        found.push_back(
+            warning(file, torsionAngleEntry,
+                    "the bend tables' knots run over ages " + rangeText(p.bendAngle) + " (" +
+                        file.entryTitle(bendAngleEntry) + ") and " + rangeText(p.bendZoneLength) + " (" +
+                        file.entryTitle(bendZoneLengthEntry) + "), the torsion table's over " +
+                        rangeText(p.torsionAngle) +
+                        ": a factor of 5 or more apart, as if on different clocks. Every table takes "
+                        "the axis age on the host's clock"));
     }
 
     const float leastZone = static_cast<float>(leastZoneElements) / static_cast<float>(elements);
@@ -71,8 +72,9 @@ std::vector<Finding> leafShapeFindings(const CheckedFile& file, int elements)
         if (c.y < leastZone) {
             found.push_back(warning(file, bendZoneLengthEntry,
                                     "at age " + floatText(c.x) + " the bending zone is " + floatText(c.y) +
-                                        " of the leaf, less than " + std::to_string(leastZoneElements) + " of its " +
-                                        std::to_string(elements) + " elements (" + floatText(leastZone) +
+                                        " of the leaf, less than " + std::to_string(leastZoneElements) +
+                                        " of its " + std::to_string(elements) + " elements (" +
+                                        floatText(leastZone) +
                                         "): one or two elements take the zone's whole bend"));
         }
     }
@@ -91,11 +93,12 @@ std::vector<Finding> leafShapeFindings(const CheckedFile& file, int elements)
         if (largest > foldElementDegrees) {
             char degrees[32];
             std::snprintf(degrees, sizeof degrees, "%.1f", largest);
-            found.push_back(warning(file, bendAngleEntry,
-                                    "at age " + floatText(age) + " a leaf of " + std::to_string(elements) +
-                                        " elements turns one element by " + degrees + " degrees (more than " +
-                                        floatText(static_cast<float>(foldElementDegrees)) +
-                                        "): the bending rate folds the leaf there instead of drawing an arc"));
+            found.push_back(
+                warning(file, bendAngleEntry,
+                        "at age " + floatText(age) + " a leaf of " + std::to_string(elements) +
+                            " elements turns one element by " + degrees + " degrees (more than " +
+                            floatText(static_cast<float>(foldElementDegrees)) +
+                            "): the bending rate folds the leaf there instead of drawing an arc"));
         }
     }
     return found;

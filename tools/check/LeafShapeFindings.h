@@ -1,4 +1,5 @@
-// Warnings about the leaf a file draws: tables on different clocks, a bending zone too short, an element folded.
+// Warnings about the leaf a file draws: tables on different clocks, a bending zone too short, an element
+// folded.
 #ifndef PEMLO_CHECK_LEAF_SHAPE_FINDINGS_H
 #define PEMLO_CHECK_LEAF_SHAPE_FINDINGS_H
 

@@ -9,19 +9,19 @@
 #include <stdexcept>
 
 #include "model/HostMidrib.h"
-#include "tools/check/CheckedFile.h"
-#include "tools/check/EntryNotes.h"
 #include "support/NumberText.h"
 #include "support/SvgPanel.h"
+#include "tools/check/CheckedFile.h"
+#include "tools/check/EntryNotes.h"
 
 namespace check {
 
 using support::AxisRange;
-using support::SvgPanel;
 using support::doubleText;
 using support::floatText;
 using support::rangeOf;
 using support::svgEscaped;
+using support::SvgPanel;
 
 namespace {
 
@@ -119,8 +119,8 @@ AlongAxis alongAxis(const model::Parameters& parameters, float age, bool bending
     for (int i = 0; i <= elementsAlongAxis; ++i) {
         const float s = static_cast<float>(static_cast<double>(i) * static_cast<double>(l));
         try {
-            const float angle = bending ? frozen.computeBending(0, s, l, L, age)
-                                        : frozen.computeTorsion(0, s, l, L, age);
+            const float angle =
+                bending ? frozen.computeBending(0, s, l, L, age) : frozen.computeTorsion(0, s, l, L, age);
             part.emplace_back(s, static_cast<double>(angle) / l * degreesPerRadian);
         } catch (const std::out_of_range&) {
             out.failed = true;
@@ -140,18 +140,19 @@ AlongAxis alongAxis(const model::Parameters& parameters, float age, bool bending
 // which leaves the midrib in its plane. Where the law fails (an empty table) or
 // no category is a leaf, the handler leaves every element unbent.
 std::vector<std::pair<double, double>> midribPoints(const model::Parameters& parameters, float age,
-                                                   double insertion)
+                                                    double insertion)
 {
     // The drawing takes the base's angle above the horizontal toward +x.
     const double aboveHorizontal = 1.5707963267948966 - insertion;
     model::Polyline line;
     if (!parameters.firstLeafCategory() || parameters.bendAngle.points.empty() ||
         parameters.bendZoneLength.points.empty()) {
-        model::drawMidrib(std::vector<float>(elementsAlongAxis, 0.0f), 1.0, aboveHorizontal, model::Drawing::host,
-                          line);
+        model::drawMidrib(std::vector<float>(elementsAlongAxis, 0.0f), 1.0, aboveHorizontal,
+                          model::Drawing::host, line);
     } else {
         const model::BendLawAtAge law{parameters.bendZoneCenter, parameters.bendZoneShare,
-                                      parameters.bendZoneLength.getValue(age), parameters.bendAngle.getValue(age)};
+                                      parameters.bendZoneLength.getValue(age),
+                                      parameters.bendAngle.getValue(age)};
         line = model::hostMidrib(law, elementsAlongAxis, 1.0, aboveHorizontal);
     }
     Points rib;
@@ -161,8 +162,8 @@ std::vector<std::pair<double, double>> midribPoints(const model::Parameters& par
 
 namespace {
 
-std::string lawChart(const model::Parameters& plugin, const std::vector<float>& ages, bool bending, double left,
-                     double top, double width, double height, std::vector<std::string>& failures)
+std::string lawChart(const model::Parameters& plugin, const std::vector<float>& ages, bool bending,
+                     double left, double top, double width, double height, std::vector<std::string>& failures)
 {
     std::vector<AlongAxis> curves;
     std::vector<double> ys = {0.0};
@@ -190,8 +191,8 @@ std::string lawChart(const model::Parameters& plugin, const std::vector<float>& 
     return svg;
 }
 
-std::string midribChart(const model::Parameters& plugin, const std::vector<float>& ages, double insertion, double left,
-                        double top, double width, double height)
+std::string midribChart(const model::Parameters& plugin, const std::vector<float>& ages, double insertion,
+                        double left, double top, double width, double height)
 {
     std::vector<Points> ribs;
     double xLow = -0.1, xHigh = 0.1, yLow = -0.05, yHigh = 1.0;
@@ -236,7 +237,8 @@ std::string shrinkChart(const model::Parameters& plugin, double left, double top
     SvgPanel panel(left, top, width, height, x, y, "shrink factor of leaf elements",
                    "internode age (clock units)", "factor on the element's size");
     std::string svg = panel.axes();
-    if (!plugin.firstLeafCategory()) return svg + panel.note(0.5, 0.5, "no leaf category: nothing shrinks", "#c00");
+    if (!plugin.firstLeafCategory())
+        return svg + panel.note(0.5, 0.5, "no leaf category: nothing shrinks", "#c00");
 
     Points diameter;
     Points length;

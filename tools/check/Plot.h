@@ -26,7 +26,7 @@ std::vector<double> lookUpAscending(const Pemloparameter& table, const std::vect
 // leans `insertion` radians from the upright toward +across, and each element
 // turns from the direction the one below it left.
 std::vector<std::pair<double, double>> midribPoints(const model::Parameters& parameters, float age,
-                                                   double insertion);
+                                                    double insertion);
 
 // A typical leaf's lean from the upright at its base, in degrees.
 constexpr double defaultInsertionDegrees = 40.0;

@@ -6,10 +6,10 @@
 #include <ostream>
 #include <string>
 
+#include "support/NumberText.h"
 #include "tools/check/CheckedFile.h"
 #include "tools/check/EntryNotes.h"
 #include "tools/check/Findings.h"
-#include "support/NumberText.h"
 
 namespace check {
 

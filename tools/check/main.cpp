@@ -7,17 +7,17 @@
 #include <CLI/CLI.hpp>
 
 #include "model/Version.h"
+#include "plant/PlantDescription.h"
 #include "support/QuotedInput.h"
 #include "support/StandardOutput.h"
 #include "tools/check/Check.h"
 #include "tools/check/CheckedFile.h"
 #include "tools/check/Findings.h"
-#include "tools/check/LeafShapeFindings.h"
 #include "tools/check/JsonReport.h"
+#include "tools/check/LeafShapeFindings.h"
 #include "tools/check/Plot.h"
 #include "tools/check/PlotFile.h"
 #include "tools/check/TextReport.h"
-#include "plant/PlantDescription.h"
 
 using namespace check;  // this is the checker's own program
 
@@ -47,7 +47,8 @@ int main(int argc, char** argv)
         "Reads a Pemlo parameter file with the plug-in's own code, prints the values the plug-in will "
         "hold and what in the file is suspicious.\nThe file's entries, units and ranges are described in "
         "docs/parameter-file.md; --template prints a file to start from.\nExit status: 0 without errors, 1 "
-        "with errors (or, with --strict, warnings), 2 for bad usage (or a plant file or a plot that cannot be "
+        "with errors (or, with --strict, warnings), 2 for bad usage (or a plant file or a plot that cannot "
+        "be "
         "used).",
         "pemlo-check"};
     app.set_version_flag("--version", std::string("pemlo-check ") + model::version());
@@ -62,8 +63,8 @@ int main(int argc, char** argv)
     app.add_option("FILE", path, "the parameter file");
     app.add_flag("--template", templateOnly,
                  "print a complete, valid parameter file with every entry under its usual label, and exit");
-    CLI::Option* plotOption = app.add_option("--plot", plotPath,
-                   "write an SVG plot of the tables, laws, midrib and shrink factor to this file");
+    CLI::Option* plotOption = app.add_option(
+        "--plot", plotPath, "write an SVG plot of the tables, laws, midrib and shrink factor to this file");
     // One value per --age, so that the file may follow it.
     app.add_option("--age", ages,
                    "an axis age for the law and midrib charts (repeatable; default: a few across "
@@ -72,13 +73,15 @@ int main(int argc, char** argv)
     app.add_option("--insertion", insertion,
                    "the midrib's lean from the upright at its base, in degrees (default " +
                        std::to_string(static_cast<int>(defaultInsertionDegrees)) + ")");
-    app.add_option("--plant", plantPath,
-                   "a plant file of pemlo-grow's: its main stem's and tillers' categories are held against the "
-                   "leaf range (default: pemlo-grow's own plant)");
+    app.add_option(
+        "--plant", plantPath,
+        "a plant file of pemlo-grow's: its main stem's and tillers' categories are held against the "
+        "leaf range (default: pemlo-grow's own plant)");
     app.add_flag("--strict", strict, "exit 1 on warnings too, not only on errors");
     app.add_flag("--json", json, "print the report as JSON instead of text");
     int elements = defaultLeafElements;
-    app.add_option("--elements", elements, "elements a leaf is cut into, for the warnings about its zone and folds")
+    app.add_option("--elements", elements,
+                   "elements a leaf is cut into, for the warnings about its zone and folds")
         ->capture_default_str()
         ->check(CLI::Range(1, 100000));
     try {
@@ -89,12 +92,14 @@ int main(int argc, char** argv)
             return support::finishStandardOutput("pemlo-check", exitClean, exitUsage);
         }
         // The parser's message repeats the value given, which may be any length.
-        std::cerr << "pemlo-check: " << support::cutText(e.what(), 300) << "\nRun with --help for more information.\n";
+        std::cerr << "pemlo-check: " << support::cutText(e.what(), 300)
+                  << "\nRun with --help for more information.\n";
         return exitUsage;
     }
     if (templateOnly && json) {
-        std::cerr << "pemlo-check: --template prints a parameter file, which has no JSON form; --json reports on a "
-                     "FILE\nRun with --help for more information.\n";
+        std::cerr
+            << "pemlo-check: --template prints a parameter file, which has no JSON form; --json reports on a "
+               "FILE\nRun with --help for more information.\n";
         return exitUsage;
     }
     if (templateOnly) {
@@ -151,6 +156,6 @@ int main(int argc, char** argv)
         printReport(std::cout, file, findings);
     }
     // A report cut short (a full disk, a closed pipe) is no report: status 2, with the reason.
-    return support::finishStandardOutput("pemlo-check", findingsFail(findings, strict) ? exitErrors : exitClean,
-                                         exitUsage);
+    return support::finishStandardOutput("pemlo-check",
+                                         findingsFail(findings, strict) ? exitErrors : exitClean, exitUsage);
 }

@@ -33,7 +33,8 @@ void checkCalibrationOptions(const CalibrationOptions& options)
     if (!(options.testFraction >= 0.0 && options.testFraction < 1.0)) {
         throw std::invalid_argument("the test fraction must lie from 0 to below 1");
     }
-    if (law.knots.empty() && options.knotCount < 1) throw std::invalid_argument("at least one knot is needed");
+    if (law.knots.empty() && options.knotCount < 1)
+        throw std::invalid_argument("at least one knot is needed");
     if (!(law.smooth >= 0.0) || !std::isfinite(law.smooth)) {
         throw std::invalid_argument("the smoothness weight must be a finite number, 0 or more");
     }
@@ -45,7 +46,8 @@ void checkCalibrationOptions(const CalibrationOptions& options)
     if (!(options.ages.scale > 0.0) || !std::isfinite(options.ages.scale)) {
         throw std::invalid_argument("the age scale must be a finite number above 0");
     }
-    if (!std::isfinite(options.ages.offset)) throw std::invalid_argument("the age offset must be a finite number");
+    if (!std::isfinite(options.ages.offset))
+        throw std::invalid_argument("the age offset must be a finite number");
     if (!(law.lossScale > 0.0) || !std::isfinite(law.lossScale)) {
         throw std::invalid_argument("the loss scale must be a finite number above 0");
     }
@@ -108,13 +110,16 @@ private:
 std::vector<LeafFit> fitEachLeaf(const std::vector<PreparedLeaf>& leaves, const CalibrationOptions& options)
 {
     std::vector<LeafFit> fits(leaves.size());
-    const int threads = std::max(1, std::min<int>(options.law.threads > 0 ? options.law.threads
-                                                                         : static_cast<int>(std::thread::hardware_concurrency()),
-                                                  static_cast<int>(leaves.size())));
+    const int threads = std::max(
+        1, std::min<int>(options.law.threads > 0 ? options.law.threads
+                                                 : static_cast<int>(std::thread::hardware_concurrency()),
+                         static_cast<int>(leaves.size())));
     std::vector<std::unique_ptr<LawModel>> models;
-    for (int t = 0; t < threads; ++t) models.push_back(std::make_unique<LawModel>(options.law.baseParameters));
+    for (int t = 0; t < threads; ++t)
+        models.push_back(std::make_unique<LawModel>(options.law.baseParameters));
     auto work = [&](int worker) {
-        for (std::size_t i = static_cast<std::size_t>(worker); i < leaves.size(); i += static_cast<std::size_t>(threads)) {
+        for (std::size_t i = static_cast<std::size_t>(worker); i < leaves.size();
+             i += static_cast<std::size_t>(threads)) {
             LawFitOptions one = options.law;
             one.knots = {leaves[i].age};
             one.smooth = 0.0;
@@ -141,7 +146,8 @@ std::vector<LeafFit> fitEachLeaf(const std::vector<PreparedLeaf>& leaves, const 
 double heldOutMedian(LawModel& model, const std::vector<PreparedLeaf>& test, const LawFitOptions& options)
 {
     std::vector<double> errors;
-    for (const PreparedLeaf& leaf : test) errors.push_back(fitLeaf(model, leaf, options.elements, options.drawing).errorPercent);
+    for (const PreparedLeaf& leaf : test)
+        errors.push_back(fitLeaf(model, leaf, options.elements, options.drawing).errorPercent);
     return summarise(errors).median;
 }
 
@@ -150,7 +156,8 @@ double heldOutMedian(LawModel& model, const std::vector<PreparedLeaf>& test, con
 // so the intervals are the same on any number of threads.
 std::vector<ValueInterval> bootstrapIntervals(const std::vector<PreparedLeaf>& training,
                                               const std::vector<std::string>& trainingPlant,
-                                              const std::vector<PreparedLeaf>& test, const LawFitOptions& lawOptions,
+                                              const std::vector<PreparedLeaf>& test,
+                                              const LawFitOptions& lawOptions,
                                               const CalibrationOptions& options, const Calibration& c)
 {
     std::map<std::string, std::vector<std::size_t>> leavesOf;
@@ -173,10 +180,12 @@ std::vector<ValueInterval> bootstrapIntervals(const std::vector<PreparedLeaf>& t
     add("bendZoneCenter", c.law.bendZoneCenter, bounds.centerLow, bounds.centerHigh);
     add("bendZoneShare", c.law.bendZoneShare, bounds.shareLow, bounds.shareHigh);
     for (std::size_t k = 0; k < c.law.knots.size(); ++k) {
-        add("bendAngle at age " + floatText(c.law.knots[k]), c.law.angleDegrees[k], bounds.angleLow, bounds.angleHigh);
+        add("bendAngle at age " + floatText(c.law.knots[k]), c.law.angleDegrees[k], bounds.angleLow,
+            bounds.angleHigh);
     }
     for (std::size_t k = 0; k < c.law.knots.size(); ++k) {
-        add("bendZoneLength at age " + floatText(c.law.knots[k]), c.law.zoneLength[k], bounds.zoneLow, bounds.zoneHigh);
+        add("bendZoneLength at age " + floatText(c.law.knots[k]), c.law.zoneLength[k], bounds.zoneLow,
+            bounds.zoneHigh);
     }
     const bool withTest = !test.empty();
     LawModel fitted(c.parameters);
@@ -217,16 +226,19 @@ std::vector<ValueInterval> bootstrapIntervals(const std::vector<PreparedLeaf>& t
 // a plant id shared by leaves of several such values.
 void warnAboutLabels(const std::vector<MeasuredLeaf>& leaves, std::vector<std::string>& warnings)
 {
-    std::map<std::string, std::map<std::string, int>> valuesOf;                 // column -> value -> leaves
-    std::map<std::string, std::map<std::string, std::set<std::string>>> plantValues;  // column -> plant -> values
+    std::map<std::string, std::map<std::string, int>> valuesOf;  // column -> value -> leaves
+    std::map<std::string, std::map<std::string, std::set<std::string>>>
+        plantValues;  // column -> plant -> values
     auto warnMixed = [&](const std::string& column, const std::map<std::string, int>& values) {
         std::string list;
         for (const auto& [value, count] : values) {
             list += (list.empty() ? "" : ", ") + value + " " + std::to_string(count);
         }
         warnings.push_back("mixed data: the column '" + column + "' holds " + std::to_string(values.size()) +
-                           " values (" + list + " leaves) and one file is fitted to them all: fit one file per "
-                           "value with --group-by " + column + " (or keep one with --where " + column + "=VALUE)");
+                           " values (" + list +
+                           " leaves) and one file is fitted to them all: fit one file per "
+                           "value with --group-by " +
+                           column + " (or keep one with --where " + column + "=VALUE)");
     };
     for (const MeasuredLeaf& leaf : leaves) {
         for (const auto& [column, value] : leaf.labels) {
@@ -248,16 +260,21 @@ void warnAboutLabels(const std::vector<MeasuredLeaf>& leaves, std::vector<std::s
             if (example.empty()) example = plant;
         }
         if (shared > 0) {
-            warnings.push_back("plants merged: " + std::to_string(shared) + " plant ids (e.g. '" + example +
-                               "') hold leaves of several '" + column + "' values: the plant column alone does not "
-                               "name a plant; give --plant-column with every column that does (e.g. Source,plant)");
+            warnings.push_back(
+                "plants merged: " + std::to_string(shared) + " plant ids (e.g. '" + example +
+                "') hold leaves of several '" + column +
+                "' values: the plant column alone does not "
+                "name a plant; give --plant-column with every column that does (e.g. Source,plant)");
         }
     }
 }
 
 }  // namespace
 
-int ageClass(float age) { return static_cast<int>(std::floor(age)); }
+int ageClass(float age)
+{
+    return static_cast<int>(std::floor(age));
+}
 
 std::vector<float> knotsFromAges(const std::vector<MeasuredLeaf>& leaves, int count)
 {
@@ -270,7 +287,8 @@ std::vector<float> knotsFromAges(const std::vector<MeasuredLeaf>& leaves, int co
     if (count == 1) return {static_cast<float>(std::round(0.5 * (low + high) * 100.0) / 100.0)};
     if (low == high) {
         throw DataError(leaves.front().where + ": every leaf has the age " + floatText(low) + ", so " +
-                        std::to_string(count) + " age knots cannot be chosen from the data: give --knots, or "
+                        std::to_string(count) +
+                        " age knots cannot be chosen from the data: give --knots, or "
                         "--knot-count 1");
     }
     std::vector<float> knots;
@@ -349,10 +367,10 @@ Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const Calibration
         shape.largestTurnDegrees = model::largestElementTurn(angles) * degreesPerRadian;
         shape.midrib = model::hostMidrib(atKnot, lawOptions.elements, 1.0, 0.0);
         if (shape.largestTurnDegrees > foldDegrees) {
-            c.warnings.push_back("fold: at age " + floatText(knot) + " the fitted file turns one element by " +
-                                 doubleText(std::round(shape.largestTurnDegrees * 10.0) / 10.0) +
-                                 " degrees (more than " + doubleText(foldDegrees) +
-                                 "): the host draws a kink there, not an arc");
+            c.warnings.push_back(
+                "fold: at age " + floatText(knot) + " the fitted file turns one element by " +
+                doubleText(std::round(shape.largestTurnDegrees * 10.0) / 10.0) + " degrees (more than " +
+                doubleText(foldDegrees) + "): the host draws a kink there, not an arc");
         }
         c.knotShapes.push_back(shape);
     }

@@ -39,7 +39,8 @@ struct AgeMapping {
 };
 
 struct CalibrationOptions {
-    LawFitOptions law;          // knots (host ages) left empty: knotCount ages spread evenly over the training leaves'
+    LawFitOptions
+        law;  // knots (host ages) left empty: knotCount ages spread evenly over the training leaves'
     AgeMapping ages;
     int knotCount = 5;
     double testFraction = 0.0;  // share of the plants held out, 0 to below 1
@@ -48,9 +49,9 @@ struct CalibrationOptions {
     // Refits on the training plants drawn with replacement, each seeded from
     // the seed and its number, for the 5-95 % intervals; 0: none.
     int bootstrap = 0;
-    MidribColumns columns;      // the columns the leaves were read from, for the report
-    std::string group;          // the group's value when one file is fitted per group, for the report
-    int groups = 0;             // how many groups there are
+    MidribColumns columns;  // the columns the leaves were read from, for the report
+    std::string group;      // the group's value when one file is fitted per group, for the report
+    int groups = 0;         // how many groups there are
 };
 
 struct LeafOutcome {
@@ -64,23 +65,24 @@ struct LeafOutcome {
     LeafFit straight;     // a straight leaf at its best angle
     LeafFit classMedian;  // the median training midrib of its age class, turned its best way
     LeafFit perLeaf;      // the law fitted to this leaf alone (when asked)
-    Polyline fittedMidrib;  // the fitted file's leaf as the host draws it, at its insertion angle, base at (0, 0)
+    Polyline
+        fittedMidrib;  // the fitted file's leaf as the host draws it, at its insertion angle, base at (0, 0)
 };
 
 // The fitted file's leaf at one knot, drawn by the host: its largest element turn.
 struct KnotShape {
-    float age = 0.0f;             // host age
+    float age = 0.0f;  // host age
     double largestTurnDegrees = 0.0;
-    Polyline midrib;              // a leaf of length 1, horizontal at its base
+    Polyline midrib;  // a leaf of length 1, horizontal at its base
 };
 
 // A fitted value's (or the held-out error's) 5-95 % interval over the bootstrap's refits.
 struct ValueInterval {
-    std::string name;   // "bendZoneCenter", "bendAngle at age 20", "held-out median error"
-    double value = 0.0; // of the fit on all training plants
-    double low = 0.0;   // 5 %
-    double high = 0.0;  // 95 %
-    bool loose = false; // wider than half the value's bound range: the data leave it loose
+    std::string name;    // "bendZoneCenter", "bendAngle at age 20", "held-out median error"
+    double value = 0.0;  // of the fit on all training plants
+    double low = 0.0;    // 5 %
+    double high = 0.0;   // 95 %
+    bool loose = false;  // wider than half the value's bound range: the data leave it loose
 };
 
 struct Calibration {
@@ -90,7 +92,7 @@ struct Calibration {
     std::vector<LeafOutcome> leaves;
     std::vector<KnotShape> knotShapes;
     std::vector<ValueInterval> intervals;  // with options.bootstrap > 0
-    std::vector<std::string> warnings;  // what a modeller should not miss, each one line
+    std::vector<std::string> warnings;     // what a modeller should not miss, each one line
     int trainingPlants = 0;
     int testPlants = 0;
     double seconds = 0.0;

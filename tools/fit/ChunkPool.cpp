@@ -17,7 +17,7 @@ struct ChunkPool::Job {
     std::size_t total = 0;
     std::size_t perChunk = 0;
     int chunks = 0;
-    double* out = nullptr;  // written only by the thread that moves a chunk from open to writing
+    double* out = nullptr;     // written only by the thread that moves a chunk from open to writing
     std::atomic<int> next{0};  // the first chunk no thread has taken
     std::unique_ptr<std::atomic<int>[]> state;
 

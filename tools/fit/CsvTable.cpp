@@ -35,7 +35,10 @@ std::vector<std::string> splitFields(const std::string& line)
     return fields;
 }
 
-bool blank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
+bool blank(const std::string& line)
+{
+    return line.find_first_not_of(" \t\r") == std::string::npos;
+}
 
 }  // namespace
 
@@ -47,7 +50,10 @@ int CsvTable::column(const std::string& name) const
     return -1;
 }
 
-std::string CsvTable::where(std::size_t row) const { return path + " line " + std::to_string(lines[row]); }
+std::string CsvTable::where(std::size_t row) const
+{
+    return path + " line " + std::to_string(lines[row]);
+}
 
 CsvTable readCsv(const std::string& path)
 {

@@ -51,7 +51,7 @@ std::map<int, ErrorSummary> summarisePerClass(const Calibration& c, bool test, c
 }
 
 std::vector<std::pair<std::string, ErrorSummary>> summarisePerRank(const Calibration& c, bool test,
-                                                                    const LeafMeasure& measure)
+                                                                   const LeafMeasure& measure)
 {
     std::map<std::pair<double, std::string>, std::vector<double>> values;
     for (const LeafOutcome& leaf : c.leaves) {
@@ -95,8 +95,8 @@ std::string verdict(const Calibration& c, bool test)
         } else if (beats.empty()) {
             text += "the fitted file LOSES to it at the median, the mean and the p90\n";
         } else {
-            text += "the fitted file beats it at the " + joined(beats) + " and LOSES to it at the " + joined(loses) +
-                    "\n";
+            text += "the fitted file beats it at the " + joined(beats) + " and LOSES to it at the " +
+                    joined(loses) + "\n";
         }
     }
     return text;
@@ -106,16 +106,21 @@ std::vector<ComparedModel> comparedModels(bool perLeaf)
 {
     std::vector<ComparedModel> models = {
         {"fitted file", "fitted", [](const LeafOutcome& l) { return l.fitted.errorPercent; }},
-        {"straight leaf, best angle", "straight", [](const LeafOutcome& l) { return l.straight.errorPercent; }},
+        {"straight leaf, best angle", "straight",
+         [](const LeafOutcome& l) { return l.straight.errorPercent; }},
         {"age-class median midrib, best turn", "ageClassMedian",
          [](const LeafOutcome& l) { return l.classMedian.errorPercent; }},
     };
     if (perLeaf) {
-        models.push_back({"the law fitted per leaf", "perLeaf", [](const LeafOutcome& l) { return l.perLeaf.errorPercent; }});
+        models.push_back({"the law fitted per leaf", "perLeaf",
+                          [](const LeafOutcome& l) { return l.perLeaf.errorPercent; }});
     }
     return models;
 }
 
-bool countingSet(const Calibration& c) { return c.testPlants > 0; }
+bool countingSet(const Calibration& c)
+{
+    return c.testPlants > 0;
+}
 
 }  // namespace fit

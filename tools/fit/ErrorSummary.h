@@ -41,7 +41,7 @@ std::map<int, ErrorSummary> summarisePerClass(const Calibration& c, bool test, c
 
 // The same per rank (the rank column's value), ranks that read as numbers in their order.
 std::vector<std::pair<std::string, ErrorSummary>> summarisePerRank(const Calibration& c, bool test,
-                                                                    const LeafMeasure& measure);
+                                                                   const LeafMeasure& measure);
 
 // One plain sentence on which of the alternatives the fitted file beats, where it loses.
 std::string verdict(const Calibration& c, bool test);

@@ -26,7 +26,8 @@ nlohmann::json pointsJson(const Polyline& line)
 nlohmann::json setJson(const Calibration& c, bool test, bool perLeaf)
 {
     nlohmann::json set;
-    for (const ComparedModel& m : comparedModels(perLeaf)) set[m.key] = summaryJson(summariseSet(c, test, m.measure));
+    for (const ComparedModel& m : comparedModels(perLeaf))
+        set[m.key] = summaryJson(summariseSet(c, test, m.measure));
     nlohmann::json classes = nlohmann::json::array();
     for (const auto& [k, s] : summarisePerClass(c, test, comparedModels(false).front().measure)) {
         nlohmann::json row = summaryJson(s);
@@ -55,15 +56,20 @@ nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& opti
     j["loss"] = {{"name", lossName(options.law.loss)}, {"scale", options.law.lossScale}};
     nlohmann::json intervals = nlohmann::json::array();
     for (const ValueInterval& v : c.intervals) {
-        intervals.push_back({{"name", v.name}, {"value", v.value}, {"low", v.low}, {"high", v.high}, {"loose", v.loose}});
+        intervals.push_back(
+            {{"name", v.name}, {"value", v.value}, {"low", v.low}, {"high", v.high}, {"loose", v.loose}});
     }
     j["bootstrap"] = {{"refits", options.bootstrap}, {"intervals", intervals}};
     j["seed"] = options.law.seed;
-    j["columns"] = {{"leaf", options.columns.leaf}, {"plant", options.columns.plant}, {"age", options.columns.age},
-                    {"x", options.columns.x},       {"y", options.columns.y}};
+    j["columns"] = {{"leaf", options.columns.leaf},
+                    {"plant", options.columns.plant},
+                    {"age", options.columns.age},
+                    {"x", options.columns.x},
+                    {"y", options.columns.y}};
     if (!options.group.empty()) j["group"] = {{"value", options.group}, {"groups", options.groups}};
     j["ages"] = {{"dataAge", "column '" + options.columns.age + "' of the data, in its own unit"},
-                 {"hostAge", options.ages.given ? "the host clock's unit" : "taken to be the data's (no mapping given)"},
+                 {"hostAge",
+                  options.ages.given ? "the host clock's unit" : "taken to be the data's (no mapping given)"},
                  {"mapping", "hostAge = scale * dataAge + offset"},
                  {"scale", options.ages.scale},
                  {"offset", options.ages.offset},
@@ -98,8 +104,9 @@ nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& opti
                           {"fold", k.largestTurnDegrees > foldDegrees},
                           {"midrib", pointsJson(k.midrib)}});
     }
-    j["knotMidribs"] = {{"note", "the fitted file's leaf of length 1 at each knot, drawn by the host from the "
-                                 "horizontal, base at (0, 0)"},
+    j["knotMidribs"] = {{"note",
+                         "the fitted file's leaf of length 1 at each knot, drawn by the host from the "
+                         "horizontal, base at (0, 0)"},
                         {"knots", shapes}};
     j["training"] = setJson(c, false, options.perLeaf);
     if (countingSet(c)) j["test"] = setJson(c, true, options.perLeaf);

@@ -10,11 +10,11 @@
 #include "support/SvgPanel.h"
 #include "tools/fit/LeafError.h"
 
-using support::SvgPanel;
 using support::doubleText;
 using support::floatText;
 using support::rangeOf;
 using support::svgEscaped;
+using support::SvgPanel;
 
 namespace fit {
 
@@ -39,8 +39,8 @@ Points asPoints(const Polyline& line, double scale)
 
 std::string text(double x, double y, const std::string& s, int size, const char* colour)
 {
-    return "<text x=\"" + doubleText(x) + "\" y=\"" + doubleText(y) + "\" font-size=\"" + std::to_string(size) +
-           "\" fill=\"" + colour + "\">" + svgEscaped(s) + "</text>\n";
+    return "<text x=\"" + doubleText(x) + "\" y=\"" + doubleText(y) + "\" font-size=\"" +
+           std::to_string(size) + "\" fill=\"" + colour + "\">" + svgEscaped(s) + "</text>\n";
 }
 
 // Each leaf's fitted midrib, drawn from its fitted insertion angle, and the
@@ -55,7 +55,8 @@ LeafDrawing drawLeaf(const MeasuredLeaf& leaf, const LeafOutcome& outcome)
 {
     const PreparedLeaf prepared = prepareLeaf(leaf);
     LeafDrawing d;
-    for (const Point& p : outcome.fittedMidrib) d.fitted.push_back({p.x / prepared.length, p.y / prepared.length});
+    for (const Point& p : outcome.fittedMidrib)
+        d.fitted.push_back({p.x / prepared.length, p.y / prepared.length});
     for (const Point& p : leaf.points) d.measured.push_back({p.x / prepared.length, p.y / prepared.length});
     Polyline samples;
     sampleEqualSegments(d.fitted, comparedPoints, samples);
@@ -69,17 +70,20 @@ LeafDrawing drawLeaf(const MeasuredLeaf& leaf, const LeafOutcome& outcome)
 
 }  // namespace
 
-std::string plotSvg(const Calibration& c, const CalibrationOptions& options, const std::vector<MeasuredLeaf>& leaves)
+std::string plotSvg(const Calibration& c, const CalibrationOptions& options,
+                    const std::vector<MeasuredLeaf>& leaves)
 {
     std::vector<LeafDrawing> drawings;
     for (std::size_t i = 0; i < leaves.size(); ++i) drawings.push_back(drawLeaf(leaves[i], c.leaves[i]));
 
     std::ostringstream body;
     double y = 30.0;
-    body << text(20, y, "pemlo-fit: measured (grey) and fitted (red, drawn as the host draws it) midribs by age class, "
-                        "scaled to length 1" +
-                            (options.group.empty() ? std::string() : "; group " + options.group),
-                 14, "#222");
+    body << text(
+        20, y,
+        "pemlo-fit: measured (grey) and fitted (red, drawn as the host draws it) midribs by age class, "
+        "scaled to length 1" +
+            (options.group.empty() ? std::string() : "; group " + options.group),
+        14, "#222");
     y += 15.0;
 
     // Midribs by age class.
@@ -108,20 +112,22 @@ std::string plotSvg(const Calibration& c, const CalibrationOptions& options, con
         xHigh = xLow + span;
         yLow = yHigh - span;
         SvgPanel panel(left, top, cell - 60.0, cell - 60.0, {xLow, xHigh}, {yLow, yHigh},
-                       "age " + std::to_string(k) + " to " + std::to_string(k + 1) + " (" + std::to_string(members.size()) +
-                           " leaves)",
+                       "age " + std::to_string(k) + " to " + std::to_string(k + 1) + " (" +
+                           std::to_string(members.size()) + " leaves)",
                        "x / leaf length", "y / leaf length");
         body << panel.axes();
         for (std::size_t m = 0; m < members.size() && m < static_cast<std::size_t>(leavesPerClass); ++m) {
             const LeafDrawing& d = drawings[members[m]];
             body << panel.line(asPoints(d.measured, 1.0), measuredColour, 1.2);
-            body << panel.line(asPoints(d.fitted, 1.0), fittedColour, 1.2, c.leaves[members[m]].test ? "" : "4,2");
+            body << panel.line(asPoints(d.fitted, 1.0), fittedColour, 1.2,
+                               c.leaves[members[m]].test ? "" : "4,2");
         }
         ++n;
     }
     y += ((n + columns - 1) / columns) * (cell + 20.0) + 10.0;
-    body << text(20, y, "solid red: held-out leaves; dashed red: training leaves; at most " +
-                            std::to_string(leavesPerClass) + " leaves per class, held-out ones first",
+    body << text(20, y,
+                 "solid red: held-out leaves; dashed red: training leaves; at most " +
+                     std::to_string(leavesPerClass) + " leaves per class, held-out ones first",
                  11, "#555");
     y += 20.0;
 
@@ -134,12 +140,15 @@ std::string plotSvg(const Calibration& c, const CalibrationOptions& options, con
     }
     errors.push_back(0.0);
     SvgPanel byAge(70.0, y + 25.0, half - 90.0, 260.0, rangeOf(ages, 0.05), rangeOf(errors, 0.05),
-                   "leaf error against age (blue: training, orange: held out)", "data age", "RMSE, % of leaf length");
+                   "leaf error against age (blue: training, orange: held out)", "data age",
+                   "RMSE, % of leaf length");
     body << byAge.axes();
-    for (const LeafOutcome& l : c.leaves) body << byAge.marker(l.age, l.fitted.errorPercent, l.test ? testColour : trainingColour);
+    for (const LeafOutcome& l : c.leaves)
+        body << byAge.marker(l.age, l.fitted.errorPercent, l.test ? testColour : trainingColour);
 
     std::vector<double> fractions, means;
-    for (int k = 0; k < comparedPoints; ++k) fractions.push_back(static_cast<double>(k) / (comparedPoints - 1));
+    for (int k = 0; k < comparedPoints; ++k)
+        fractions.push_back(static_cast<double>(k) / (comparedPoints - 1));
     Points meanTraining, meanTest;
     for (bool test : {false, true}) {
         for (int k = 0; k < comparedPoints; ++k) {
@@ -151,14 +160,15 @@ std::string plotSvg(const Calibration& c, const CalibrationOptions& options, con
                 ++count;
             }
             if (count == 0) continue;
-            (test ? meanTest : meanTraining).emplace_back(fractions[static_cast<std::size_t>(k)], sum / count);
+            (test ? meanTest : meanTraining)
+                .emplace_back(fractions[static_cast<std::size_t>(k)], sum / count);
             means.push_back(sum / count);
         }
     }
     means.push_back(0.0);
     SvgPanel byPosition(half + 70.0, y + 25.0, half - 90.0, 260.0, {0.0, 1.0}, rangeOf(means, 0.05),
-                        "mean distance along the leaf (blue: training, orange: held out)", "fraction of leaf length",
-                        "distance, % of leaf length");
+                        "mean distance along the leaf (blue: training, orange: held out)",
+                        "fraction of leaf length", "distance, % of leaf length");
     body << byPosition.axes() << byPosition.line(meanTraining, trainingColour, 1.8)
          << byPosition.line(meanTest, testColour, 1.8);
     y += 340.0;
@@ -176,26 +186,30 @@ std::string plotSvg(const Calibration& c, const CalibrationOptions& options, con
         const std::vector<double>* range;
         const char* unit;
     };
-    const Table tables[] = {{"bendAngle at its knots", &law.angleDegrees, &angles, "degrees"},
-                            {"bendZoneLength at its knots", &law.zoneLength, &zones, "fraction of leaf length"}};
+    const Table tables[] = {
+        {"bendAngle at its knots", &law.angleDegrees, &angles, "degrees"},
+        {"bendZoneLength at its knots", &law.zoneLength, &zones, "fraction of leaf length"}};
     for (int t = 0; t < 2; ++t) {
-        SvgPanel panel(70.0 + t * half, y + 25.0, half - 90.0, 220.0, rangeOf(knotAges, 0.1), rangeOf(*tables[t].range, 0.08),
-                       tables[t].title, options.ages.given ? "host age" : "age (the data's unit)", tables[t].unit);
+        SvgPanel panel(70.0 + t * half, y + 25.0, half - 90.0, 220.0, rangeOf(knotAges, 0.1),
+                       rangeOf(*tables[t].range, 0.08), tables[t].title,
+                       options.ages.given ? "host age" : "age (the data's unit)", tables[t].unit);
         Points curve;
-        for (std::size_t k = 0; k < law.knots.size(); ++k) curve.emplace_back(law.knots[k], (*tables[t].values)[k]);
+        for (std::size_t k = 0; k < law.knots.size(); ++k)
+            curve.emplace_back(law.knots[k], (*tables[t].values)[k]);
         body << panel.axes() << panel.line(curve, "#222", 1.5);
         for (const auto& p : curve) body << panel.marker(p.first, p.second, "#222");
     }
     y += 290.0;
-    body << text(20, y, "bendZoneCenter " + floatText(law.bendZoneCenter) + ", bendZoneShare " +
-                            floatText(law.bendZoneShare) + "; ages outside the knots take the end values",
+    body << text(20, y,
+                 "bendZoneCenter " + floatText(law.bendZoneCenter) + ", bendZoneShare " +
+                     floatText(law.bendZoneShare) + "; ages outside the knots take the end values",
                  12, "#222");
     y += 25.0;
 
     std::ostringstream svg;
     svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << pageWidth << "\" height=\"" << y << "\" viewBox=\"0 0 "
-        << pageWidth << ' ' << y << "\" font-family=\"sans-serif\">\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << pageWidth << "\" height=\"" << y
+        << "\" viewBox=\"0 0 " << pageWidth << ' ' << y << "\" font-family=\"sans-serif\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"#fafafa\"/>\n"
         << body.str() << "</svg>\n";
     return svg.str();

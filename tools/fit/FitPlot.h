@@ -9,7 +9,8 @@
 
 namespace fit {
 
-std::string plotSvg(const Calibration& c, const CalibrationOptions& options, const std::vector<MeasuredLeaf>& leaves);
+std::string plotSvg(const Calibration& c, const CalibrationOptions& options,
+                    const std::vector<MeasuredLeaf>& leaves);
 
 }  // namespace fit
 

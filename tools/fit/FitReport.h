@@ -1,4 +1,5 @@
-// The calibration's text report: data, search, fitted values, errors against the usual alternatives, insertion angles.
+// The calibration's text report: data, search, fitted values, errors against the usual alternatives,
+// insertion angles.
 #ifndef PEMLO_FIT_FIT_REPORT_H
 #define PEMLO_FIT_FIT_REPORT_H
 

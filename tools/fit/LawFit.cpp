@@ -105,12 +105,14 @@ double meanLossOver(LawModel& model, const std::vector<PreparedLeaf>& leaves, co
         const Drawing drawing = options.drawing;
         const Loss loss = options.loss;
         const double scale = options.lossScale;
-        auto chunk = std::make_shared<const ChunkPool::Chunk>(
-            [laws = std::move(laws), leaf, elements, drawing, loss, scale](int c, double* values, std::size_t count) {
+        auto chunk =
+            std::make_shared<const ChunkPool::Chunk>([laws = std::move(laws), leaf, elements, drawing, loss,
+                                                      scale](int c, double* values, std::size_t count) {
                 const std::size_t first = static_cast<std::size_t>(c) * leavesPerChunk;
                 for (std::size_t k = 0; k < count; ++k) {
                     const std::size_t i = first + k;
-                    values[k] = leafLoss(loss, fitLeafAt(laws[i], leaf[i], elements, drawing).errorPercent, scale);
+                    values[k] =
+                        leafLoss(loss, fitLeafAt(laws[i], leaf[i], elements, drawing).errorPercent, scale);
                 }
             });
         pool->run(leaves.size(), leavesPerChunk, std::move(chunk), losses.data());
@@ -241,7 +243,10 @@ StartResult runStart(LawModel& model, ChunkPool* pool, const std::vector<Prepare
     return result;
 }
 
-bool nearBound(float value, float bound) { return std::fabs(value - bound) <= 1e-4f * std::max(1.0f, std::fabs(bound)); }
+bool nearBound(float value, float bound)
+{
+    return std::fabs(value - bound) <= 1e-4f * std::max(1.0f, std::fabs(bound));
+}
 
 // The best start, how many came within 1 % of it, and its values on bounds.
 LawFitResult summarised(const std::vector<StartResult>& results, LawModel& model,
@@ -269,7 +274,8 @@ LawFitResult summarised(const std::vector<StartResult>& results, LawModel& model
 
 const std::vector<std::string>& fittedEntryNames()
 {
-    static const std::vector<std::string> names = {"bendZoneCenter", "bendZoneShare", "bendAngle", "bendZoneLength"};
+    static const std::vector<std::string> names = {"bendZoneCenter", "bendZoneShare", "bendAngle",
+                                                   "bendZoneLength"};
     return names;
 }
 
@@ -298,20 +304,21 @@ LawBounds lawBounds(const LawFitOptions& options)
         } else if (r.entry == "bendZoneLength") {
             low = &b.zoneLow, high = &b.zoneHigh, limitLow = b.zoneLow;
         } else {
-            throw std::invalid_argument("'" + r.entry + "' is not a fitted entry (bendZoneCenter, bendZoneShare, "
+            throw std::invalid_argument("'" + r.entry +
+                                        "' is not a fitted entry (bendZoneCenter, bendZoneShare, "
                                         "bendAngle, bendZoneLength)");
         }
         if (!std::isfinite(r.low) || !std::isfinite(r.high) || r.low > r.high) {
-            throw std::invalid_argument(r.entry + ": the range " + doubleText(r.low) + " to " + doubleText(r.high) +
-                                        " is not a range of finite values, low to high");
+            throw std::invalid_argument(r.entry + ": the range " + doubleText(r.low) + " to " +
+                                        doubleText(r.high) + " is not a range of finite values, low to high");
         }
         if (r.low < limitLow || r.high > limitHigh) {
             std::string why = r.entry + ": " + doubleText(r.low) + " to " + doubleText(r.high) + " leaves " +
                               doubleText(limitLow) + " to " + doubleText(limitHigh);
             if (r.entry == "bendZoneLength") {
                 why += " (below " + doubleText(limitLow) + " the zone is narrower than " +
-                       std::to_string(options.minZoneElements) + " of the " + std::to_string(options.elements) +
-                       " elements: lower --min-zone-elements)";
+                       std::to_string(options.minZoneElements) + " of the " +
+                       std::to_string(options.elements) + " elements: lower --min-zone-elements)";
             }
             throw std::invalid_argument(why);
         }
@@ -321,7 +328,8 @@ LawBounds lawBounds(const LawFitOptions& options)
     return b;
 }
 
-double meanSquaredError(LawModel& model, const std::vector<PreparedLeaf>& leaves, int elements, Drawing drawing)
+double meanSquaredError(LawModel& model, const std::vector<PreparedLeaf>& leaves, int elements,
+                        Drawing drawing)
 {
     double sum = 0.0;
     for (const PreparedLeaf& leaf : leaves) {
@@ -331,7 +339,10 @@ double meanSquaredError(LawModel& model, const std::vector<PreparedLeaf>& leaves
     return leaves.empty() ? 0.0 : sum / static_cast<double>(leaves.size());
 }
 
-const char* lossName(Loss loss) { return loss == Loss::squared ? "squared" : "soft-l1"; }
+const char* lossName(Loss loss)
+{
+    return loss == Loss::squared ? "squared" : "soft-l1";
+}
 
 double leafLoss(Loss loss, double e, double scale)
 {
@@ -375,12 +386,14 @@ double foldPenalty(LawModel& model, const LawValues& law, int elements, double m
 LawFitResult fitLaw(const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options)
 {
     const int starts = std::max(1, options.starts);
-    int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
+    int threads =
+        options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
     threads = std::max(1, threads);
 
     // The models are built here, not on the workers: building one registers its handlers on the channels.
     std::vector<std::unique_ptr<LawModel>> models;
-    for (int t = 0; t < std::min(threads, starts); ++t) models.push_back(std::make_unique<LawModel>(options.baseParameters));
+    for (int t = 0; t < std::min(threads, starts); ++t)
+        models.push_back(std::make_unique<LawModel>(options.baseParameters));
 
     const std::vector<PreparedLeaf> globalLeaves = spreadOverAges(leaves, options.globalLeaves);
     const bool screening = options.polishedStarts > 0 && options.polishedStarts < starts;
@@ -428,8 +441,8 @@ LawFitResult fitLaw(const std::vector<PreparedLeaf>& leaves, const LawFitOptions
         onThreads(options.polishedStarts, [&](int worker, ChunkPool* pool, int i) {
             const int s = order[static_cast<std::size_t>(i)];
             StartResult& r = results[static_cast<std::size_t>(s)];
-            r.objective = search(*models[static_cast<std::size_t>(worker)], pool, leaves, globalLeaves, options,
-                                 r.x, Stage::polished, r.evaluations);
+            r.objective = search(*models[static_cast<std::size_t>(worker)], pool, leaves, globalLeaves,
+                                 options, r.x, Stage::polished, r.evaluations);
             if (options.onStart) options.onStart(s, r.objective);
         });
     }
@@ -450,8 +463,10 @@ std::vector<std::string> valuesOnBounds(const LawValues& law, const LawBounds& b
 {
     std::vector<std::string> found;
     auto checkOne = [&](float value, float low, float high, const std::string& name) {
-        if (nearBound(value, low)) found.push_back(name + " = " + floatText(value) + " (lower bound)");
-        else if (nearBound(value, high)) found.push_back(name + " = " + floatText(value) + " (upper bound)");
+        if (nearBound(value, low))
+            found.push_back(name + " = " + floatText(value) + " (lower bound)");
+        else if (nearBound(value, high))
+            found.push_back(name + " = " + floatText(value) + " (upper bound)");
     };
     auto check = [&](float value, float low, float high, const std::string& name) {
         if (low == high) return;  // fixed

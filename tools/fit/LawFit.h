@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/fit/LawModel.h"
 #include "plant/PlantDescription.h"
+#include "tools/fit/LawModel.h"
 #include "tools/fit/LeafError.h"
 
 namespace fit {
@@ -25,7 +25,8 @@ struct EntryRange {
 // its own, so it is built in here.
 enum class Loss {
     squared,  // the mean of the squared leaf errors
-    softL1    // the mean of 2 c^2 (sqrt(1 + (e / c)^2) - 1): squared below the scale c, growing as 2 c e above it
+    softL1  // the mean of 2 c^2 (sqrt(1 + (e / c)^2) - 1): squared below the scale c, growing as 2 c e above
+            // it
 };
 
 const char* lossName(Loss loss);
@@ -39,16 +40,16 @@ const std::vector<std::string>& fittedEntryNames();
 struct LawFitOptions {
     std::string baseParameters;  // text of the parameter file that gives the entries not fitted
     int elements = plant::PlantDescription().leafElements;  // the demo host's cut of a grown leaf
-    std::vector<float> knots;    // ages of the table breakpoints, increasing
+    std::vector<float> knots;                               // ages of the table breakpoints, increasing
     // Weight of the squared differences between neighbouring knots, angles in
     // radians and zone lengths in fractions, against the mean squared error in %.
     double smooth = 1.0;
     Drawing drawing = Drawing::host;
-    int starts = 8;              // independent seeded searches
-    int threads = 0;             // 0: one per core; those beyond the starts help with their leaves
+    int starts = 8;   // independent seeded searches
+    int threads = 0;  // 0: one per core; those beyond the starts help with their leaves
     unsigned seed = 1;
     int globalEvaluations = 10000;  // per start, of the global stage
-    int localEvaluations = 1000;   // per start, of each local polish
+    int localEvaluations = 1000;    // per start, of each local polish
     // When above 0, the global stage looks for the basin on at most this many of
     // the leaves, spread evenly over their ages, and only the polish uses them all:
     // faster, but it finds the best basin less often.
@@ -80,7 +81,8 @@ struct LawFitOptions {
 // Bounds of the fitted values that keep the file valid and the law sensible.
 struct LawBounds {
     float angleLow = 0.0f, angleHigh = 180.0f;  // degrees: past half a turn the host's leaf only hangs
-    float zoneLow = 0.0f, zoneHigh = 1.0f;      // zoneLow: minZoneElements elements, rounded up as the file writes it
+    float zoneLow = 0.0f,
+          zoneHigh = 1.0f;  // zoneLow: minZoneElements elements, rounded up as the file writes it
     float centerLow = 0.0f, centerHigh = 1.0f;
     float shareLow = 0.0f, shareHigh = 1.0f;
 };
@@ -91,7 +93,7 @@ LawBounds lawBounds(const LawFitOptions& options);
 
 struct LawFitResult {
     LawValues law;
-    double objective = 0.0;      // mean squared error (%²) plus the smoothness penalty
+    double objective = 0.0;  // mean squared error (%²) plus the smoothness penalty
     double meanSquaredError = 0.0;
     std::vector<double> startObjectives;
     int startsReachingBest = 0;  // within 1 % of the best objective
@@ -100,7 +102,8 @@ struct LawFitResult {
 };
 
 // Mean over the leaves of their squared error in %, each at its best insertion angle.
-double meanSquaredError(LawModel& model, const std::vector<PreparedLeaf>& leaves, int elements, Drawing drawing);
+double meanSquaredError(LawModel& model, const std::vector<PreparedLeaf>& leaves, int elements,
+                        Drawing drawing);
 
 // The same mean of each leaf's loss.
 double meanLoss(LawModel& model, const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options);

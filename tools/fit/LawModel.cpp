@@ -18,15 +18,18 @@ model::Parameters pluginFrom(const std::string& parameters)
     std::istringstream in(parameters);
     model::Parameters read;
     const ParameterReadReport report = readParameters(in, read);
-    if (report.failed()) throw std::invalid_argument(describeParameterProblem("the base parameter file", report));
+    if (report.failed())
+        throw std::invalid_argument(describeParameterProblem("the base parameter file", report));
     return read;
 }
 
-void fillTable(Pemloparameter& table, const std::vector<float>& ages, const std::vector<float>& values, bool degrees)
+void fillTable(Pemloparameter& table, const std::vector<float>& ages, const std::vector<float>& values,
+               bool degrees)
 {
     table.points.resize(ages.size());
     for (std::size_t k = 0; k < ages.size(); ++k) {
-        const float y = degrees ? static_cast<float>(static_cast<double>(values[k]) * radiansPerDegree) : values[k];
+        const float y =
+            degrees ? static_cast<float>(static_cast<double>(values[k]) * radiansPerDegree) : values[k];
         table.points[k] = {ages[k], y};
     }
 }
@@ -45,7 +48,10 @@ void LawModel::set(const LawValues& law)
     fillTable(plugin_.bendZoneLength, law.knots, law.zoneLength, false);
 }
 
-void LawModel::setFromParameters(const std::string& parameters) { plugin_ = pluginFrom(parameters); }
+void LawModel::setFromParameters(const std::string& parameters)
+{
+    plugin_ = pluginFrom(parameters);
+}
 
 model::BendLawAtAge LawModel::lawAt(float age)
 {

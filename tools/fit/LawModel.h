@@ -11,7 +11,6 @@
 #include "model/Parameters.h"
 #include "tools/fit/Midrib.h"
 
-
 namespace fit {
 
 // The fitted entries of a parameter file: two coefficients and the bendAngle and

@@ -186,9 +186,10 @@ LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf,
         // piece that misses it, at the end nearer to it around the circle.
         double angle = start + aroundZero(piece.bestAngle - start);
         if (angle < start || angle > end) {
-            angle = std::fabs(aroundZero(piece.bestAngle - start)) <= std::fabs(aroundZero(piece.bestAngle - end))
-                        ? start
-                        : end;
+            angle =
+                std::fabs(aroundZero(piece.bestAngle - start)) <= std::fabs(aroundZero(piece.bestAngle - end))
+                    ? start
+                    : end;
         }
         if (end - start > 2.0 * margin) angle = std::fmin(std::fmax(angle, start + margin), end - margin);
         const double predicted = piece.squares - 2.0 * piece.reach * std::cos(angle - piece.bestAngle);
@@ -232,7 +233,8 @@ LeafFit fitLeafAsBefore(LawModel& model, const PreparedLeaf& leaf, int elements,
 LeafFit fitShape(const Polyline& unitShape, const PreparedLeaf& leaf)
 {
     Polyline scaled(unitShape.size());
-    for (std::size_t k = 0; k < unitShape.size(); ++k) scaled[k] = {unitShape[k].x * leaf.length, unitShape[k].y * leaf.length};
+    for (std::size_t k = 0; k < unitShape.size(); ++k)
+        scaled[k] = {unitShape[k].x * leaf.length, unitShape[k].y * leaf.length};
     const BestTurn turn = bestTurn(scaled, leaf.samples);
     return {turn.angle, errorPercent(turn.squaredDistance, leaf)};
 }

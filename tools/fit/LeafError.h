@@ -24,8 +24,8 @@ PreparedLeaf prepareLeaf(const MeasuredLeaf& leaf);
 std::vector<PreparedLeaf> prepareLeaves(const std::vector<MeasuredLeaf>& leaves);
 
 struct LeafFit {
-    double insertion = 0.0;    // radians above the horizontal, of the first element
-    double errorPercent = 0.0; // RMSE of the point distances, % of the leaf length
+    double insertion = 0.0;     // radians above the horizontal, of the first element
+    double errorPercent = 0.0;  // RMSE of the point distances, % of the leaf length
 };
 
 // The insertion angle that brings the midrib drawn from `angles` closest to the

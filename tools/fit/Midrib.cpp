@@ -9,7 +9,8 @@ namespace fit {
 double polylineLength(const Polyline& line)
 {
     double length = 0.0;
-    for (std::size_t k = 1; k < line.size(); ++k) length += std::hypot(line[k].x - line[k - 1].x, line[k].y - line[k - 1].y);
+    for (std::size_t k = 1; k < line.size(); ++k)
+        length += std::hypot(line[k].x - line[k - 1].x, line[k].y - line[k - 1].y);
     return length;
 }
 
@@ -21,7 +22,8 @@ void sampleEvenly(const Polyline& line, int count, Polyline& samples)
     double before = 0.0;  // length up to the start of `segment`
     for (int k = 0; k < count; ++k) {
         const double target = count == 1 ? total : total * k / (count - 1);
-        double piece = std::hypot(line[segment].x - line[segment - 1].x, line[segment].y - line[segment - 1].y);
+        double piece =
+            std::hypot(line[segment].x - line[segment - 1].x, line[segment].y - line[segment - 1].y);
         while (before + piece < target && segment + 1 < line.size()) {
             before += piece;
             ++segment;
@@ -54,8 +56,8 @@ const EqualSegmentPlaces& equalSegmentPlaces(std::size_t segments, int count)
     places.segment.resize(static_cast<std::size_t>(count));
     places.share.resize(static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k) {
-        const double place = count == 1 ? static_cast<double>(segments)
-                                         : static_cast<double>(segments) * k / (count - 1);
+        const double place =
+            count == 1 ? static_cast<double>(segments) : static_cast<double>(segments) * k / (count - 1);
         const std::size_t i = std::min(static_cast<std::size_t>(place), segments - 1);
         places.segment[static_cast<std::size_t>(k)] = i;
         places.share[static_cast<std::size_t>(k)] = place - static_cast<double>(i);
@@ -108,7 +110,8 @@ Polyline turned(const Polyline& line, double angle)
     const double c = std::cos(angle);
     const double s = std::sin(angle);
     Polyline out(line.size());
-    for (std::size_t k = 0; k < line.size(); ++k) out[k] = {c * line[k].x - s * line[k].y, s * line[k].x + c * line[k].y};
+    for (std::size_t k = 0; k < line.size(); ++k)
+        out[k] = {c * line[k].x - s * line[k].y, s * line[k].x + c * line[k].y};
     return out;
 }
 

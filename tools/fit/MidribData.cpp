@@ -25,15 +25,18 @@ class Tables {
 public:
     explicit Tables(const MidribSource& source)
     {
-        midribs_ = source.midribsText.empty() ? readCsv(source.midribs) : parseCsv(source.midribs, source.midribsText);
+        midribs_ = source.midribsText.empty() ? readCsv(source.midribs)
+                                              : parseCsv(source.midribs, source.midribsText);
         if (!source.leaves.empty() || !source.leavesText.empty()) {
-            leaves_ = source.leavesText.empty() ? readCsv(source.leaves) : parseCsv(source.leaves, source.leavesText);
+            leaves_ = source.leavesText.empty() ? readCsv(source.leaves)
+                                                : parseCsv(source.leaves, source.leavesText);
             haveLeaves_ = true;
             const int key = leaves_.column(source.columns.leaf);
             if (key < 0) throw missing(leaves_, source.columns.leaf);
             for (std::size_t r = 0; r < leaves_.rows.size(); ++r) {
                 if (!leafRow_.emplace(leaves_.rows[r][static_cast<std::size_t>(key)], r).second) {
-                    throw DataError(leaves_.where(r) + ": leaf " + support::cutText(leaves_.rows[r][static_cast<std::size_t>(key)]) +
+                    throw DataError(leaves_.where(r) + ": leaf " +
+                                    support::cutText(leaves_.rows[r][static_cast<std::size_t>(key)]) +
                                     " appears a second time");
                 }
             }
@@ -63,7 +66,8 @@ public:
         if (c.table == &midribs_) return midribs_.rows[row][static_cast<std::size_t>(c.index)];
         const auto found = leafRow_.find(leaf);
         if (found == leafRow_.end()) {
-            throw DataError(midribs_.where(row) + ": leaf " + support::cutText(leaf) + " has no row in " + leaves_.path);
+            throw DataError(midribs_.where(row) + ": leaf " + support::cutText(leaf) + " has no row in " +
+                            leaves_.path);
         }
         return leaves_.rows[found->second][static_cast<std::size_t>(c.index)];
     }
@@ -91,7 +95,8 @@ double number(const std::string& text, const std::string& column, const std::str
     while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
     // Compared with the text's own end: a NUL byte inside it must not end the number early.
     if (end == begin || end != begin + text.size() || !std::isfinite(value)) {
-        throw DataError(where + ": " + column + " is " + support::quotedInput(text, support::longestQuote, '"') + ", not a finite number");
+        throw DataError(where + ": " + column + " is " +
+                        support::quotedInput(text, support::longestQuote, '"') + ", not a finite number");
     }
     return value;
 }
@@ -102,8 +107,10 @@ float leafAge(const std::string& text, const std::string& column, const std::str
     const double value = number(text, column, where);
     constexpr double beyond = 2147483648.0;  // 2^31
     // Compared before and after the rounding to float, which may carry a value up to 2^31.
-    if (!(std::fabs(value) < beyond) || !(std::fabs(static_cast<float>(value)) < static_cast<float>(beyond))) {
-        throw DataError(where + ": " + column + " is " + support::quotedInput(text, support::longestQuote, '"') +
+    if (!(std::fabs(value) < beyond) ||
+        !(std::fabs(static_cast<float>(value)) < static_cast<float>(beyond))) {
+        throw DataError(where + ": " + column + " is " +
+                        support::quotedInput(text, support::longestQuote, '"') +
                         ", beyond 2147483647, the largest age whose age class pemlo-fit can count");
     }
     return static_cast<float>(value);
@@ -113,8 +120,8 @@ float leafAge(const std::string& text, const std::string& column, const std::str
 
 const std::vector<std::string>& labelColumnNames()
 {
-    static const std::vector<std::string> names = {"label",    "cultivar", "variety", "genotype",
-                                                   "Label",    "Cultivar", "Variety", "Genotype"};
+    static const std::vector<std::string> names = {"label", "cultivar", "variety", "genotype",
+                                                   "Label", "Cultivar", "Variety", "Genotype"};
     return names;
 }
 
@@ -167,7 +174,8 @@ std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
         const bool starts = r == 0 || midribs.rows[r - 1][static_cast<std::size_t>(leafColumn)] != id;
         if (starts) {
             if (!finished.insert(id).second) {
-                throw DataError(where + ": leaf " + support::cutText(id) + " starts again after rows of other leaves");
+                throw DataError(where + ": leaf " + support::cutText(id) +
+                                " starts again after rows of other leaves");
             }
             kept = true;
             for (const auto& [column, value] : filters) kept = kept && tables.field(column, r, id) == value;
@@ -194,7 +202,8 @@ std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
         MeasuredLeaf& leaf = leaves.back();
         if (!starts && age.table == &midribs &&
             leafAge(tables.field(age, r, id), names.age, where) != leaf.age) {
-            throw DataError(where + ": the age of leaf " + support::cutText(id) + " changes from the one on " + leaf.where);
+            throw DataError(where + ": the age of leaf " + support::cutText(id) +
+                            " changes from the one on " + leaf.where);
         }
         leaf.points.push_back({number(row[static_cast<std::size_t>(xColumn)], names.x, where),
                                number(row[static_cast<std::size_t>(yColumn)], names.y, where)});
@@ -202,13 +211,14 @@ std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
 
     for (MeasuredLeaf& leaf : leaves) {
         if (leaf.points.size() < 3) {
-            throw DataError(leaf.where + ": leaf " + support::cutText(leaf.id) + " has " + std::to_string(leaf.points.size()) +
-                            " points; a midrib needs at least 3");
+            throw DataError(leaf.where + ": leaf " + support::cutText(leaf.id) + " has " +
+                            std::to_string(leaf.points.size()) + " points; a midrib needs at least 3");
         }
         const Point base = leaf.points.front();
         for (Point& p : leaf.points) p = {p.x - base.x, p.y - base.y};
         if (!(polylineLength(leaf.points) > 0.0)) {
-            throw DataError(leaf.where + ": leaf " + support::cutText(leaf.id) + " has zero length (all its points coincide)");
+            throw DataError(leaf.where + ": leaf " + support::cutText(leaf.id) +
+                            " has zero length (all its points coincide)");
         }
     }
     if (leaves.empty()) {

@@ -40,7 +40,8 @@ struct MidribColumns {
 
 // Columns whose name says they hold a cultivar or a label, looked for to warn of mixed data.
 const std::vector<std::string>& labelColumnNames();
-// Columns that, with the plant column, name a plant (plants are numbered per source), looked for to warn of merged plants.
+// Columns that, with the plant column, name a plant (plants are numbered per source), looked for to warn of
+// merged plants.
 const std::vector<std::string>& plantContextColumnNames();
 
 struct MidribSource {

@@ -13,10 +13,14 @@ namespace fit {
 
 namespace {
 
-float roundedTo(float value, double step) { return static_cast<float>(std::round(value / step) * step); }
+float roundedTo(float value, double step)
+{
+    return static_cast<float>(std::round(value / step) * step);
+}
 
 // A table's entry as the model writes it, its values in the file's units.
-std::string tableText(const std::string& label, const std::vector<float>& ages, const std::vector<float>& values)
+std::string tableText(const std::string& label, const std::vector<float>& ages,
+                      const std::vector<float>& values)
 {
     std::vector<couple> pairs;
     for (std::size_t k = 0; k < ages.size(); ++k) pairs.push_back(couple{ages[k], values[k]});
@@ -41,7 +45,8 @@ std::string fittedParameters(const std::string& base, const LawValues& law)
     std::istringstream in(base);
     model::Parameters parameters;
     const ParameterReadReport report = readParameters(in, parameters);
-    if (report.failed()) throw std::invalid_argument(describeParameterProblem("the base parameter file", report));
+    if (report.failed())
+        throw std::invalid_argument(describeParameterProblem("the base parameter file", report));
     long long start = -1;  // offset of the zone centre's label, the first fitted entry
     long long end = -1;    // of the torsion table's, the first entry after the fitted ones
     std::string labels[torsionAngleEntry];
@@ -50,7 +55,8 @@ std::string fittedParameters(const std::string& base, const LawValues& law)
         if (t.entry == bendZoneCenterEntry) start = t.offset;
         if (t.entry == torsionAngleEntry) end = t.offset;
     }
-    if (start < 0 || end < start) throw std::invalid_argument("the base parameter file: its entries cannot be located");
+    if (start < 0 || end < start)
+        throw std::invalid_argument("the base parameter file: its entries cannot be located");
 
     std::ostringstream out;
     out << base.substr(0, static_cast<std::size_t>(start));

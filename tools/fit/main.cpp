@@ -14,17 +14,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include "model/ParameterEntries.h"
 #include "model/Version.h"
+#include "support/InputFile.h"
 #include "support/InstallLayout.h"
+#include "support/OutputSet.h"
+#include "support/QuotedInput.h"
+#include "support/StandardOutput.h"
 #include "tools/fit/Calibration.h"
 #include "tools/fit/FitJson.h"
 #include "tools/fit/FitPlot.h"
 #include "tools/fit/FitReport.h"
-#include "model/ParameterEntries.h"
-#include "support/InputFile.h"
-#include "support/OutputSet.h"
-#include "support/QuotedInput.h"
-#include "support/StandardOutput.h"
 
 namespace {
 
@@ -67,7 +67,8 @@ fit::EntryRange entryRange(const std::string& text, bool fixed)
     const char* option = fixed ? "--fix" : "--bounds";
     const std::size_t equals = text.find('=');
     if (equals == std::string::npos || equals == 0) {
-        throw UsageError(std::string(option) + " needs " + (fixed ? "NAME=VALUE" : "NAME=LO:HI") + ", not '" + text + "'");
+        throw UsageError(std::string(option) + " needs " + (fixed ? "NAME=VALUE" : "NAME=LO:HI") + ", not '" +
+                         text + "'");
     }
     auto number = [&](const std::string& field) {
         std::size_t used = 0;
@@ -112,7 +113,8 @@ std::string fileNamePart(const std::string& group)
 
 std::string withGroup(std::string path, const std::string& group)
 {
-    for (std::size_t at = path.find("{group}"); at != std::string::npos; at = path.find("{group}", at + group.size())) {
+    for (std::size_t at = path.find("{group}"); at != std::string::npos;
+         at = path.find("{group}", at + group.size())) {
         path.replace(at, 7, group);
     }
     return path;
@@ -122,11 +124,12 @@ std::string withGroup(std::string path, const std::string& group)
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Fits the bending law of a Pemlo parameter file (bendZoneCenter, bendZoneShare, the bendAngle and "
-                 "bendZoneLength tables at age knots) to measured leaf midribs, with the plug-in's own law drawn as "
-                 "the host draws a leaf, and writes the fitted file with a report.\nExit status: 0 on success, 1 for "
-                 "bad data, 2 for bad usage.",
-                 "pemlo-fit"};
+    CLI::App app{
+        "Fits the bending law of a Pemlo parameter file (bendZoneCenter, bendZoneShare, the bendAngle and "
+        "bendZoneLength tables at age knots) to measured leaf midribs, with the plug-in's own law drawn as "
+        "the host draws a leaf, and writes the fitted file with a report.\nExit status: 0 on success, 1 for "
+        "bad data, 2 for bad usage.",
+        "pemlo-fit"};
     app.set_version_flag("--version", std::string("pemlo-fit ") + model::version());
     std::string midribs;
     std::string out;
@@ -140,35 +143,46 @@ int main(int argc, char** argv)
     std::vector<std::string> where;
     fit::CalibrationOptions options;
     fit::MidribSource source;
-    app.add_option("MIDRIBS", midribs, "CSV of midrib points, one row per point, a leaf's rows from base to tip")
+    app.add_option("MIDRIBS", midribs,
+                   "CSV of midrib points, one row per point, a leaf's rows from base to tip")
         ->required();
     app.add_option("--out", out, "the fitted parameter file to write")->required();
-    app.add_option("--base", base, "parameter file giving every entry that is not fitted")->capture_default_str();
+    app.add_option("--base", base, "parameter file giving every entry that is not fitted")
+        ->capture_default_str();
     app.add_option("--leaves", leavesFile, "CSV of one row per leaf, joined to MIDRIBS on the leaf column");
     app.add_option("--leaf-column", source.columns.leaf, "column of the leaf id")->capture_default_str();
     app.add_option("--age-column", source.columns.age, "column of the leaf age")->capture_default_str();
-    app.add_option("--x-column", source.columns.x, "column of x, along the leaf's side")->capture_default_str();
+    app.add_option("--x-column", source.columns.x, "column of x, along the leaf's side")
+        ->capture_default_str();
     app.add_option("--y-column", source.columns.y, "column of y, up")->capture_default_str();
-    CLI::Option* plantOption =
-        app.add_option("--plant-column", plantColumns, "column(s) naming the plant, comma-separated; their values "
-                                                        "joined make the plant (default: plant, when present)");
+    CLI::Option* plantOption = app.add_option("--plant-column", plantColumns,
+                                              "column(s) naming the plant, comma-separated; their values "
+                                              "joined make the plant (default: plant, when present)");
     app.add_option("--where", where, "keep only leaves whose COLUMN has VALUE (COLUMN=VALUE, repeatable)");
-    app.add_option("--elements", options.law.elements, "elements a leaf is cut into")->capture_default_str()
+    app.add_option("--elements", options.law.elements, "elements a leaf is cut into")
+        ->capture_default_str()
         ->check(CLI::Range(1, 100000));
-    app.add_option("--knots", knots, "ages of the table knots, comma-separated, increasing (default: --knot-count "
-                                     "ages evenly over the training leaves' ages)");
-    app.add_option("--knot-count", options.knotCount, "knots chosen from the data")->capture_default_str()
+    app.add_option("--knots", knots,
+                   "ages of the table knots, comma-separated, increasing (default: --knot-count "
+                   "ages evenly over the training leaves' ages)");
+    app.add_option("--knot-count", options.knotCount, "knots chosen from the data")
+        ->capture_default_str()
         ->check(CLI::Range(1, 50));
-    app.add_option("--test-fraction", options.testFraction, "share of the plants held out for testing (by the plant "
-                                                             "column when present, else by leaf)")
-        ->capture_default_str()->check(CLI::Range(0.0, 0.99));
+    app.add_option("--test-fraction", options.testFraction,
+                   "share of the plants held out for testing (by the plant "
+                   "column when present, else by leaf)")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 0.99));
     app.add_option("--seed", options.law.seed, "seed of the split and of the search")->capture_default_str();
-    app.add_option("--starts", options.law.starts, "independent seeded starts of the search")->capture_default_str()
+    app.add_option("--starts", options.law.starts, "independent seeded starts of the search")
+        ->capture_default_str()
         ->check(CLI::Range(1, 10000));
-    app.add_option("--threads", options.law.threads, "threads for the starts (0: one per core)")->capture_default_str()
+    app.add_option("--threads", options.law.threads, "threads for the starts (0: one per core)")
+        ->capture_default_str()
         ->check(CLI::Range(0, 1024));
     app.add_option("--evaluations", options.law.globalEvaluations, "evaluations of each start's global stage")
-        ->capture_default_str()->check(CLI::Range(0, 100000000));
+        ->capture_default_str()
+        ->check(CLI::Range(0, 100000000));
     app.add_option(
            "--global-leaves", options.law.globalLeaves,
            "leaves, spread over the ages, that the global stage fits (0: all); faster, less reliable; "
@@ -180,7 +194,8 @@ int main(int argc, char** argv)
         ->capture_default_str()
         ->check(CLI::Range(0, 10000));
     app.add_option("--smooth", options.law.smooth, "weight of the smoothness penalty on neighbouring knots")
-        ->capture_default_str()->check(CLI::Validator(
+        ->capture_default_str()
+        ->check(CLI::Validator(
             [](std::string& text) {
                 double weight = 0.0;
                 if (CLI::detail::lexical_cast(text, weight) && weight >= 0.0 && std::isfinite(weight)) {
@@ -189,16 +204,19 @@ int main(int argc, char** argv)
                 return "a finite number of at least 0, got " + support::quotedInput(text);
             },
             "W >= 0", "at least zero"));
-    app.add_option("--drawing", drawing, "host: each element turned toward the downward vertical, as the host "
-                                         "does; plain: the angles simply summed")
-        ->capture_default_str()->check(CLI::IsMember({"host", "plain"}));
+    app.add_option("--drawing", drawing,
+                   "host: each element turned toward the downward vertical, as the host "
+                   "does; plain: the angles simply summed")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"host", "plain"}));
     app.add_flag("--per-leaf", options.perLeaf, "also fit the law to each leaf alone, as a diagnostic");
-    CLI::Option* ageScaleOption =
-        app.add_option("--age-scale", options.ages.scale, "S of the host ages: the file's knots are S x data age + O, "
-                                                          "in the host clock's unit")
-            ->capture_default_str();
+    CLI::Option* ageScaleOption = app.add_option("--age-scale", options.ages.scale,
+                                                 "S of the host ages: the file's knots are S x data age + O, "
+                                                 "in the host clock's unit")
+                                      ->capture_default_str();
     CLI::Option* ageOffsetOption =
-        app.add_option("--age-offset", options.ages.offset, "O of the host ages (see --age-scale)")->capture_default_str();
+        app.add_option("--age-offset", options.ages.offset, "O of the host ages (see --age-scale)")
+            ->capture_default_str();
     app.add_option("--min-zone-elements", options.law.minZoneElements,
                    "least number of elements the bending zone spans at every knot")
         ->capture_default_str();
@@ -207,23 +225,27 @@ int main(int argc, char** argv)
         ->capture_default_str()
         ->check(CLI::Range(0.0, 180.0));
     std::string loss = "squared";
-    app.add_option("--loss", loss, "how leaf errors add up: squared, or soft-l1 (robust: squared below --loss-scale, "
-                                   "linear above)")
+    app.add_option("--loss", loss,
+                   "how leaf errors add up: squared, or soft-l1 (robust: squared below --loss-scale, "
+                   "linear above)")
         ->capture_default_str()
         ->check(CLI::IsMember({"squared", "soft-l1"}));
     app.add_option("--loss-scale", options.law.lossScale, "scale of the soft-l1 loss, % of the leaf length")
         ->capture_default_str();
-    app.add_option("--bootstrap", options.bootstrap, "refits on the training plants drawn with replacement, for "
-                                                     "5-95 % intervals of every fitted value (0: none)")
+    app.add_option("--bootstrap", options.bootstrap,
+                   "refits on the training plants drawn with replacement, for "
+                   "5-95 % intervals of every fitted value (0: none)")
         ->capture_default_str()
         ->check(CLI::Range(0, 100000));
     std::vector<std::string> fixes, bounds;
-    app.add_option("--fix", fixes, "hold a fitted entry at a value, NAME=VALUE (bendZoneCenter, bendZoneShare, "
-                                   "bendAngle in degrees, bendZoneLength; repeatable)");
+    app.add_option("--fix", fixes,
+                   "hold a fitted entry at a value, NAME=VALUE (bendZoneCenter, bendZoneShare, "
+                   "bendAngle in degrees, bendZoneLength; repeatable)");
     app.add_option("--bounds", bounds, "bounds of a fitted entry, NAME=LO:HI (repeatable)");
     std::string groupBy;
-    app.add_option("--group-by", groupBy, "fit one file per value of COLUMN[,COLUMN]; {group} in --out, --json and "
-                                          "--plot names each group's files");
+    app.add_option("--group-by", groupBy,
+                   "fit one file per value of COLUMN[,COLUMN]; {group} in --out, --json and "
+                   "--plot names each group's files");
     app.add_option("--json", jsonPath, "write the report as JSON to this file");
     app.add_option("--plot", plotPath, "write an SVG plot of the fit to this file");
     try {
@@ -234,7 +256,8 @@ int main(int argc, char** argv)
             return support::finishStandardOutput("pemlo-fit", exitDone, exitUsage);
         }
         // The parser's message repeats the value given, which may be any length.
-        std::cerr << "pemlo-fit: " << support::cutText(e.what(), 300) << "\nRun with --help for more information.\n";
+        std::cerr << "pemlo-fit: " << support::cutText(e.what(), 300)
+                  << "\nRun with --help for more information.\n";
         return exitUsage;
     }
 
@@ -279,7 +302,8 @@ int main(int argc, char** argv)
         }
         for (const std::string* path : {&out, &jsonPath, &plotPath}) {
             const bool named = path->find("{group}") != std::string::npos;
-            if (named && groupBy.empty()) throw UsageError("'" + *path + "' names {group}, which needs --group-by");
+            if (named && groupBy.empty())
+                throw UsageError("'" + *path + "' names {group}, which needs --group-by");
         }
         options.columns = source.columns;
         // Every option checked before the data is read.
@@ -294,15 +318,18 @@ int main(int argc, char** argv)
         std::mutex progress;
         const auto started = std::chrono::steady_clock::now();
         options.law.onStart = [&](int start, double objective) {
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             if (seconds < 1.0) return;
             std::lock_guard<std::mutex> lock(progress);
-            std::fprintf(stderr, "pemlo-fit: start %d done, objective %.4f (%.1f s)\n", start + 1, objective, seconds);
+            std::fprintf(stderr, "pemlo-fit: start %d done, objective %.4f (%.1f s)\n", start + 1, objective,
+                         seconds);
         };
         // The groups in the order they first appear; without --group-by, one of all leaves.
         std::vector<std::pair<std::string, std::vector<fit::MeasuredLeaf>>> groups;
         for (const fit::MeasuredLeaf& leaf : allLeaves) {
-            auto found = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == leaf.group; });
+            auto found = std::find_if(groups.begin(), groups.end(),
+                                      [&](const auto& g) { return g.first == leaf.group; });
             if (found == groups.end()) {
                 groups.emplace_back(leaf.group, std::vector<fit::MeasuredLeaf>{});
                 found = std::prev(groups.end());
@@ -332,7 +359,8 @@ int main(int argc, char** argv)
         for (const auto& group : groups) {
             const std::string part = fileNamePart(group.first);
             if (!groupBy.empty() && !names.insert(part).second) {
-                throw fit::DataError("two groups of --group-by " + groupBy + " give the file name part " + support::quotedInput(part));
+                throw fit::DataError("two groups of --group-by " + groupBy + " give the file name part " +
+                                     support::quotedInput(part));
             }
             GroupOutputs o;
             o.parameters = &outputs.open(withGroup(out, part));
@@ -350,8 +378,10 @@ int main(int argc, char** argv)
             fit::printReport(report, c, groupOptions);
             if (groups.size() > 1) report << "\n";
             *groupOutputs[g].parameters << c.parameters;
-            if (groupOutputs[g].json != nullptr) *groupOutputs[g].json << fit::reportAsJson(c, groupOptions).dump(2) << "\n";
-            if (groupOutputs[g].plot != nullptr) *groupOutputs[g].plot << fit::plotSvg(c, groupOptions, leaves);
+            if (groupOutputs[g].json != nullptr)
+                *groupOutputs[g].json << fit::reportAsJson(c, groupOptions).dump(2) << "\n";
+            if (groupOutputs[g].plot != nullptr)
+                *groupOutputs[g].plot << fit::plotSvg(c, groupOptions, leaves);
         }
         outputs.commit();
         std::cout << report.str();

@@ -35,7 +35,8 @@ std::vector<std::string> bendTableWarnings(const RunContext& context, const std:
 {
     std::vector<std::string> warnings;
     const model::Parameters* plugin = context.plugin;
-    if (plugin == nullptr || plugin->bendAngle.points.empty() || plugin->bendZoneLength.points.empty()) return warnings;
+    if (plugin == nullptr || plugin->bendAngle.points.empty() || plugin->bendZoneLength.points.empty())
+        return warnings;
     // The ages the two tables' knots cover together.
     double low = HUGE_VAL, high = -HUGE_VAL;
     for (const Pemloparameter* table : {&plugin->bendAngle, &plugin->bendZoneLength}) {
@@ -51,12 +52,12 @@ std::vector<std::string> bendTableWarnings(const RunContext& context, const std:
         std::size_t outside = 0;
         for (const LeafLine& leaf : s.leaves) outside += (leaf.age < low || leaf.age > high) ? 1 : 0;
         if (ranged && 2 * outside > s.leaves.size()) {
-            warnings.push_back("at time " + number(s.time) + ", " + std::to_string(outside) + " of " +
-                               std::to_string(s.leaves.size()) + " leaves (" +
-                               number(100.0 * outside / s.leaves.size()) +
-                               " %) have ages outside the bend tables' knots, " + number(low) + " to " + number(high) +
-                               ": they all take the tables' end values. Are the file's ages on this host's clock? "
-                               "(pemlo-fit --age-scale, --age-offset)");
+            warnings.push_back(
+                "at time " + number(s.time) + ", " + std::to_string(outside) + " of " +
+                std::to_string(s.leaves.size()) + " leaves (" + number(100.0 * outside / s.leaves.size()) +
+                " %) have ages outside the bend tables' knots, " + number(low) + " to " + number(high) +
+                ": they all take the tables' end values. Are the file's ages on this host's clock? "
+                "(pemlo-fit --age-scale, --age-offset)");
         }
         for (const LeafLine& leaf : s.leaves) {
             if (leaf.elements < 1) continue;
@@ -70,13 +71,15 @@ std::vector<std::string> bendTableWarnings(const RunContext& context, const std:
             model::leafBends(law, leaf.elements, static_cast<double>(leaf.elements), angles);
             // Two elements' angle: of the leaf's most turned element, and no less than two
             // even shares of the table's bend (a leaf of one element cannot bend at all).
-            const double tolerance = 2.0 * std::max(model::largestElementTurn(angles), std::fabs(table) / leaf.elements);
+            const double tolerance =
+                2.0 * std::max(model::largestElementTurn(angles), std::fabs(table) / leaf.elements);
             if (std::fabs(leaf.turn.bending - table) > tolerance && std::isfinite(table)) {
-                warnings.push_back("at time " + number(s.time) + ", " + describeAxis(context.stand->plan, leaf.axis) +
-                                   " (age " + number(leaf.age) + ") bends " +
-                                   degrees(leaf.turn.bending) + " degrees against the table's " + degrees(table) +
-                                   ", more than two elements' angle (" + degrees(tolerance) +
-                                   "): the host's drawing stops the leaf at the vertical, or the zone lies past its tip");
+                warnings.push_back(
+                    "at time " + number(s.time) + ", " + describeAxis(context.stand->plan, leaf.axis) +
+                    " (age " + number(leaf.age) + ") bends " + degrees(leaf.turn.bending) +
+                    " degrees against the table's " + degrees(table) + ", more than two elements' angle (" +
+                    degrees(tolerance) +
+                    "): the host's drawing stops the leaf at the vertical, or the zone lies past its tip");
             }
         }
     }

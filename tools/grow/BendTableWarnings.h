@@ -1,4 +1,5 @@
-// Warnings that the grown leaves do not follow the parameter file's bend tables: ages past the knots, bends not realised.
+// Warnings that the grown leaves do not follow the parameter file's bend tables: ages past the knots, bends
+// not realised.
 #ifndef PEMLO_GROW_BEND_TABLE_WARNINGS_H
 #define PEMLO_GROW_BEND_TABLE_WARNINGS_H
 

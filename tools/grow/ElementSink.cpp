@@ -6,9 +6,12 @@ namespace grow {
 KindCode kindCode(AxisKind kind)
 {
     switch (kind) {
-    case AxisKind::mainStem: return mainStemCode;
-    case AxisKind::tiller: return tillerCode;
-    case AxisKind::leaf: return leafCode;
+        case AxisKind::mainStem:
+            return mainStemCode;
+        case AxisKind::tiller:
+            return tillerCode;
+        case AxisKind::leaf:
+            return leafCode;
     }
     return leafCode;
 }

@@ -1,4 +1,5 @@
-// What the growth pass hands to its consumers: one row per axis and per placed element, with the element's identity.
+// What the growth pass hands to its consumers: one row per axis and per placed element, with the element's
+// identity.
 #ifndef PEMLO_GROW_ELEMENT_SINK_H
 #define PEMLO_GROW_ELEMENT_SINK_H
 
@@ -18,14 +19,14 @@ KindCode kindCode(AxisKind kind);
 // One axis at one time, sent before its elements.
 struct AxisRow {
     double time;
-    int plant;                // index in the stand, from 0
-    int axis;                 // index of the axis in its plant, from 0
-    int parent;               // the axis carrying it, noParent for the main stem
+    int plant;   // index in the stand, from 0
+    int axis;    // index of the axis in its plant, from 0
+    int parent;  // the axis carrying it, noParent for the main stem
     AxisKind kind;
-    int rank;                 // a leaf's number on its carrier, from 1; 0 for stems and tillers
-    int category;             // the host category it carries
-    float age;                // clock minus bud date, rounded to single as the plug-in does
-    int elements;             // at this time
+    int rank;                       // a leaf's number on its carrier, from 1; 0 for stems and tillers
+    int category;                   // the host category it carries
+    float age;                      // clock minus bud date, rounded to single as the plug-in does
+    int elements;                   // at this time
     float answers[axisQueryCount];  // the value left in each query's record
     bool answered[axisQueryCount];  // whether a subscriber changed the host's own value
 };
@@ -33,28 +34,28 @@ struct AxisRow {
 // One element as placed. Positions are the stand's own (the outputs that lay
 // the times side by side shift them themselves).
 struct ElementRow {
-    const AxisRow* axisRow;   // its axis; valid while the sink's call lasts
+    const AxisRow* axisRow;  // its axis; valid while the sink's call lasts
     double time;
     int plant;
     int axis;
     int parent;
     AxisKind kind;
     int rank;
-    int element;              // index along its axis from the base, from 0 (the host's index)
+    int element;  // index along its axis from the base, from 0 (the host's index)
     float internodeAge;
-    double length;            // as the element took them
+    double length;  // as the element took them
     double diameter;
-    double hostLength;        // as the host sent them
+    double hostLength;  // as the host sent them
     double hostDiameter;
-    Felkan::Vector3 position; // the element's base
-    Felkan::Vector3 main;     // its three directions as placed
+    Felkan::Vector3 position;  // the element's base
+    Felkan::Vector3 main;      // its three directions as placed
     Felkan::Vector3 normal;
-    Felkan::Vector3 third;    // main x normal, the face of a leaf blade
-    Felkan::Vector3 tip;      // position + main * length
-    Felkan::Vector3 hostMain; // the directions the host gave before any subscriber turned them
+    Felkan::Vector3 third;     // main x normal, the face of a leaf blade
+    Felkan::Vector3 tip;       // position + main * length
+    Felkan::Vector3 hostMain;  // the directions the host gave before any subscriber turned them
     Felkan::Vector3 hostNormal;
-    float frame[16];          // the placed 4x4 frame, row by row: frame[4 * row + column]
-    double bending;           // radians, recovered from the frames before and after
+    float frame[16];  // the placed 4x4 frame, row by row: frame[4 * row + column]
+    double bending;   // radians, recovered from the frames before and after
     double torsion;
     // Radians: the element's and every element's before it on its axis added
     // up, so a leaf's bend and twist so far; with the host's first frame of

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "tools/grow/TextOut.h"
 #include "tools/grow/FrameTurn.h"
+#include "tools/grow/TextOut.h"
 #include "tools/grow/Writers.h"
 
 namespace grow {
@@ -16,20 +16,23 @@ class ElementTable : public OutputWriter {
 public:
     explicit ElementTable(std::ostream& out_) : out(out_)
     {
-        out << "time,plant,axis,parent,kind,kind_name,rank,element,category,axis_age,internode_age,length,diameter,"
-               "x,y,z,main_x,main_y,main_z,normal_x,normal_y,normal_z,face_x,face_y,face_z,bending_deg,torsion_deg,"
+        out << "time,plant,axis,parent,kind,kind_name,rank,element,category,axis_age,internode_age,length,"
+               "diameter,"
+               "x,y,z,main_x,main_y,main_z,normal_x,normal_y,normal_z,face_x,face_y,face_z,bending_deg,"
+               "torsion_deg,"
                "bending_sum_deg,torsion_sum_deg\n";
     }
 
     void element(const ElementRow& e) override
     {
-        out << e.time << ',' << e.plant << ',' << e.axis << ',' << e.parent << ',' << int(kindCode(e.kind)) << ',' << axisKindName(e.kind) << ','
-            << e.rank << ',' << e.element << ',' << e.axisRow->category << ',' << e.axisRow->age << ','
-            << e.internodeAge << ',' << e.length << ',' << e.diameter << ',' << e.position.x << ','
-            << e.position.y << ',' << e.position.z << ',' << e.main.x << ',' << e.main.y << ',' << e.main.z << ','
-            << e.normal.x << ',' << e.normal.y << ',' << e.normal.z << ',' << e.third.x << ',' << e.third.y << ','
-            << e.third.z << ',' << e.bending * degreesPerRadian << ',' << e.torsion * degreesPerRadian << ','
-            << e.bendingSum * degreesPerRadian << ',' << e.torsionSum * degreesPerRadian << '\n';
+        out << e.time << ',' << e.plant << ',' << e.axis << ',' << e.parent << ',' << int(kindCode(e.kind))
+            << ',' << axisKindName(e.kind) << ',' << e.rank << ',' << e.element << ',' << e.axisRow->category
+            << ',' << e.axisRow->age << ',' << e.internodeAge << ',' << e.length << ',' << e.diameter << ','
+            << e.position.x << ',' << e.position.y << ',' << e.position.z << ',' << e.main.x << ','
+            << e.main.y << ',' << e.main.z << ',' << e.normal.x << ',' << e.normal.y << ',' << e.normal.z
+            << ',' << e.third.x << ',' << e.third.y << ',' << e.third.z << ',' << e.bending * degreesPerRadian
+            << ',' << e.torsion * degreesPerRadian << ',' << e.bendingSum * degreesPerRadian << ','
+            << e.torsionSum * degreesPerRadian << '\n';
     }
 
     void finish() override { out.flush(); }

@@ -11,11 +11,26 @@ struct D3 {
     double x, y, z;
 };
 
-D3 widened(const Felkan::Vector3& v) { return {v.x, v.y, v.z}; }
-double dot(const D3& a, const D3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-D3 cross(const D3& a, const D3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-D3 scaled(const D3& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-D3 plus(const D3& a, const D3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+D3 widened(const Felkan::Vector3& v)
+{
+    return {v.x, v.y, v.z};
+}
+double dot(const D3& a, const D3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+D3 cross(const D3& a, const D3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+D3 scaled(const D3& a, double k)
+{
+    return {a.x * k, a.y * k, a.z * k};
+}
+D3 plus(const D3& a, const D3& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
 
 D3 unit(const D3& a)
 {
@@ -35,7 +50,8 @@ D3 rotated(const D3& v, const D3& k, double angle)
 
 FrameTurn recoverTurn(const Felkan::Matrix4& before, const Felkan::Matrix4& after)
 {
-    return recoverTurn(before.getMainVector(), before.getNormalVector(), after.getMainVector(), after.getNormalVector());
+    return recoverTurn(before.getMainVector(), before.getNormalVector(), after.getMainVector(),
+                       after.getNormalVector());
 }
 
 FrameTurn recoverTurn(const Felkan::Vector3& mainBefore, const Felkan::Vector3& normalBefore,

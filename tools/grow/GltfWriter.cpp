@@ -1,4 +1,5 @@
-// Writing the glTF scene from the streamed element pieces; the JSON is written last, once every count is known.
+// Writing the glTF scene from the streamed element pieces; the JSON is written last, once every count is
+// known.
 #include "tools/grow/GltfWriter.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ constexpr std::size_t floatsAt = 28;  // the floatNames below
 constexpr int floatCount = 9;
 // _PLANT _AXIS _PARENT _KIND _RANK _ELEMENT, each on a 4-byte boundary as vertex attributes must be.
 constexpr std::size_t idsAt = floatsAt + 4 * floatCount;
-const char* const floatNames[floatCount] = {"_LENGTH", "_DIAMETER", "_BEND", "_TWIST", "_AGE",
+const char* const floatNames[floatCount] = {"_LENGTH", "_DIAMETER", "_BEND",     "_TWIST",    "_AGE",
                                             "_TIME",   "_AREA",     "_BEND_SUM", "_TWIST_SUM"};
 const char* const idNames[] = {"_PLANT", "_AXIS", "_PARENT", "_KIND", "_RANK", "_ELEMENT"};
 
@@ -47,11 +48,13 @@ int largestId(const Stand& stand)
 {
     int largest = std::max<int>(0, static_cast<int>(stand.sites.size()) - 1);
     largest = std::max<int>(largest, static_cast<int>(stand.plan.size()) - 1);
-    for (const AxisPlan& a : stand.plan) largest = std::max(largest, std::max(a.elementCount - 1, a.phytomer + 1));
+    for (const AxisPlan& a : stand.plan)
+        largest = std::max(largest, std::max(a.elementCount - 1, a.phytomer + 1));
     return largest;
 }
 
-template <class T> void put(std::vector<unsigned char>& record, std::size_t at, T value)
+template <class T>
+void put(std::vector<unsigned char>& record, std::size_t at, T value)
 {
     std::memcpy(record.data() + at, &value, sizeof value);
 }
@@ -91,8 +94,8 @@ void GltfWriter::finish()
     out.flush();
 }
 
-void GltfWriter::piece(const ElementRow& e, const MeshVertex* vertices, int vertexCount, const std::uint32_t* triangles,
-                       int triangleCount, const TriangleShape* shapes)
+void GltfWriter::piece(const ElementRow& e, const MeshVertex* vertices, int vertexCount,
+                       const std::uint32_t* triangles, int triangleCount, const TriangleShape* shapes)
 {
     TimeMesh& m = meshes.back();
     const KindColour& colour = kindColour(e.kind);
@@ -108,14 +111,16 @@ void GltfWriter::piece(const ElementRow& e, const MeshVertex* vertices, int vert
                                       static_cast<float>(e.bendingSum * degreesPerRadian),
                                       static_cast<float>(e.torsionSum * degreesPerRadian)};
     const int ids[6] = {e.plant, e.axis, e.parent, kindCode(e.kind), e.rank, e.element};
-    for (int c = 0; c < 3; ++c) record[colourAt + c] = static_cast<unsigned char>(std::lround(colour.rgb[c] * 255.0f));
+    for (int c = 0; c < 3; ++c)
+        record[colourAt + c] = static_cast<unsigned char>(std::lround(colour.rgb[c] * 255.0f));
     record[colourAt + 3] = 255;
     for (int k = 0; k < floatCount; ++k) put(record, floatsAt + 4 * k, floats[k]);
     for (int k = 0; k < 6; ++k) {
         if (floatIds) {
             put(record, idsAt + 4 * k, static_cast<float>(ids[k]));
         } else {
-            put(record, idsAt + 4 * k, static_cast<std::uint16_t>(ids[k] < 0 ? noParentShort : unsigned(ids[k])));
+            put(record, idsAt + 4 * k,
+                static_cast<std::uint16_t>(ids[k] < 0 ? noParentShort : unsigned(ids[k])));
         }
     }
     for (int v = 0; v < vertexCount; ++v) {
@@ -139,12 +144,11 @@ std::string GltfWriter::json(const std::string& bufferUri) const
 {
     Json j;
     j["asset"] = {{"version", "2.0"}, {"generator", "pemlo-grow"}};
-    j["materials"] = Json::array({{{"name", "plant"},
-                                   {"doubleSided", true},  // a leaf blade is seen from both faces
-                                   {"pbrMetallicRoughness",
-                                    {{"baseColorFactor", {1.0, 1.0, 1.0, 1.0}},
-                                     {"metallicFactor", 0.0},
-                                     {"roughnessFactor", 0.8}}}}});
+    j["materials"] = Json::array(
+        {{{"name", "plant"},
+          {"doubleSided", true},  // a leaf blade is seen from both faces
+          {"pbrMetallicRoughness",
+           {{"baseColorFactor", {1.0, 1.0, 1.0, 1.0}}, {"metallicFactor", 0.0}, {"roughnessFactor", 0.8}}}}});
     Json accessors = Json::array();
     Json views = Json::array();
     Json gltfMeshes = Json::array();
@@ -169,9 +173,13 @@ std::string GltfWriter::json(const std::string& bufferUri) const
                              {"byteLength", 4 * m.indices},
                              {"target", elementArrayBuffer}});
             Json attributes;
-            auto attribute = [&](const char* name, std::size_t at, int type, const char* shape, bool normalized) {
-                Json a = {{"bufferView", vertexView}, {"byteOffset", at}, {"componentType", type},
-                          {"count", m.vertices}, {"type", shape}};
+            auto attribute = [&](const char* name, std::size_t at, int type, const char* shape,
+                                 bool normalized) {
+                Json a = {{"bufferView", vertexView},
+                          {"byteOffset", at},
+                          {"componentType", type},
+                          {"count", m.vertices},
+                          {"type", shape}};
                 if (normalized) a["normalized"] = true;
                 attributes[name] = static_cast<int>(accessors.size());
                 accessors.push_back(a);
@@ -182,20 +190,22 @@ std::string GltfWriter::json(const std::string& bufferUri) const
             accessors[position]["max"] = m.hi;
             attribute("NORMAL", normalAt, floatType, "VEC3", false);
             attribute("COLOR_0", colourAt, unsignedByte, "VEC4", true);
-            for (int k = 0; k < floatCount; ++k) attribute(floatNames[k], floatsAt + 4 * k, floatType, "SCALAR", false);
+            for (int k = 0; k < floatCount; ++k)
+                attribute(floatNames[k], floatsAt + 4 * k, floatType, "SCALAR", false);
             for (int k = 0; k < 6; ++k) {
-                attribute(idNames[k], idsAt + 4 * k, floatIds ? floatType : unsignedShort, "SCALAR",
-                          false);
+                attribute(idNames[k], idsAt + 4 * k, floatIds ? floatType : unsignedShort, "SCALAR", false);
             }
             const int indices = static_cast<int>(accessors.size());
-            accessors.push_back(
-                {{"bufferView", indexView}, {"componentType", unsignedInt}, {"count", m.indices}, {"type", "SCALAR"}});
+            accessors.push_back({{"bufferView", indexView},
+                                 {"componentType", unsignedInt},
+                                 {"count", m.indices},
+                                 {"type", "SCALAR"}});
             node["mesh"] = static_cast<int>(gltfMeshes.size());
-            gltfMeshes.push_back({{"name", node["name"]},
-                                  {"primitives", Json::array({{{"attributes", attributes},
-                                                               {"indices", indices},
-                                                               {"material", 0},
-                                                               {"mode", 4}}})}});
+            gltfMeshes.push_back(
+                {{"name", node["name"]},
+                 {"primitives",
+                  Json::array(
+                      {{{"attributes", attributes}, {"indices", indices}, {"material", 0}, {"mode", 4}}})}});
         }
         children.push_back(static_cast<int>(nodes.size()));
         nodes.push_back(node);
@@ -244,7 +254,7 @@ void GltfWriter::writeBinary()
     const std::uint64_t total = 12 + 8 + text.size() + (binary > 0 ? 8 + binary : 0);
     if (total > 0xFFFFFFFFu) {
         throw support::OutputError("the binary glTF would take " + std::to_string(total) +
-                          " bytes, more than the format's 4 GiB: grow fewer plants or times");
+                                   " bytes, more than the format's 4 GiB: grow fewer plants or times");
     }
     auto word = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
     word(0x46546C67u);  // "glTF"
@@ -255,7 +265,7 @@ void GltfWriter::writeBinary()
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (binary == 0) return;
     word(static_cast<std::uint32_t>(binary));  // both parts are whole 4-byte words already
-    word(0x004E4942u);  // "BIN\0"
+    word(0x004E4942u);                         // "BIN\0"
     vertexData.copyTo(out);
     indexData.copyTo(out);
 }

@@ -1,4 +1,5 @@
-// glTF 2.0 of a run, as text (buffer in base64) or binary (GLB), streamed: each element's vertices carry its identity.
+// glTF 2.0 of a run, as text (buffer in base64) or binary (GLB), streamed: each element's vertices carry its
+// identity.
 #ifndef PEMLO_GROW_GLTF_WRITER_H
 #define PEMLO_GROW_GLTF_WRITER_H
 
@@ -8,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "support/ScratchFile.h"
 #include "tools/grow/Mesh.h"
 #include "tools/grow/OutputFormats.h"
-#include "support/ScratchFile.h"
 
 namespace grow {
 
@@ -49,8 +50,8 @@ public:
     bool idsAsFloat() const { return floatIds; }
 
 private:
-    void piece(const ElementRow& element, const MeshVertex* vertices, int vertexCount, const std::uint32_t* triangles,
-               int triangleCount, const TriangleShape* shapes) override;
+    void piece(const ElementRow& element, const MeshVertex* vertices, int vertexCount,
+               const std::uint32_t* triangles, int triangleCount, const TriangleShape* shapes) override;
 
     struct TimeMesh {
         double time;

@@ -14,7 +14,10 @@ namespace grow {
 
 namespace {
 
-bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // Turns the pass's states into rows, checks them and hands them on.
 class RowMaker : public PlacementSink {
@@ -95,11 +98,12 @@ private:
                                             : nullptr;
         if (what == nullptr) return;
         std::ostringstream text;
-        text << "the geometry is not finite: element " << r.element << " of " << describeAxis(stand.plan, r.axis)
-             << " (plant " << r.plant << ", axis " << r.axis << ") at time " << r.time << " has a " << what
-             << " that is not a finite number (length " << r.length << ", diameter " << r.diameter << ", base ("
-             << r.position.x << ", " << r.position.y << ", " << r.position.z << "), direction (" << r.main.x << ", "
-             << r.main.y << ", " << r.main.z << "))";
+        text << "the geometry is not finite: element " << r.element << " of "
+             << describeAxis(stand.plan, r.axis) << " (plant " << r.plant << ", axis " << r.axis
+             << ") at time " << r.time << " has a " << what << " that is not a finite number (length "
+             << r.length << ", diameter " << r.diameter << ", base (" << r.position.x << ", " << r.position.y
+             << ", " << r.position.z << "), direction (" << r.main.x << ", " << r.main.y << ", " << r.main.z
+             << "))";
         throw GeometryError(text.str());
     }
 

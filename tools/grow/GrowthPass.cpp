@@ -33,7 +33,10 @@ struct Direction {
     double x, y, z;
 };
 
-Direction widened(const Vector3& v) { return {v.x, v.y, v.z}; }
+Direction widened(const Vector3& v)
+{
+    return {v.x, v.y, v.z};
+}
 
 Direction unit(const Direction& d)
 {
@@ -80,13 +83,15 @@ Matrix4 turnedUp(const Matrix4& frame, double angle, const Vector3& origin)
         const double s = std::sin(turn);
         const double along = k.x * v.x + k.y * v.y + k.z * v.z;
         const Direction kv{k.y * v.z - k.z * v.y, k.z * v.x - k.x * v.z, k.x * v.y - k.y * v.x};
-        return Direction{v.x * c + kv.x * s + k.x * along * (1.0 - c), v.y * c + kv.y * s + k.y * along * (1.0 - c),
+        return Direction{v.x * c + kv.x * s + k.x * along * (1.0 - c),
+                         v.y * c + kv.y * s + k.y * along * (1.0 - c),
                          v.z * c + kv.z * s + k.z * along * (1.0 - c)};
     };
     return Matrix4::frame(narrowed(unit(rotated(m))), narrowed(unit(rotated(n))), origin);
 }
 
-template <class Message, class Record> void send(Record& record, void* owner)
+template <class Message, class Record>
+void send(Record& record, void* owner)
 {
     const Message message;
     Felkan::notifier<Message>::instance()->notify(message, &record, owner);
@@ -103,17 +108,16 @@ std::vector<PlantSite> gridSites(int plants, double spacing)
         const int row = i / columns;
         const int column = i % columns;
         // The golden angle again: neighbours never face the same way.
-        sites.push_back({static_cast<float>(column * spacing), static_cast<float>(row * spacing), i * 2.399963229728653});
+        sites.push_back(
+            {static_cast<float>(column * spacing), static_cast<float>(row * spacing), i * 2.399963229728653});
     }
     return sites;
 }
 
 Matrix4 withTranslation(const Matrix4& m, const Vector3& t)
 {
-    return Matrix4(m(0, 0), m(0, 1), m(0, 2), t.x,
-                   m(1, 0), m(1, 1), m(1, 2), t.y,
-                   m(2, 0), m(2, 1), m(2, 2), t.z,
-                   m(3, 0), m(3, 1), m(3, 2), m(3, 3));
+    return Matrix4(m(0, 0), m(0, 1), m(0, 2), t.x, m(1, 0), m(1, 1), m(1, 2), t.y, m(2, 0), m(2, 1), m(2, 2),
+                   t.z, m(3, 0), m(3, 1), m(3, 2), m(3, 3));
 }
 
 Vector3 elementTip(const Matrix4& frame, double length)
@@ -167,18 +171,21 @@ PassCount placeStand(const std::vector<AxisPlan>& plan, const std::vector<PlantS
             state.plan = &axisPlan;
             state.elements = elements;
             state.age = static_cast<float>(clock - axisPlan.budDate);
-            const float hostValues[axisQueryCount] = {0.0f, 1.0f, static_cast<float>(axisPlan.insertionAngle), 1.0f};
+            const float hostValues[axisQueryCount] = {0.0f, 1.0f, static_cast<float>(axisPlan.insertionAngle),
+                                                      1.0f};
             for (int q = 0; q < axisQueryCount; ++q) {
                 paramAxeRef query{{}, AxisQueries::all[q].id, hostValues[q], &branch};
                 send<messageAxeRef>(query, owner);
                 state.answers[q] = query.value;
-                state.answered[q] = !(query.value == hostValues[q]) || std::signbit(query.value) != std::signbit(hostValues[q]);
+                state.answered[q] = !(query.value == hostValues[q]) ||
+                                    std::signbit(query.value) != std::signbit(hostValues[q]);
             }
             sink.axis(state);
             ++count.axes;
 
             internodes.resize(static_cast<std::size_t>(elements));
-            for (int e = 0; e < elements; ++e) internodes[e].date = axisPlan.budDate + e * axisPlan.elementInterval;
+            for (int e = 0; e < elements; ++e)
+                internodes[e].date = axisPlan.budDate + e * axisPlan.elementInterval;
 
             const double azimuth = axisPlan.azimuth + site.turn;
             Matrix4 arrived = startFrame(carrier, azimuth, state.answers[insertionAngleQuery], origin);

@@ -38,22 +38,22 @@ constexpr int insertionAngleQuery = queryIndex(AxisQueries::tillerInsertionAngle
 // What the pass knows of an axis once its queries are answered.
 struct AxisState {
     int plant;
-    int axis;                 // index in the plan
+    int axis;  // index in the plan
     const AxisPlan* plan;
-    int elements;             // at this time
-    float age;                // clock minus bud date, rounded to single as the plug-in does
-    float answers[axisQueryCount];   // the value left in each query's record
-    bool answered[axisQueryCount];   // whether a subscriber changed the host's own value
+    int elements;                   // at this time
+    float age;                      // clock minus bud date, rounded to single as the plug-in does
+    float answers[axisQueryCount];  // the value left in each query's record
+    bool answered[axisQueryCount];  // whether a subscriber changed the host's own value
 };
 
 // What the pass knows of an element once it is placed.
 struct ElementState {
     const AxisState* axis;
-    int index;                // along the axis from its base
+    int index;  // along the axis from its base
     float internodeAge;
-    double hostLength;        // before and after the length notification
+    double hostLength;  // before and after the length notification
     double length;
-    double hostDiameter;      // before and after the diameter notification
+    double hostDiameter;  // before and after the diameter notification
     double diameter;
     const Felkan::Matrix4* arrived;  // the frame the host computed
     const Felkan::Matrix4* placed;   // the frame the element takes, as the subscribers left it

@@ -38,8 +38,8 @@ MeshVertex vertex(double x, double y, double z, double nx, double ny, double nz)
 
 MeshVertex ribbonVertex(const Edge& e, double side)
 {
-    return vertex(e.centre.x + side * e.across.x, e.centre.y + side * e.across.y, e.centre.z + side * e.across.z,
-                  e.face.x, e.face.y, e.face.z);
+    return vertex(e.centre.x + side * e.across.x, e.centre.y + side * e.across.y,
+                  e.centre.z + side * e.across.z, e.face.x, e.face.y, e.face.z);
 }
 
 void addRing(MeshVertex* out, const Edge& e)
@@ -78,7 +78,8 @@ const std::uint32_t tipTriangle[3] = {0, 1, 2};
 void shapesOf(const MeshVertex* v, const std::uint32_t* local, int triangles, TriangleShape* out)
 {
     for (int i = 0; i < triangles; ++i) {
-        out[i] = triangleShape(v[local[3 * i]].position, v[local[3 * i + 1]].position, v[local[3 * i + 2]].position);
+        out[i] = triangleShape(v[local[3 * i]].position, v[local[3 * i + 1]].position,
+                               v[local[3 * i + 2]].position);
     }
 }
 
@@ -94,7 +95,10 @@ TriangleShape triangleShape(const float* a, const float* b, const float* c)
     return {0.5 * twice, std::acos(std::min(1.0, std::fabs(n[2]) / twice))};
 }
 
-int kindIndex(AxisKind kind) { return kindCode(kind); }
+int kindIndex(AxisKind kind)
+{
+    return kindCode(kind);
+}
 
 AxisKind kindAt(int index)
 {

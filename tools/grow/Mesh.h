@@ -1,4 +1,5 @@
-// Triangle meshes of a grown plant, built axis by axis as the pass streams: leaves as ribbons, stems and tillers as tubes.
+// Triangle meshes of a grown plant, built axis by axis as the pass streams: leaves as ribbons, stems and
+// tillers as tubes.
 #ifndef PEMLO_GROW_MESH_H
 #define PEMLO_GROW_MESH_H
 

@@ -15,7 +15,8 @@ void writeMaterials(std::ostream& out)
     text << "# Materials of pemlo-grow's plant, one per kind of axis\n";
     for (int k = 0; k < axisKindCount; ++k) {
         const KindColour& c = kindColour(kindAt(k));
-        text << "newmtl " << c.name << "\nKd " << c.rgb[0] << ' ' << c.rgb[1] << ' ' << c.rgb[2] << "\nKa 0 0 0\nd 1\n\n";
+        text << "newmtl " << c.name << "\nKd " << c.rgb[0] << ' ' << c.rgb[1] << ' ' << c.rgb[2]
+             << "\nKa 0 0 0\nd 1\n\n";
     }
 }
 
@@ -27,14 +28,18 @@ public:
         if (context.times.size() == 1) {
             out << "# pemlo-grow: the stand at time " << timeLabel(context.times[0]) << ", z up";
         } else {
-            out << "# pemlo-grow: the stand at each time, z up, the times side by side along x " << context.timeSpacing
-                << " apart";
+            out << "# pemlo-grow: the stand at each time, z up, the times side by side along x "
+                << context.timeSpacing << " apart";
         }
-        out << "\n# one group per axis and time; its faces in element order: 2 per leaf element (1 for the last), "
+        out << "\n# one group per axis and time; its faces in element order: 2 per leaf element (1 for the "
+               "last), "
             << 2 * tubeSides << " per stem or tiller element\nmtllib " << context.materialFile << "\n";
     }
 
-    void beginTime(double, int timeIndex) override { offset = static_cast<double>(timeIndex) * context.timeSpacing; }
+    void beginTime(double, int timeIndex) override
+    {
+        offset = static_cast<double>(timeIndex) * context.timeSpacing;
+    }
     void axis(const AxisRow&) override { mesher.axis(); }
     void element(const ElementRow& e) override { mesher.element(e); }
     void endAxis(const AxisRow& a) override { mesher.endAxis(a, *this); }
@@ -46,8 +51,8 @@ public:
     }
 
 private:
-    void piece(const ElementRow& e, const MeshVertex* vertices, int vertexCount, const std::uint32_t* triangles,
-               int triangleCount, const TriangleShape*) override
+    void piece(const ElementRow& e, const MeshVertex* vertices, int vertexCount,
+               const std::uint32_t* triangles, int triangleCount, const TriangleShape*) override
     {
         if (e.element == 0) {
             out << "g t=" << timeLabel(e.time) << "/plant=" << e.plant << "/axis=" << e.axis << "/parent=";
@@ -56,8 +61,8 @@ private:
             } else {
                 out << e.parent;
             }
-            out << "/kind=" << int(kindCode(e.kind)) << "/rank=" << e.rank << "\nusemtl " << kindColour(e.kind).name
-                << '\n';
+            out << "/kind=" << int(kindCode(e.kind)) << "/rank=" << e.rank << "\nusemtl "
+                << kindColour(e.kind).name << '\n';
             axisFirst = next;
         }
         for (int v = 0; v < vertexCount; ++v) {

@@ -1,4 +1,5 @@
-// The outputs pemlo-grow can write, as one table: each format's name, its files and the writer that streams them.
+// The outputs pemlo-grow can write, as one table: each format's name, its files and the writer that streams
+// them.
 #ifndef PEMLO_GROW_OUTPUT_FORMATS_H
 #define PEMLO_GROW_OUTPUT_FORMATS_H
 
@@ -19,13 +20,13 @@ namespace grow {
 // What every writer may know of the run before it starts.
 struct RunContext {
     const Stand* stand = nullptr;
-    std::vector<double> times;        // in the order grown
-    double timeSpacing = 0.0;         // along x between the times laid side by side
-    std::string parameterFile;        // empty for a run without the plug-in
-    std::string title;                // heads the picture
+    std::vector<double> times;                  // in the order grown
+    double timeSpacing = 0.0;                   // along x between the times laid side by side
+    std::string parameterFile;                  // empty for a run without the plug-in
+    std::string title;                          // heads the picture
     const model::Parameters* plugin = nullptr;  // what the plug-in read; null for a run without it
-    std::string scratchFolder;        // where writers keep temporary data: the output folder
-    std::string materialFile = "plant.mtl";  // the name an OBJ file gives its material library
+    std::string scratchFolder;                  // where writers keep temporary data: the output folder
+    std::string materialFile = "plant.mtl";     // the name an OBJ file gives its material library
 };
 
 // A writer receives the run element by element and, once it is over
@@ -37,10 +38,10 @@ public:
 };
 
 struct OutputFormat {
-    const char* name;                 // as --formats names it
-    std::vector<const char*> files;   // in --out, in this order
-    const char* description;          // for --help
-    double bytesPerElement;           // of its files, per element row, to estimate a run before it starts
+    const char* name;                // as --formats names it
+    std::vector<const char*> files;  // in --out, in this order
+    const char* description;         // for --help
+    double bytesPerElement;          // of its files, per element row, to estimate a run before it starts
     // `files` are the open streams of the files above, in the same order.
     std::unique_ptr<OutputWriter> (*make)(const RunContext& context, const std::vector<std::ostream*>& files);
 };

@@ -14,8 +14,8 @@ struct ParallelFan::Block {
     enum class Type : unsigned char { beginTime, axis, element, endAxis, endTime, endRun };
     struct Event {
         Type type;
-        int index;     // the axis or element, in this block
-        double time;   // of beginTime and endTime
+        int index;    // the axis or element, in this block
+        double time;  // of beginTime and endTime
     };
     std::vector<Event> events;
     std::vector<AxisRow> axes;
@@ -56,12 +56,24 @@ ParallelFan::ParallelFan(std::vector<ElementSink*> sinks) : filling(std::make_un
                     ElementSink& s = *lane->sink;
                     for (const Block::Event& e : block->events) {
                         switch (e.type) {
-                        case Block::Type::beginTime: s.beginTime(e.time, e.index); break;
-                        case Block::Type::axis: s.axis(block->axes[e.index]); break;
-                        case Block::Type::element: s.element(block->elements[e.index]); break;
-                        case Block::Type::endAxis: s.endAxis(block->axes[e.index]); break;
-                        case Block::Type::endTime: s.endTime(e.time); break;
-                        case Block::Type::endRun: s.endRun(); break;
+                            case Block::Type::beginTime:
+                                s.beginTime(e.time, e.index);
+                                break;
+                            case Block::Type::axis:
+                                s.axis(block->axes[e.index]);
+                                break;
+                            case Block::Type::element:
+                                s.element(block->elements[e.index]);
+                                break;
+                            case Block::Type::endAxis:
+                                s.endAxis(block->axes[e.index]);
+                                break;
+                            case Block::Type::endTime:
+                                s.endTime(e.time);
+                                break;
+                            case Block::Type::endRun:
+                                s.endRun();
+                                break;
                         }
                     }
                 } catch (...) {
@@ -75,7 +87,10 @@ ParallelFan::ParallelFan(std::vector<ElementSink*> sinks) : filling(std::make_un
     }
 }
 
-ParallelFan::~ParallelFan() { stopAll(false); }
+ParallelFan::~ParallelFan()
+{
+    stopAll(false);
+}
 
 void ParallelFan::beginTime(double time, int timeIndex)
 {

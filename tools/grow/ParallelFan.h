@@ -1,4 +1,5 @@
-// Runs several sinks at once, each on a thread of its own, fed the run's rows in blocks: the writers of a run work side by side.
+// Runs several sinks at once, each on a thread of its own, fed the run's rows in blocks: the writers of a run
+// work side by side.
 #ifndef PEMLO_GROW_PARALLEL_FAN_H
 #define PEMLO_GROW_PARALLEL_FAN_H
 

@@ -43,7 +43,10 @@ private:
 
 }  // namespace
 
-bool writesPerTime(const std::string& format) { return format == "ply" || format == "obj"; }
+bool writesPerTime(const std::string& format)
+{
+    return format == "ply" || format == "obj";
+}
 
 std::string perTimeName(const std::string& file, double time)
 {

@@ -22,7 +22,8 @@ int mainStemRank(const AxisPlan& axis, int k)
 std::vector<double> internodeLengths(const plant::PlantDescription& plant, const AxisPlan& axis)
 {
     std::vector<double> lengths;
-    for (int k = 0; k < axis.elementCount; ++k) lengths.push_back(plant.internodeLength.at(mainStemRank(axis, k)));
+    for (int k = 0; k < axis.elementCount; ++k)
+        lengths.push_back(plant.internodeLength.at(mainStemRank(axis, k)));
     return lengths;
 }
 
@@ -58,9 +59,12 @@ void planLeaves(const plant::PlantDescription& plant, std::vector<AxisPlan>& pla
 const char* axisKindName(AxisKind kind)
 {
     switch (kind) {
-    case AxisKind::mainStem: return "main stem";
-    case AxisKind::tiller: return "tiller";
-    case AxisKind::leaf: return "leaf";
+        case AxisKind::mainStem:
+            return "main stem";
+        case AxisKind::tiller:
+            return "tiller";
+        case AxisKind::leaf:
+            return "leaf";
     }
     return "axis";
 }
@@ -112,7 +116,8 @@ double hostDiameter(const AxisPlan& axis, int index)
     if (axis.kind != AxisKind::leaf) return axis.diameter;
     // A grass blade: narrow at the sheath, widest a third of the way up, tapering to the tip.
     const double u = (index + 0.5) / axis.elementCount;
-    const double shape = u < 0.3 ? 0.55 + 0.45 * std::sin(u / 0.3 * pi * 0.5) : std::cos((u - 0.3) / 0.7 * pi * 0.5);
+    const double shape =
+        u < 0.3 ? 0.55 + 0.45 * std::sin(u / 0.3 * pi * 0.5) : std::cos((u - 0.3) / 0.7 * pi * 0.5);
     return axis.diameter * std::max(0.08, shape);
 }
 
@@ -140,14 +145,16 @@ std::string describeAxis(const std::vector<AxisPlan>& plan, int axis)
         return n;
     };
     switch (a.kind) {
-    case AxisKind::mainStem: return "main stem";
-    case AxisKind::tiller: return "tiller " + std::to_string(tillerNumber(axis));
-    case AxisKind::leaf: {
-        const std::string on = plan[a.parent].kind == AxisKind::mainStem
-                                   ? "main stem"
-                                   : "tiller " + std::to_string(tillerNumber(a.parent));
-        return "leaf " + std::to_string(a.phytomer + 1) + " of " + on;
-    }
+        case AxisKind::mainStem:
+            return "main stem";
+        case AxisKind::tiller:
+            return "tiller " + std::to_string(tillerNumber(axis));
+        case AxisKind::leaf: {
+            const std::string on = plan[a.parent].kind == AxisKind::mainStem
+                                       ? "main stem"
+                                       : "tiller " + std::to_string(tillerNumber(a.parent));
+            return "leaf " + std::to_string(a.phytomer + 1) + " of " + on;
+        }
     }
     return "axis";
 }

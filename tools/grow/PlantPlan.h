@@ -18,21 +18,21 @@ const char* axisKindName(AxisKind kind);
 struct AxisPlan {
     AxisKind kind;
     int category;
-    double budDate;           // the axis starts here; its elements follow at elementInterval
-    int parent;               // index in the plan of the carrying axis, -1 for the main stem
-    int parentElement;        // the carrying axis's element the axis grows from
-    bool fromElementBase;     // at that element's base (tillers) or tip (leaves)
-    int phytomer;             // which phytomer of the parent carries it (for people reading the output)
-    double azimuth;           // radians, the horizontal direction the axis leans toward
-    double insertionAngle;    // radians from the carrying axis; the host's own value for query 78
-    int elementCount;         // elements of the grown axis
+    double budDate;         // the axis starts here; its elements follow at elementInterval
+    int parent;             // index in the plan of the carrying axis, -1 for the main stem
+    int parentElement;      // the carrying axis's element the axis grows from
+    bool fromElementBase;   // at that element's base (tillers) or tip (leaves)
+    int phytomer;           // which phytomer of the parent carries it (for people reading the output)
+    double azimuth;         // radians, the horizontal direction the axis leans toward
+    double insertionAngle;  // radians from the carrying axis; the host's own value for query 78
+    int elementCount;       // elements of the grown axis
     // The host's length of each element. A leaf's elements are all one length
     // (the plug-in measures its position along the leaf in element lengths);
     // a stem's follow its internodes by rank.
     std::vector<double> elementLengths;
-    double upturn;            // radians each element turns back toward the vertical (tillers)
-    double elementInterval;   // time from one element to the next
-    double diameter;          // at the widest, for a leaf its blade width
+    double upturn;           // radians each element turns back toward the vertical (tillers)
+    double elementInterval;  // time from one element to the next
+    double diameter;         // at the widest, for a leaf its blade width
 };
 
 // The axes in an order where every axis comes after the one carrying it.

@@ -45,16 +45,21 @@ LoadedPlugin::LoadedPlugin(const std::string& path) : libraryPath(path)
     }
     dlerror();
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) throw PluginError("the plug-in " + path + " exists but will not load: " + lastDlError());
+    if (handle == nullptr)
+        throw PluginError("the plug-in " + path + " exists but will not load: " + lastDlError());
     dlerror();
     void* entry = dlsym(handle, "StartPlugin");
     if (entry == nullptr) {
-        throw PluginError("the plug-in " + path + " loaded but has no StartPlugin entry point: " + lastDlError());
+        throw PluginError("the plug-in " + path +
+                          " loaded but has no StartPlugin entry point: " + lastDlError());
     }
     startPlugin = reinterpret_cast<StartFunction>(entry);
 }
 
-LoadedPlugin::~LoadedPlugin() { delete object; }
+LoadedPlugin::~LoadedPlugin()
+{
+    delete object;
+}
 
 model::Parameters readParameterFile(const std::string& path)
 {

@@ -1,4 +1,5 @@
-// Reading the parameter file as the plug-in will, then loading libPemlo.so.0 as the host does and starting one plug-in object.
+// Reading the parameter file as the plug-in will, then loading libPemlo.so.0 as the host does and starting
+// one plug-in object.
 #ifndef PEMLO_GROW_PLUGIN_LOADER_H
 #define PEMLO_GROW_PLUGIN_LOADER_H
 

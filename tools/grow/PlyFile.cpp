@@ -1,11 +1,12 @@
-// The PLY file, binary little endian: vertex and face data kept in scratch files until the counts for the header are known.
+// The PLY file, binary little endian: vertex and face data kept in scratch files until the counts for the
+// header are known.
 #include <cstring>
 #include <ostream>
 #include <sstream>
 
-#include "tools/grow/Mesh.h"
 #include "support/OutputSet.h"
 #include "support/ScratchFile.h"
+#include "tools/grow/Mesh.h"
 #include "tools/grow/Writers.h"
 
 namespace grow {
@@ -17,11 +18,18 @@ static_assert(sizeof(float) == 4 && sizeof(int) == 4, "PLY float and int are 4 b
 class PlyWriter : public OutputWriter, private MeshPieces {
 public:
     PlyWriter(const RunContext& context_, std::ostream& out_)
-        : context(context_), out(out_), mesher(VertexSharing::perAxis), vertexData(context_.scratchFolder), faceData(context_.scratchFolder)
+        : context(context_),
+          out(out_),
+          mesher(VertexSharing::perAxis),
+          vertexData(context_.scratchFolder),
+          faceData(context_.scratchFolder)
     {
     }
 
-    void beginTime(double, int timeIndex) override { offset = static_cast<double>(timeIndex) * context.timeSpacing; }
+    void beginTime(double, int timeIndex) override
+    {
+        offset = static_cast<double>(timeIndex) * context.timeSpacing;
+    }
     void axis(const AxisRow&) override { mesher.axis(); }
     void element(const ElementRow& e) override { mesher.element(e); }
     void endAxis(const AxisRow& a) override { mesher.endAxis(a, *this); }
@@ -37,14 +45,15 @@ public:
                    << context.timeSpacing << " apart\n";
         }
         header
-               << "comment parent -1: a main stem; kind 0 main stem, 1 tiller, 2 leaf; rank: a leaf's number on "
-                  "its carrier from 1, else 0\n"
-               << "comment area: the face's one-sided area in the length unit squared\n"
-               << "element vertex " << vertices << "\nproperty float x\nproperty float y\nproperty float z\n"
-               << "property float nx\nproperty float ny\nproperty float nz\n"
-               << "element face " << faces << "\nproperty list uchar int vertex_indices\n"
-               << "property int plant\nproperty int axis\nproperty int parent\nproperty uchar kind\n"
-               << "property int rank\nproperty int element\nproperty float time\nproperty float area\nend_header\n";
+            << "comment parent -1: a main stem; kind 0 main stem, 1 tiller, 2 leaf; rank: a leaf's number on "
+               "its carrier from 1, else 0\n"
+            << "comment area: the face's one-sided area in the length unit squared\n"
+            << "element vertex " << vertices << "\nproperty float x\nproperty float y\nproperty float z\n"
+            << "property float nx\nproperty float ny\nproperty float nz\n"
+            << "element face " << faces << "\nproperty list uchar int vertex_indices\n"
+            << "property int plant\nproperty int axis\nproperty int parent\nproperty uchar kind\n"
+            << "property int rank\nproperty int element\nproperty float time\nproperty float "
+               "area\nend_header\n";
         out << header.str();
         vertexData.copyTo(out);
         faceData.copyTo(out);
@@ -56,12 +65,17 @@ private:
                int triangleCount, const TriangleShape* shapes) override
     {
         if (vertices + static_cast<unsigned long long>(vertexCount) > 0x7FFFFFFFull) {
-            throw support::OutputError("the PLY file would hold more vertices than its int indices can count");
+            throw support::OutputError(
+                "the PLY file would hold more vertices than its int indices can count");
         }
         if (e.element == 0) axisFirst = vertices;
         for (int i = 0; i < vertexCount; ++i) {
-            float record[6] = {static_cast<float>(v[i].position[0] + offset), v[i].position[1], v[i].position[2],
-                               v[i].normal[0], v[i].normal[1], v[i].normal[2]};
+            float record[6] = {static_cast<float>(v[i].position[0] + offset),
+                               v[i].position[1],
+                               v[i].position[2],
+                               v[i].normal[0],
+                               v[i].normal[1],
+                               v[i].normal[2]};
             vertexData.append(record, sizeof record);
         }
         unsigned char face[42];

@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 
 namespace grow {
 
-RunEstimate estimateRun(const Stand& stand, const std::vector<double>& times, const std::vector<std::string>& formats)
+RunEstimate estimateRun(const Stand& stand, const std::vector<double>& times,
+                        const std::vector<std::string>& formats)
 {
     RunEstimate e;
     e.elementRows = elementsInRun(stand, times);

@@ -1,4 +1,5 @@
-// What a run would write, estimated before it starts, so that a run too large for the machine is refused with figures.
+// What a run would write, estimated before it starts, so that a run too large for the machine is refused with
+// figures.
 #ifndef PEMLO_GROW_RUN_ESTIMATE_H
 #define PEMLO_GROW_RUN_ESTIMATE_H
 
@@ -19,7 +20,8 @@ struct RunEstimate {
 };
 
 // From the formats' bytes per element row (OutputFormats.h).
-RunEstimate estimateRun(const Stand& stand, const std::vector<double>& times, const std::vector<std::string>& formats);
+RunEstimate estimateRun(const Stand& stand, const std::vector<double>& times,
+                        const std::vector<std::string>& formats);
 
 // Bytes free for a file in `folder`, or of its nearest existing parent; negative when unknown.
 double freeBytes(const std::string& folder);

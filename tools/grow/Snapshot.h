@@ -1,4 +1,5 @@
-// A grown stand at one clock time held in memory whole: for tests and small scripts, not for the streaming outputs.
+// A grown stand at one clock time held in memory whole: for tests and small scripts, not for the streaming
+// outputs.
 #ifndef PEMLO_GROW_SNAPSHOT_H
 #define PEMLO_GROW_SNAPSHOT_H
 

@@ -20,7 +20,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-
 std::string formatted(const char* format, double a, double b = 0.0)
 {
     char text[64];
@@ -38,7 +37,8 @@ bool tableDegrees(const model::Parameters* plugin, const Pemloparameter model::P
     return true;
 }
 
-std::string tableText(const model::Parameters* plugin, const Pemloparameter model::Parameters::*table, double age)
+std::string tableText(const model::Parameters* plugin, const Pemloparameter model::Parameters::*table,
+                      double age)
 {
     if (plugin == nullptr) return "      -";
     double degrees = 0.0;
@@ -53,9 +53,15 @@ std::string kindKey(int k)
     return name;
 }
 
-double answerScale(int q) { return q == insertionAngleQuery ? degreesPerRadian : 1.0; }
+double answerScale(int q)
+{
+    return q == insertionAngleQuery ? degreesPerRadian : 1.0;
+}
 
-bool belowGround(const ElementRow& e) { return e.position.z < 0.0f || e.tip.z < 0.0f; }
+bool belowGround(const ElementRow& e)
+{
+    return e.position.z < 0.0f || e.tip.z < 0.0f;
+}
 
 std::string rangeText(std::int64_t lo, std::int64_t hi)
 {
@@ -65,8 +71,8 @@ std::string rangeText(std::int64_t lo, std::int64_t hi)
 
 }  // namespace
 
-LeafTurn leafTurn(const Felkan::Vector3& startMain, const Felkan::Vector3& startNormal, const Felkan::Vector3& lastMain,
-                  const Felkan::Vector3& lastNormal, double elementTorsion)
+LeafTurn leafTurn(const Felkan::Vector3& startMain, const Felkan::Vector3& startNormal,
+                  const Felkan::Vector3& lastMain, const Felkan::Vector3& lastNormal, double elementTorsion)
 {
     LeafTurn turn;
     turn.elementTorsion = elementTorsion;
@@ -81,7 +87,8 @@ LeafTurn leafTurn(const Felkan::Vector3& startMain, const Felkan::Vector3& start
 LeafTurn leafTurn(const Snapshot& snapshot, const AxisRecord& leaf)
 {
     double elementTorsion = 0.0;
-    for (int i = 0; i < leaf.elements; ++i) elementTorsion += snapshot.elements[leaf.firstElement + i].torsion;
+    for (int i = 0; i < leaf.elements; ++i)
+        elementTorsion += snapshot.elements[leaf.firstElement + i].torsion;
     const ElementRecord& first = snapshot.elements[leaf.firstElement];
     const ElementRecord& last = snapshot.elements[leaf.firstElement + leaf.elements - 1];
     return leafTurn(first.hostMain, first.hostNormal, last.main, last.normal, elementTorsion);
@@ -100,8 +107,8 @@ double meanLeafInclination(const TimeSummary& s)
     return s.leafArea > 0.0 ? s.inclinationSum / s.leafArea * degreesPerRadian : 0.0;
 }
 
-void SummaryCollector::piece(const ElementRow&, const MeshVertex*, int, const std::uint32_t*, int triangleCount,
-                             const TriangleShape* shapes)
+void SummaryCollector::piece(const ElementRow&, const MeshVertex*, int, const std::uint32_t*,
+                             int triangleCount, const TriangleShape* shapes)
 {
     TimeSummary& s = summaries.back();
     for (int t = 0; t < triangleCount; ++t) {
@@ -154,9 +161,9 @@ void SummaryCollector::endAxis(const AxisRow& a)
     TimeSummary& s = summaries.back();
     if (axisBelowGround) s.leavesBelowGround += 1;
     if (!onePlant) return;
-    s.leaves.push_back(
-        {a.plant, a.axis, a.age, a.elements, leafTurn(startMain, startNormal, lastMain, lastNormal, elementTorsion),
-         axisBelowGround});
+    s.leaves.push_back({a.plant, a.axis, a.age, a.elements,
+                        leafTurn(startMain, startNormal, lastMain, lastNormal, elementTorsion),
+                        axisBelowGround});
 }
 
 std::vector<std::string> categoryWarnings(const RunContext& context)
@@ -175,25 +182,28 @@ std::vector<std::string> categoryWarnings(const RunContext& context)
             }
             if (seen.empty()) continue;
             categories += std::string(categories.empty() ? "" : ", ") + axisKindName(kindAt(k)) + " ";
-            for (std::size_t i = 0; i < seen.size(); ++i) categories += (i ? "/" : "") + std::to_string(seen[i]);
+            for (std::size_t i = 0; i < seen.size(); ++i)
+                categories += (i ? "/" : "") + std::to_string(seen[i]);
         }
         auto inRange = [&](std::int64_t lo, std::int64_t hi) {
             return std::any_of(context.stand->plan.begin(), context.stand->plan.end(),
                                [&](const AxisPlan& a) { return a.category >= lo && a.category <= hi; });
         };
         if (!inRange(plugin->leafMinCategory, plugin->leafMaxCategory)) {
-            warnings.push_back("no axis of the plant falls in the parameter file's leaf range (" +
-                               rangeText(plugin->leafMinCategory, plugin->leafMaxCategory) +
-                               "): the plug-in bends, twists and shrinks nothing; the plant's categories are " +
-                               categories);
+            warnings.push_back(
+                "no axis of the plant falls in the parameter file's leaf range (" +
+                rangeText(plugin->leafMinCategory, plugin->leafMaxCategory) +
+                "): the plug-in bends, twists and shrinks nothing; the plant's categories are " + categories);
         }
         // A plant without tillers needs no tiller range.
-        const bool hasTillers = std::any_of(context.stand->plan.begin(), context.stand->plan.end(),
-                                            [](const AxisPlan& a) { return kindIndex(a.kind) == tillerCode; });
+        const bool hasTillers =
+            std::any_of(context.stand->plan.begin(), context.stand->plan.end(),
+                        [](const AxisPlan& a) { return kindIndex(a.kind) == tillerCode; });
         if (hasTillers && !inRange(plugin->tillerMinCategory, plugin->tillerMaxCategory)) {
             warnings.push_back("no axis of the plant falls in the parameter file's tiller range (" +
                                rangeText(plugin->tillerMinCategory, plugin->tillerMaxCategory) +
-                               "): the plug-in answers no tiller query; the plant's categories are " + categories);
+                               "): the plug-in answers no tiller query; the plant's categories are " +
+                               categories);
         }
         // Stem or tiller categories in the leaf range: those axes are bent, twisted and shrunk as leaves.
         std::string taken;
@@ -201,7 +211,8 @@ std::vector<std::string> categoryWarnings(const RunContext& context)
             std::vector<int> seen;
             for (const AxisPlan& a : context.stand->plan) {
                 if (kindIndex(a.kind) != k || a.category < plugin->leafMinCategory ||
-                    a.category > plugin->leafMaxCategory || std::find(seen.begin(), seen.end(), a.category) != seen.end())
+                    a.category > plugin->leafMaxCategory ||
+                    std::find(seen.begin(), seen.end(), a.category) != seen.end())
                     continue;
                 seen.push_back(a.category);
                 taken += std::string(taken.empty() ? "" : " and ") + "the " + axisKindName(kindAt(k)) +
@@ -210,7 +221,8 @@ std::vector<std::string> categoryWarnings(const RunContext& context)
         }
         if (!taken.empty()) {
             warnings.push_back("the parameter file's leaf range (" +
-                               rangeText(plugin->leafMinCategory, plugin->leafMaxCategory) + ") takes in " + taken +
+                               rangeText(plugin->leafMinCategory, plugin->leafMaxCategory) + ") takes in " +
+                               taken +
                                ": the plug-in bends, twists and shrinks those axes as if they were leaves");
         }
     }
@@ -223,7 +235,8 @@ std::vector<std::string> groundWarnings(const std::vector<TimeSummary>& times)
     for (const TimeSummary& s : times) {
         if (s.leavesBelowGround == 0) continue;
         warnings.push_back("at time " + timeLabel(s.time) + ", " + std::to_string(s.leavesBelowGround) +
-                           (s.leavesBelowGround == 1 ? " leaf reaches" : " leaves reach") + " below the ground (z < 0)");
+                           (s.leavesBelowGround == 1 ? " leaf reaches" : " leaves reach") +
+                           " below the ground (z < 0)");
     }
     return warnings;
 }
@@ -235,19 +248,21 @@ void writeSummary(std::ostream& out, const RunContext& context, const std::vecto
         out << "time " << timeLabel(s.time) << ":";
         for (int k = 0; k < axisKindCount; ++k) {
             out << (k ? "," : "") << ' ' << axisKindName(kindAt(k)) << ' ' << s.axes[k]
-                << (s.axes[k] == 1 ? " axis " : " axes ") << s.elements[k] << (s.elements[k] == 1 ? " element" : " elements");
+                << (s.axes[k] == 1 ? " axis " : " axes ") << s.elements[k]
+                << (s.elements[k] == 1 ? " element" : " elements");
         }
         out << "\n";
         if (s.leafArea > 0.0) {
             const double plants = static_cast<double>(context.stand->sites.size());
             out << "  leaf area per plant " << formatted("%.6g", s.leafArea / plants)
                 << "; leaf inclination, area % per 10 deg class from the horizontal:";
-            for (int k = 0; k < inclinationClasses; ++k) out << formatted(" %.0f", 100.0 * s.inclinationArea[k] / s.leafArea);
+            for (int k = 0; k < inclinationClasses; ++k)
+                out << formatted(" %.0f", 100.0 * s.inclinationArea[k] / s.leafArea);
             out << ", mean " << formatted("%.1f", meanLeafInclination(s)) << " deg\n";
         }
         if (s.elementsBelowGround > 0) {
-            out << "  below the ground (z < 0): " << s.elementsBelowGround << " elements, " << s.leavesBelowGround
-                << " leaves\n";
+            out << "  below the ground (z < 0): " << s.elementsBelowGround << " elements, "
+                << s.leavesBelowGround << " leaves\n";
         }
 
         // What the subscribers answered to the axis queries, per kind.
@@ -261,7 +276,8 @@ void writeSummary(std::ostream& out, const RunContext& context, const std::vecto
                 const bool angle = q == insertionAngleQuery;
                 out << "    " << AxisQueries::all[q].id << ", " << AxisQueries::all[q].name << ": "
                     << formatted("%.7g", a.lo * answerScale(q))
-                    << (a.lo == a.hi ? "" : formatted(" to %.7g", a.hi * answerScale(q))) << (angle ? " deg" : "") << "\n";
+                    << (a.lo == a.hi ? "" : formatted(" to %.7g", a.hi * answerScale(q)))
+                    << (angle ? " deg" : "") << "\n";
             }
         }
 
@@ -273,8 +289,8 @@ void writeSummary(std::ostream& out, const RunContext& context, const std::vecto
             }
             char line[200];
             std::snprintf(line, sizeof line, "  %-20s %5.1f %9d   %8.1f %s   %9.1f %s%s\n",
-                          describeAxis(context.stand->plan, leaf.axis).c_str(), double(leaf.age), leaf.elements,
-                          leaf.turn.bending * degreesPerRadian,
+                          describeAxis(context.stand->plan, leaf.axis).c_str(), double(leaf.age),
+                          leaf.elements, leaf.turn.bending * degreesPerRadian,
                           tableText(plugin, &model::Parameters::bendAngle, leaf.age).c_str(),
                           leaf.turn.torsion * degreesPerRadian,
                           tableText(plugin, &model::Parameters::torsionAngle, leaf.age).c_str(),
@@ -295,11 +311,15 @@ std::string summaryJson(const RunContext& context, const std::vector<TimeSummary
     j["parameter_file"] = plugin == nullptr ? Json(nullptr) : Json(context.parameterFile);
     j["plants"] = context.stand->sites.size();
     Json queries = Json::array();
-    for (int q = 0; q < axisQueryCount; ++q) queries.push_back(
-            {{"id", AxisQueries::all[q].id}, {"name", AxisQueries::all[q].name}, {"asks", AxisQueries::all[q].asks}});
+    for (int q = 0; q < axisQueryCount; ++q)
+        queries.push_back({{"id", AxisQueries::all[q].id},
+                           {"name", AxisQueries::all[q].name},
+                           {"asks", AxisQueries::all[q].asks}});
     j["queries"] = queries;
     if (plugin != nullptr) {
-        auto range = [](std::int64_t lo, std::int64_t hi) { return lo > hi ? Json(nullptr) : Json({lo, hi}); };
+        auto range = [](std::int64_t lo, std::int64_t hi) {
+            return lo > hi ? Json(nullptr) : Json({lo, hi});
+        };
         j["leaf_range"] = range(plugin->leafMinCategory, plugin->leafMaxCategory);
         j["tiller_range"] = range(plugin->tillerMinCategory, plugin->tillerMaxCategory);
     }
@@ -349,10 +369,12 @@ std::string summaryJson(const RunContext& context, const std::vector<TimeSummary
                       {"twist_deg", leaf.turn.torsion * degreesPerRadian},
                       {"below_ground", leaf.belowGround}};
             double degrees = 0.0;
-            l["table_bend_deg"] =
-                tableDegrees(plugin, &model::Parameters::bendAngle, leaf.age, degrees) ? Json(degrees) : Json(nullptr);
-            l["table_twist_deg"] =
-                tableDegrees(plugin, &model::Parameters::torsionAngle, leaf.age, degrees) ? Json(degrees) : Json(nullptr);
+            l["table_bend_deg"] = tableDegrees(plugin, &model::Parameters::bendAngle, leaf.age, degrees)
+                                      ? Json(degrees)
+                                      : Json(nullptr);
+            l["table_twist_deg"] = tableDegrees(plugin, &model::Parameters::torsionAngle, leaf.age, degrees)
+                                       ? Json(degrees)
+                                       : Json(nullptr);
             leaves.push_back(l);
         }
         t["leaves"] = leaves;
@@ -372,6 +394,9 @@ SummaryWriter::SummaryWriter(const RunContext& context_, std::ostream& out_)
 {
 }
 
-void SummaryWriter::finish() { writeSummaryJson(out, context, collector.times()); }
+void SummaryWriter::finish()
+{
+    writeSummaryJson(out, context, collector.times());
+}
 
 }  // namespace grow

@@ -1,4 +1,5 @@
-// The run's account: axes and elements per kind, the axis queries' answers, each leaf's bend and twist against the tables, elements below ground; as text and as JSON.
+// The run's account: axes and elements per kind, the axis queries' answers, each leaf's bend and twist
+// against the tables, elements below ground; as text and as JSON.
 #ifndef PEMLO_GROW_SUMMARY_H
 #define PEMLO_GROW_SUMMARY_H
 
@@ -9,7 +10,6 @@
 #include "tools/grow/Mesh.h"
 #include "tools/grow/OutputFormats.h"
 #include "tools/grow/Snapshot.h"
-
 
 namespace grow {
 
@@ -22,8 +22,8 @@ struct LeafTurn {
     double torsion = 0.0;
     double elementTorsion = 0.0;  // the sum of the elements' twists
 };
-LeafTurn leafTurn(const Felkan::Vector3& startMain, const Felkan::Vector3& startNormal, const Felkan::Vector3& lastMain,
-                  const Felkan::Vector3& lastNormal, double elementTorsion);
+LeafTurn leafTurn(const Felkan::Vector3& startMain, const Felkan::Vector3& startNormal,
+                  const Felkan::Vector3& lastMain, const Felkan::Vector3& lastNormal, double elementTorsion);
 LeafTurn leafTurn(const Snapshot& snapshot, const AxisRecord& leaf);
 
 // The lowest and highest answer a subscriber gave to one query on one kind of axis.
@@ -76,8 +76,8 @@ public:
     const std::vector<TimeSummary>& times() const { return summaries; }
 
 private:
-    void piece(const ElementRow& element, const MeshVertex* vertices, int vertexCount, const std::uint32_t* triangles,
-               int triangleCount, const TriangleShape* shapes) override;
+    void piece(const ElementRow& element, const MeshVertex* vertices, int vertexCount,
+               const std::uint32_t* triangles, int triangleCount, const TriangleShape* shapes) override;
 
     bool onePlant;
     AxisMesher leafMesher;

@@ -9,8 +9,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "tools/grow/Mesh.h"
 #include "tools/grow/GrownRun.h"
+#include "tools/grow/Mesh.h"
 #include "tools/grow/Writers.h"
 
 using Felkan::Vector3;
@@ -70,7 +70,9 @@ struct Shape {
 std::string colour(const float rgb[3], double light)
 {
     char text[8];
-    auto channel = [&](float c) { return std::clamp(static_cast<int>(std::lround(c * light * 255.0)), 0, 255); };
+    auto channel = [&](float c) {
+        return std::clamp(static_cast<int>(std::lround(c * light * 255.0)), 0, 255);
+    };
     std::snprintf(text, sizeof text, "#%02x%02x%02x", channel(rgb[0]), channel(rgb[1]), channel(rgb[2]));
     return text;
 }
@@ -129,12 +131,14 @@ std::vector<Shape> shapesOf(const Snapshot& s, const View& view, double scale, c
                 const P2 p = at(q[k]);
                 svg << (k ? " " : "") << p.x << ',' << p.y;
             }
-            svg << "\" fill=\"" << fill << "\" stroke=\"" << fill << "\" stroke-width=\"0.35\" stroke-linejoin=\"round\"/>";
+            svg << "\" fill=\"" << fill << "\" stroke=\"" << fill
+                << "\" stroke-width=\"0.35\" stroke-linejoin=\"round\"/>";
             shapes.push_back({view.depth(e.position + e.main * float(0.5 * e.length)), svg.str()});
         }
     }
     // Far shapes first, so that near ones cover them.
-    std::stable_sort(shapes.begin(), shapes.end(), [](const Shape& a, const Shape& b) { return a.depth > b.depth; });
+    std::stable_sort(shapes.begin(), shapes.end(),
+                     [](const Shape& a, const Shape& b) { return a.depth > b.depth; });
     return shapes;
 }
 
@@ -164,11 +168,20 @@ std::string escaped(const std::string& text)
             continue;
         }
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out.append(text, i, n);
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out.append(text, i, n);
         }
         i += n;
     }
@@ -247,7 +260,8 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
     out << std::fixed << std::setprecision(2);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
-        << "\" viewBox=\"0 0 " << width << ' ' << height << "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n"
+        << "\" viewBox=\"0 0 " << width << ' ' << height
+        << "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"#f7f5ef\"/>\n"
         << "<text x=\"" << margin << "\" y=\"32\" font-size=\"20\" font-weight=\"bold\" fill=\"#2b2b2b\">"
         << escaped(title) << "</text>\n";
@@ -263,8 +277,10 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
                             {colour(leafUnderside, 1.0), "leaf, underside"}};
     double lx = margin;
     for (const Entry& e : legend) {
-        out << "<rect x=\"" << lx << "\" y=\"46\" width=\"14\" height=\"14\" rx=\"3\" fill=\"" << e.fill << "\"/>"
-            << "<text x=\"" << lx + 20 << "\" y=\"58\" font-size=\"13\" fill=\"#444\">" << e.label << "</text>\n";
+        out << "<rect x=\"" << lx << "\" y=\"46\" width=\"14\" height=\"14\" rx=\"3\" fill=\"" << e.fill
+            << "\"/>"
+            << "<text x=\"" << lx + 20 << "\" y=\"58\" font-size=\"13\" fill=\"#444\">" << e.label
+            << "</text>\n";
         lx += 40.0 + 7.5 * std::char_traits<char>::length(e.label);
     }
     for (std::size_t i = 0; i < noteLines.size(); ++i) {
@@ -272,16 +288,20 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
             << "\" font-size=\"13\" fill=\"#8a4b12\">" << escaped(noteLines[i]) << "</text>\n";
     }
 
-    // A scale bar of a round length (1, 2 or 5 times a power of ten), 40 to 100 px long, after a view's label.
+    // A scale bar of a round length (1, 2 or 5 times a power of ten), 40 to 100 px long, after a view's
+    // label.
     const auto scaleBar = [&](double x, double y, double scale) {
         const double decade = std::pow(10.0, std::floor(std::log10(std::max(1e-9, 100.0 / scale))));
-        const double units = 5.0 * decade * scale <= 100.0 ? 5.0 * decade : 2.0 * decade * scale <= 100.0 ? 2.0 * decade : decade;
+        const double units = 5.0 * decade * scale <= 100.0   ? 5.0 * decade
+                             : 2.0 * decade * scale <= 100.0 ? 2.0 * decade
+                                                             : decade;
         const double length = units * scale;
         out << "<g transform=\"translate(" << x << ',' << y << ")\"><line x1=\"0\" y1=\"0\" x2=\"" << length
             << "\" y2=\"0\" stroke=\"#777\" stroke-width=\"1.5\"/><line x1=\"0\" y1=\"-3\" x2=\"0\" y2=\"3\" "
             << "stroke=\"#777\"/><line x1=\"" << length << "\" y1=\"-3\" x2=\"" << length
-            << "\" y2=\"3\" stroke=\"#777\"/><text x=\"" << length + 6 << "\" y=\"4\" font-size=\"11\" fill=\"#777\">"
-            << timeLabel(units) << (units == 1.0 ? " length unit" : " length units") << "</text></g>\n";
+            << "\" y2=\"3\" stroke=\"#777\"/><text x=\"" << length + 6
+            << "\" y=\"4\" font-size=\"11\" fill=\"#777\">" << timeLabel(units)
+            << (units == 1.0 ? " length unit" : " length units") << "</text></g>\n";
     };
 
     for (std::size_t i = 0; i < snapshots.size(); ++i) {
@@ -297,22 +317,25 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
         out << "<g transform=\"translate(" << px << ',' << py << ")\">\n"
             << "<rect width=\"" << panelW << "\" height=\"" << panelH
             << "\" rx=\"10\" fill=\"#ffffff\" stroke=\"#d9d4c7\"/>\n"
-            << "<text x=\"" << pad << "\" y=\"24\" font-size=\"18\" font-weight=\"bold\" fill=\"#2b2b2b\">t = "
+            << "<text x=\"" << pad
+            << "\" y=\"24\" font-size=\"18\" font-weight=\"bold\" fill=\"#2b2b2b\">t = "
             << escaped(timeLabel(s.time)) << "</text>\n"
-            << "<text x=\"" << pad + 92 << "\" y=\"24\" font-size=\"13\" fill=\"#666\">" << leaves << " leaves, "
-            << tillers << " tillers, " << s.elements.size() << " elements</text>\n";
+            << "<text x=\"" << pad + 92 << "\" y=\"24\" font-size=\"13\" fill=\"#666\">" << leaves
+            << " leaves, " << tillers << " tillers, " << s.elements.size() << " elements</text>\n";
 
         // Side view, with the soil under the ground line.
         // The side view stands on the bottom of the view area.
         const double vy = header;
         const double sideTop = vy + (viewH - sideH);
-        const P2 sideOrigin{pad + 0.5 * (sideW - plantW) - sideBox.x0 * sideScale, sideTop - sideBox.y0 * sideScale};
+        const P2 sideOrigin{pad + 0.5 * (sideW - plantW) - sideBox.x0 * sideScale,
+                            sideTop - sideBox.y0 * sideScale};
         out << "<rect x=\"" << pad << "\" y=\"" << sideOrigin.y << "\" width=\"" << sideW << "\" height=\""
             << std::max(0.0, vy + viewH - sideOrigin.y) << "\" fill=\"#e9dcc3\"/>\n"
             << "<line x1=\"" << pad << "\" y1=\"" << sideOrigin.y << "\" x2=\"" << pad + sideW << "\" y2=\""
             << sideOrigin.y << "\" stroke=\"#a68a5b\" stroke-width=\"1.2\"/>\n";
         for (const Shape& shape : shapesOf(s, side, sideScale, sideOrigin)) out << shape.svg << '\n';
-        out << "<text x=\"" << pad << "\" y=\"" << header + viewH + 18 << "\" font-size=\"12\" fill=\"#777\">side view</text>\n";
+        out << "<text x=\"" << pad << "\" y=\"" << header + viewH + 18
+            << "\" font-size=\"12\" fill=\"#777\">side view</text>\n";
         scaleBar(pad + 1.0, header + viewH + 32, sideScale);
 
         // Top view, north up, on a pale disc round the stand.
@@ -321,7 +344,8 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
         out << "<rect x=\"" << tx << "\" y=\"" << vy << "\" width=\"" << topW << "\" height=\"" << topH
             << "\" rx=\"6\" fill=\"#f1ede3\"/>\n";
         for (const Shape& shape : shapesOf(s, top, topScale, topOrigin)) out << shape.svg << '\n';
-        out << "<text x=\"" << tx << "\" y=\"" << header + viewH + 18 << "\" font-size=\"12\" fill=\"#777\">top view</text>\n";
+        out << "<text x=\"" << tx << "\" y=\"" << header + viewH + 18
+            << "\" font-size=\"12\" fill=\"#777\">top view</text>\n";
         scaleBar(tx + 1.0, header + viewH + 32, topScale);
         out << "</g>\n";
     }
@@ -342,7 +366,8 @@ public:
         for (double t : context.times) {
             perPlant = std::max(perPlant, elementsAtTime(Stand{stand.plan, {PlantSite{0.0f, 0.0f, 0.0}}}, t));
         }
-        const std::size_t fit = static_cast<std::size_t>(std::max<long long>(1, svgElementsPerTime / perPlant));
+        const std::size_t fit =
+            static_cast<std::size_t>(std::max<long long>(1, svgElementsPerTime / perPlant));
         if (fit >= plants) {
             drawn.assign(plants, true);
             return;
@@ -363,11 +388,13 @@ public:
             const double dy = stand.sites[i].y - cy;
             return dx * dx + dy * dy;
         };
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return distance(a) < distance(b); });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return distance(a) < distance(b); });
         for (std::size_t i = 0; i < fit; ++i) drawn[order[i]] = true;
         note = "Showing the " + std::to_string(fit) + (fit == 1 ? " plant" : " plants") +
-               " nearest the centre of this stand of " + std::to_string(plants) + " plants, to draw at most " +
-               std::to_string(svgElementsPerTime) + " elements a time;\nthe 3D files and the table hold every plant.";
+               " nearest the centre of this stand of " + std::to_string(plants) +
+               " plants, to draw at most " + std::to_string(svgElementsPerTime) +
+               " elements a time;\nthe 3D files and the table hold every plant.";
     }
 
     void beginTime(double time, int timeIndex) override { recorder.beginTime(time, timeIndex); }

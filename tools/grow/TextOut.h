@@ -1,4 +1,5 @@
-// Fast text output for the large tables and meshes: numbers by std::to_chars into a buffer flushed in large blocks.
+// Fast text output for the large tables and meshes: numbers by std::to_chars into a buffer flushed in large
+// blocks.
 #ifndef PEMLO_GROW_TEXT_OUT_H
 #define PEMLO_GROW_TEXT_OUT_H
 
@@ -42,7 +43,8 @@ public:
 private:
     static constexpr std::size_t capacity = 1 << 20;
 
-    template <class T> TextOut& number(T v)
+    template <class T>
+    TextOut& number(T v)
     {
         char text[64];
         const std::to_chars_result r = std::to_chars(text, text + sizeof text, v);

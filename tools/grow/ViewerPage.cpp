@@ -27,7 +27,8 @@ std::string pageJson(const ViewerPageContent& content)
         for (char& c : name) c = c == '_' ? ' ' : c;
         kinds.push_back({{"name", name}, {"rgb", {colour.rgb[0], colour.rgb[1], colour.rgb[2]}}});
     }
-    const nlohmann::json page = {{"title", content.title}, {"parameterFile", content.parameterFile}, {"kinds", kinds}};
+    const nlohmann::json page = {
+        {"title", content.title}, {"parameterFile", content.parameterFile}, {"kinds", kinds}};
     return page.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -100,8 +101,9 @@ std::string viewerPageLeftOut(const Stand& stand, const std::vector<double>& tim
         }
     }
     if (most <= viewerElementLimit) return "";
-    return "the stand has up to " + std::to_string(most) + " elements at time " + timeLabel(at) + ", more than the " +
-           std::to_string(viewerElementLimit) + " a browser without a graphics card turns smoothly";
+    return "the stand has up to " + std::to_string(most) + " elements at time " + timeLabel(at) +
+           ", more than the " + std::to_string(viewerElementLimit) +
+           " a browser without a graphics card turns smoothly";
 }
 
 std::string scriptElementText(std::string_view text)
@@ -135,7 +137,8 @@ void writeViewerPage(std::ostream& out, const ViewerPageContent& content, std::s
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         << "<title>Plant viewer</title>\n</head>\n<body>\n"
         << "<noscript>This page shows the plant in 3D with JavaScript and WebGL.</noscript>\n"
-        << "<script type=\"application/json\" id=\"pemlo-page\">" << jsonElementText(pageJson(content)) << "</script>\n"
+        << "<script type=\"application/json\" id=\"pemlo-page\">" << jsonElementText(pageJson(content))
+        << "</script>\n"
         << "<script type=\"application/json\" id=\"pemlo-summary\">" << jsonElementText(content.summaryJson)
         << "</script>\n"
         << "<script type=\"application/octet-stream\" id=\"pemlo-glb\">";

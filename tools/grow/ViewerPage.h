@@ -34,7 +34,8 @@ std::string_view viewerScript();
 
 // Writes the page. Everything it needs is inside: it opens from file:// with
 // no network and no server.
-void writeViewerPage(std::ostream& out, const ViewerPageContent& content, std::string_view script = viewerScript());
+void writeViewerPage(std::ostream& out, const ViewerPageContent& content,
+                     std::string_view script = viewerScript());
 
 // `text` as it may stand inside a <script> element: every "</" becomes "<\/",
 // which means the same in JSON and JavaScript strings, so no "</script" ends it early.

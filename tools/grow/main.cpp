@@ -1,10 +1,11 @@
-// pemlo-grow: loads the plug-in as the host does, grows a demo plant or stand and shows what the parameter file does to its leaves.
+// pemlo-grow: loads the plug-in as the host does, grows a demo plant or stand and shows what the parameter
+// file does to its leaves.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,17 +21,17 @@
 #include <CLI/CLI.hpp>
 
 #include "host/Scheduler.h"
-#include "tools/grow/BendTableWarnings.h"
 #include "model/Version.h"
+#include "plant/PlantDescription.h"
 #include "support/InstallLayout.h"
-#include "tools/grow/GrownRun.h"
-#include "tools/grow/OutputFormats.h"
 #include "support/OutputSet.h"
 #include "support/QuotedInput.h"
 #include "support/StandardOutput.h"
+#include "tools/grow/BendTableWarnings.h"
+#include "tools/grow/GrownRun.h"
+#include "tools/grow/OutputFormats.h"
 #include "tools/grow/ParallelFan.h"
 #include "tools/grow/PerTimeFiles.h"
-#include "plant/PlantDescription.h"
 #include "tools/grow/PlantPlan.h"
 #include "tools/grow/PluginLoader.h"
 #include "tools/grow/RunEstimate.h"
@@ -65,7 +66,8 @@ std::string unreadableParameterFile(const std::string& path)
     if (stat(path.c_str(), &info) != 0) return "";  // the plug-in says why it cannot open it
     if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "is a device, not a parameter file";
     if (S_ISREG(info.st_mode) && info.st_size > largest) {
-        return "is larger than 64 MiB (" + std::to_string(info.st_size) + " bytes): it is not a parameter file";
+        return "is larger than 64 MiB (" + std::to_string(info.st_size) +
+               " bytes): it is not a parameter file";
     }
     return "";
 }
@@ -88,7 +90,8 @@ public:
 std::string formatList()
 {
     std::string text;
-    for (const grow::OutputFormat& f : grow::outputFormats()) text += std::string(text.empty() ? "" : ",") + f.name;
+    for (const grow::OutputFormat& f : grow::outputFormats())
+        text += std::string(text.empty() ? "" : ",") + f.name;
     return text;
 }
 
@@ -100,7 +103,8 @@ std::string description()
         "The program loads libPemlo.so.0 as the simulator does, hands it the parameter file, grows a\n"
         "cereal-like plant (a main stem with one leaf per phytomer, its leaves longer up the stem and the\n"
         "last ones shorter, and a few tillers from the crown with their own leaves; --plant gives another,\n"
-        "examples/maize-plant.json a maize), or a stand of them, to each --time, and places every element while the plug-in bends,\n"
+        "examples/maize-plant.json a maize), or a stand of them, to each --time, and places every element "
+        "while the plug-in bends,\n"
         "twists and shrinks the leaves. The outputs stream as the elements are placed; --formats chooses\n"
         "them (default: svg,gltf,obj,csv, with glb in place of gltf above " +
         std::to_string(grow::binaryGltfAbove) + " element rows, and html for a single plant). Into --out:\n";
@@ -165,17 +169,22 @@ Stop readOptions(int argc, char** argv, Options& o)
     app.get_formatter()->column_width(34);
     app.set_version_flag("--version", std::string("pemlo-grow ") + model::version());
 
-    CLI::Option* paramsOption =
-        app.add_option("--params", o.params, "Parameter file handed to the plug-in")->capture_default_str()->type_name("FILE");
+    CLI::Option* paramsOption = app.add_option("--params", o.params, "Parameter file handed to the plug-in")
+                                    ->capture_default_str()
+                                    ->type_name("FILE");
     CLI::Option* pluginOption = app.add_option("--plugin", o.pluginPath,
-                                               "Plug-in library [default: libPemlo.so.0 beside this program, else in the installed plug-in folder]")
+                                               "Plug-in library [default: libPemlo.so.0 beside this program, "
+                                               "else in the installed plug-in folder]")
                                     ->type_name("PATH");
-    app.add_flag("--no-plugin", o.noPlugin, "Grow without the plug-in: straight, unshrunk leaves, host values only")
+    app.add_flag("--no-plugin", o.noPlugin,
+                 "Grow without the plug-in: straight, unshrunk leaves, host values only")
         ->excludes(paramsOption)
         ->excludes(pluginOption);
-    app.add_option("--plant", o.plantFile, "Plant description (JSON) over the built-in plant; see --print-plant")
+    app.add_option("--plant", o.plantFile,
+                   "Plant description (JSON) over the built-in plant; see --print-plant")
         ->type_name("FILE");
-    app.add_option("--time", o.times, "Clock time to grow to; repeat for a series [default: 10 20 35 50 70 90]")
+    app.add_option("--time", o.times,
+                   "Clock time to grow to; repeat for a series [default: 10 20 35 50 70 90]")
         ->type_name("T")
         ->check(CLI::Validator(
             [](std::string& text) {
@@ -185,9 +194,10 @@ Stop readOptions(int argc, char** argv, Options& o)
             },
             "TIME>=0"))
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    CLI::Option* outOption = app.add_option("--out", o.outDir, "Folder for the output files, made when missing")
-                                 ->capture_default_str()
-                                 ->type_name("DIR");
+    CLI::Option* outOption =
+        app.add_option("--out", o.outDir, "Folder for the output files, made when missing")
+            ->capture_default_str()
+            ->type_name("DIR");
     CLI::Option* formatsOption =
         app.add_option("--formats", o.formats, "Outputs to write, comma separated, from: " + formatList())
             ->delimiter(',')
@@ -196,7 +206,8 @@ Stop readOptions(int argc, char** argv, Options& o)
                  "Write the PLY and the OBJ one file per time (plant-t<time>.ply, plant-t<time>.obj with "
                  "plant-t<time>.mtl), each time at the origin");
     CLI::Option* summaryOption =
-        app.add_option("--summary", o.summaryFile, "Also write the summary as JSON to FILE")->type_name("FILE.json");
+        app.add_option("--summary", o.summaryFile, "Also write the summary as JSON to FILE")
+            ->type_name("FILE.json");
     app.add_option("--plants", o.plants, "Grow a stand of N plants on a square grid")
         ->capture_default_str()
         ->check(CLI::Range(1, 1000000))
@@ -212,26 +223,38 @@ Stop readOptions(int argc, char** argv, Options& o)
             },
             "N > 0", "above zero"))
         ->type_name("N");
-    app.add_flag("--no-output", o.noOutput, "Write nothing: time the geometry pass and print elements per second")
+    app.add_flag("--no-output", o.noOutput,
+                 "Write nothing: time the geometry pass and print elements per second")
         ->excludes(outOption)
         ->excludes(formatsOption)
         ->excludes(summaryOption);
     app.add_flag("--print-plant", o.printPlant, "Print the plant description as JSON and stop");
     CLI::Option* phytomersOption = app.add_option("--phytomers", o.phytomers, "Phytomers of the main stem")
-                                       ->check(CLI::Range(1, 1000))->type_name("N")->group("Plant");
-    CLI::Option* tillersOption =
-        app.add_option("--tillers", o.tillers, "Number of tillers")->check(CLI::Range(0, 100))->type_name("N")->group("Plant");
-    CLI::Option* plastochronOption = app.add_option("--plastochron", o.plastochron, "Time between two phytomers")
-                                         ->check(CLI::PositiveNumber)->type_name("T")->group("Plant");
-    CLI::Option* leafElementsOption = app.add_option("--leaf-elements", o.leafElements, "Elements a grown leaf is cut into")
-                                          ->check(CLI::Range(1, 1000))->type_name("N")->group("Plant");
+                                       ->check(CLI::Range(1, 1000))
+                                       ->type_name("N")
+                                       ->group("Plant");
+    CLI::Option* tillersOption = app.add_option("--tillers", o.tillers, "Number of tillers")
+                                     ->check(CLI::Range(0, 100))
+                                     ->type_name("N")
+                                     ->group("Plant");
+    CLI::Option* plastochronOption =
+        app.add_option("--plastochron", o.plastochron, "Time between two phytomers")
+            ->check(CLI::PositiveNumber)
+            ->type_name("T")
+            ->group("Plant");
+    CLI::Option* leafElementsOption =
+        app.add_option("--leaf-elements", o.leafElements, "Elements a grown leaf is cut into")
+            ->check(CLI::Range(1, 1000))
+            ->type_name("N")
+            ->group("Plant");
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
         // The parser's message repeats the value given, which may be any length.
-        std::cerr << "pemlo-grow: " << support::cutText(e.what(), 300) << "\nRun 'pemlo-grow --help' to see the options.\n";
+        std::cerr << "pemlo-grow: " << support::cutText(e.what(), 300)
+                  << "\nRun 'pemlo-grow --help' to see the options.\n";
         return exitUsage;
     }
     o.pluginGiven = pluginOption->count() > 0;
@@ -241,18 +264,21 @@ Stop readOptions(int argc, char** argv, Options& o)
     o.leafElementsGiven = leafElementsOption->count() > 0;
 
     if (app.count("--out") > 0 && o.outDir.empty()) {
-        std::cerr << "pemlo-grow: --out needs a folder name, not an empty one\nRun 'pemlo-grow --help' to see the "
-                     "options.\n";
+        std::cerr
+            << "pemlo-grow: --out needs a folder name, not an empty one\nRun 'pemlo-grow --help' to see the "
+               "options.\n";
         return exitUsage;
     }
     if (app.count("--plant") > 0 && o.plantFile.empty()) {
-        std::cerr << "pemlo-grow: --plant needs a file name, not an empty one (without --plant the built-in plant "
-                     "grows)\nRun 'pemlo-grow --help' to see the options.\n";
+        std::cerr
+            << "pemlo-grow: --plant needs a file name, not an empty one (without --plant the built-in plant "
+               "grows)\nRun 'pemlo-grow --help' to see the options.\n";
         return exitUsage;
     }
     for (const std::string& f : o.formats) {
         if (grow::findFormat(f) == nullptr) {
-            std::cerr << "pemlo-grow: --formats: unknown format " << support::quotedInput(f) << "; the formats are " << formatList()
+            std::cerr << "pemlo-grow: --formats: unknown format " << support::quotedInput(f)
+                      << "; the formats are " << formatList()
                       << "\nRun 'pemlo-grow --help' to see the options.\n";
             return exitUsage;
         }
@@ -260,7 +286,8 @@ Stop readOptions(int argc, char** argv, Options& o)
 
     if (o.perTime && std::none_of(o.formats.begin(), o.formats.end(), grow::writesPerTime) &&
         !(o.formats.empty() && !o.noOutput)) {
-        std::cerr << "pemlo-grow: --per-time: none of the formats named is written per time; those are ply and obj\n"
+        std::cerr << "pemlo-grow: --per-time: none of the formats named is written per time; those are ply "
+                     "and obj\n"
                      "Run 'pemlo-grow --help' to see the options.\n";
         return exitUsage;
     }
@@ -276,8 +303,9 @@ Stop readPlant(const Options& o, plant::PlantDescription& plant)
         if (o.tillersGiven) plant.tillerCount = o.tillers;
         if (o.plastochronGiven) plant.plastochron = o.plastochron;
         if (o.leafElementsGiven) plant.leafElements = o.leafElements;
-        plant::checkPlantDescription(plant, o.plantFile.empty() ? std::string("the plant as the flags set it")
-                                                               : "plant file '" + o.plantFile + "' with the flags");
+        plant::checkPlantDescription(plant, o.plantFile.empty()
+                                                ? std::string("the plant as the flags set it")
+                                                : "plant file '" + o.plantFile + "' with the flags");
     } catch (const plant::PlantFileError& e) {
         std::cerr << "pemlo-grow: " << e.what() << "\n";
         return o.plantFile.empty() ? exitUsage : exitFailed;
@@ -296,8 +324,8 @@ Stop settleTimes(std::vector<double>& times)
         // Ages are single precision, as the plug-in reads them: past its range they are infinite.
         if (t > FLT_MAX) {
             std::cerr << "pemlo-grow: --time " << shortestText(t)
-                      << ": the ages would not fit single precision; a time is at most " << shortestText(FLT_MAX)
-                      << "\n";
+                      << ": the ages would not fit single precision; a time is at most "
+                      << shortestText(FLT_MAX) << "\n";
             return exitFailed;
         }
     }
@@ -317,7 +345,8 @@ Stop chooseFormats(const Options& o, const grow::Stand& stand, std::vector<std::
     // The viewer page: on by default for a single plant, left out of a stand too large to turn smoothly.
     if (o.formats.empty() && o.plants == 1) formats.push_back("html");
     const auto page = std::find(formats.begin(), formats.end(), "html");
-    const std::string pageLeftOut = page == formats.end() || o.noOutput ? "" : grow::viewerPageLeftOut(stand, times);
+    const std::string pageLeftOut =
+        page == formats.end() || o.noOutput ? "" : grow::viewerPageLeftOut(stand, times);
     if (!pageLeftOut.empty()) {
         std::cerr << "pemlo-grow: warning: plant.html left out: " << pageLeftOut << "\n";
         formats.erase(page);
@@ -333,21 +362,24 @@ Stop chooseFormats(const Options& o, const grow::Stand& stand, std::vector<std::
                              " element rows and write about " + grow::byteText(estimate.bytes) + " (" +
                              formatText + ")";
     if (estimate.elementRows > o.maxElementRows) {
-        std::cerr << "pemlo-grow: refused: " << what << ", more than the " << o.maxElementRows
-                  << " element rows --max-elements allows; grow fewer plants or times, or raise --max-elements\n";
+        std::cerr
+            << "pemlo-grow: refused: " << what << ", more than the " << o.maxElementRows
+            << " element rows --max-elements allows; grow fewer plants or times, or raise --max-elements\n";
         return exitFailed;
     }
     // A binary glTF counts its length in 32 bits.
-    const double glbBytes = grow::findFormat("glb")->bytesPerElement * static_cast<double>(estimate.elementRows);
+    const double glbBytes =
+        grow::findFormat("glb")->bytesPerElement * static_cast<double>(estimate.elementRows);
     if (std::find(formats.begin(), formats.end(), "glb") != formats.end() && glbBytes > 4.0e9) {
-        std::cerr << "pemlo-grow: refused: " << what << "; its plant.glb alone, about " << grow::byteText(glbBytes)
-                  << ", would pass the format's 4 GiB; grow fewer plants or times, or leave glb out of --formats\n";
+        std::cerr
+            << "pemlo-grow: refused: " << what << "; its plant.glb alone, about " << grow::byteText(glbBytes)
+            << ", would pass the format's 4 GiB; grow fewer plants or times, or leave glb out of --formats\n";
         return exitFailed;
     }
     const double free = grow::freeBytes(o.outDir);
     if (free >= 0.0 && estimate.bytes > free) {
-        std::cerr << "pemlo-grow: refused: " << what << ", more than the " << grow::byteText(free) << " free for '"
-                  << o.outDir << "'\n";
+        std::cerr << "pemlo-grow: refused: " << what << ", more than the " << grow::byteText(free)
+                  << " free for '" << o.outDir << "'\n";
         return exitFailed;
     }
     return std::nullopt;
@@ -359,11 +391,13 @@ Stop loadPlugin(const Options& o, std::unique_ptr<grow::LoadedPlugin>& loaded, m
 {
     if (o.noPlugin) return std::nullopt;
     try {
-        const std::string path =
-            o.pluginGiven ? o.pluginPath : grow::findPlugin(support::pluginCandidates(support::programFolder()));
+        const std::string path = o.pluginGiven
+                                     ? o.pluginPath
+                                     : grow::findPlugin(support::pluginCandidates(support::programFolder()));
         loaded = std::make_unique<grow::LoadedPlugin>(path);
         const std::string unreadable = unreadableParameterFile(o.params);
-        if (!unreadable.empty()) throw grow::ParameterFileError("the parameter file '" + o.params + "' " + unreadable);
+        if (!unreadable.empty())
+            throw grow::ParameterFileError("the parameter file '" + o.params + "' " + unreadable);
         parameters = grow::readParameterFile(o.params);
         loaded->start(o.params, &hostOwner);
     } catch (const grow::ParameterFileError& e) {
@@ -388,9 +422,11 @@ int timePass(const Options& o, const grow::Stand& stand)
         grow::placeStand(stand.plan, stand.sites, &hostOwner, sink);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("geometry pass: %lld elements on %lld axes of %d plant%s at %zu time%s in %.3f s: %.0f elements/second\n",
-                sink.elements, sink.axes, o.plants, o.plants == 1 ? "" : "s", times.size(),
-                times.size() == 1 ? "" : "s", seconds, seconds > 0.0 ? sink.elements / seconds : 0.0);
+    std::printf(
+        "geometry pass: %lld elements on %lld axes of %d plant%s at %zu time%s in %.3f s: %.0f "
+        "elements/second\n",
+        sink.elements, sink.axes, o.plants, o.plants == 1 ? "" : "s", times.size(),
+        times.size() == 1 ? "" : "s", seconds, seconds > 0.0 ? sink.elements / seconds : 0.0);
     return sink.lengths >= 0.0 ? 0 : exitFailed;
 }
 
@@ -404,8 +440,10 @@ grow::RunContext runContext(const Options& o, const grow::Stand& stand, const mo
     context.parameterFile = o.noPlugin ? "" : o.params;
     context.plugin = o.noPlugin ? nullptr : &parameters;
     context.scratchFolder = o.outDir;
-    const std::string plants = o.plants == 1 ? "Demo plant" : "Demo stand of " + std::to_string(o.plants) + " plants";
-    context.title = o.noPlugin ? plants + " without the plug-in" : plants + " with " + fs::path(o.params).filename().string();
+    const std::string plants =
+        o.plants == 1 ? "Demo plant" : "Demo stand of " + std::to_string(o.plants) + " plants";
+    context.title = o.noPlugin ? plants + " without the plug-in"
+                               : plants + " with " + fs::path(o.params).filename().string();
     return context;
 }
 
@@ -432,7 +470,8 @@ Stop growIntoFiles(const Options& o, grow::RunContext& context, const std::vecto
                 std::vector<std::vector<std::ostream*>> streams;
                 for (const double t : times) {
                     streams.emplace_back();
-                    for (const char* file : format.files) streams.back().push_back(&files.open(grow::perTimeName(file, t)));
+                    for (const char* file : format.files)
+                        streams.back().push_back(&files.open(grow::perTimeName(file, t)));
                 }
                 writers.push_back(grow::makePerTimeWriter(format, context, streams));
             } else {
@@ -468,15 +507,16 @@ Stop growIntoFiles(const Options& o, grow::RunContext& context, const std::vecto
             try {
                 summaryFile->commit();
             } catch (const support::OutputError& e) {
-                throw support::OutputError(std::string(e.what()) + " (the files in '" + o.outDir + "' are written)");
+                throw support::OutputError(std::string(e.what()) + " (the files in '" + o.outDir +
+                                           "' are written)");
             }
             written.push_back(summaryFile->paths()[0]);
         }
     } catch (const grow::GeometryError& e) {
         std::cerr << "pemlo-grow: " << e.what() << "\nNo file was written.";
         if (!o.noPlugin) {
-            std::cerr << " The parameter file's laws overflow or give no number here: run 'pemlo-check " << o.params
-                      << "'.";
+            std::cerr << " The parameter file's laws overflow or give no number here: run 'pemlo-check "
+                      << o.params << "'.";
         }
         std::cerr << "\n";
         return exitFailed;
@@ -492,8 +532,10 @@ void printSummary(const grow::RunContext& context, const grow::SummaryCollector&
                   const std::vector<std::string>& written)
 {
     grow::writeSummary(std::cout, context, summary.times());
-    for (const std::string& w : grow::groundWarnings(summary.times())) std::cerr << "pemlo-grow: warning: " << w << "\n";
-    for (const std::string& w : grow::bendTableWarnings(context, summary.times())) std::cerr << "pemlo-grow: warning: " << w << "\n";
+    for (const std::string& w : grow::groundWarnings(summary.times()))
+        std::cerr << "pemlo-grow: warning: " << w << "\n";
+    for (const std::string& w : grow::bendTableWarnings(context, summary.times()))
+        std::cerr << "pemlo-grow: warning: " << w << "\n";
     std::cout << "written:";
     for (const std::string& w : written) std::cout << ' ' << w;
     std::cout << "\n";
@@ -517,7 +559,8 @@ int run(int argc, char** argv)
     if (o.noOutput) return timePass(o, stand);
 
     grow::RunContext context = runContext(o, stand, parameters);
-    for (const std::string& w : grow::categoryWarnings(context)) std::cerr << "pemlo-grow: warning: " << w << "\n";
+    for (const std::string& w : grow::categoryWarnings(context))
+        std::cerr << "pemlo-grow: warning: " << w << "\n";
     grow::SummaryCollector summary(stand);
     std::vector<std::string> written;
     if (const Stop stop = growIntoFiles(o, context, formats, summary, written)) return *stop;

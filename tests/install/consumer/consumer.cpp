@@ -1,4 +1,5 @@
-// Another project's program on the installed package: the model reads a parameter file, a channel carries a message.
+// Another project's program on the installed package: the model reads a parameter file, a channel carries a
+// message.
 #include <cstdio>
 #include <fstream>
 

@@ -9,10 +9,10 @@ namespace Felkan {
 
 class Matrix4 {
 public:
-    Matrix4(const float& m00, const float& m01, const float& m02, const float& m03,
-            const float& m10, const float& m11, const float& m12, const float& m13,
-            const float& m20, const float& m21, const float& m22, const float& m23,
-            const float& m30, const float& m31, const float& m32, const float& m33);
+    Matrix4(const float& m00, const float& m01, const float& m02, const float& m03, const float& m10,
+            const float& m11, const float& m12, const float& m13, const float& m20, const float& m21,
+            const float& m22, const float& m23, const float& m30, const float& m31, const float& m32,
+            const float& m33);
     virtual ~Matrix4();
 
     static Matrix4 translation(const Vector3& v);
