@@ -74,10 +74,30 @@ AxisRange rangeOf(const std::vector<double>& values, double margin)
     return {low - margin * span, high + margin * span};
 }
 
+// The length of the valid UTF-8 sequence at text[i], or 0.
+static std::size_t utf8Length(const std::string& text, std::size_t i)
+{
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return 0;
+    }
+    return n;
+}
+
 std::string svgEscaped(const std::string& text)
 {
     std::string out;
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8Length(text, i);
+        const char c = text[i];
+        // XML allows no control characters and no bytes that are not UTF-8 (a file name may hold any).
+        if (n == 0 || (n == 1 && static_cast<unsigned char>(c) < 0x20)) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
         switch (c) {
             case '&':
                 out += "&amp;";
@@ -92,9 +112,9 @@ std::string svgEscaped(const std::string& text)
                 out += "&quot;";
                 break;
             default:
-                // Control bytes are not allowed in XML at all.
-                out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+                out.append(text, i, n);
         }
+        i += n;
     }
     return out;
 }

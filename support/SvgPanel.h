@@ -17,7 +17,8 @@ struct AxisRange {
 // a single value or none gets a span of its own so that the chart is never flat.
 AxisRange rangeOf(const std::vector<double>& values, double margin);
 
-// Text safe inside SVG elements and attributes.
+// Text safe inside SVG elements and attributes: markup escaped, control characters and bytes that
+// are not UTF-8 shown as U+FFFD.
 std::string svgEscaped(const std::string& text);
 
 class SvgPanel {

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "support/SvgPanel.h"
 #include "tools/grow/GrownRun.h"
 #include "tools/grow/Mesh.h"
 #include "tools/grow/Writers.h"
@@ -142,52 +143,6 @@ std::vector<Shape> shapesOf(const Snapshot& s, const View& view, double scale, c
     return shapes;
 }
 
-// The length of the valid UTF-8 sequence at text[i], or 0.
-std::size_t utf8Length(const std::string& text, std::size_t i)
-{
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return 0;
-    }
-    return n;
-}
-
-// Text as XML character data: markup escaped, control characters and bytes
-// that are not UTF-8 (a file name may hold any) shown as U+FFFD.
-std::string escaped(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = utf8Length(text, i);
-        const char c = text[i];
-        if (n == 0 || (n == 1 && static_cast<unsigned char>(c) < 0x20)) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out.append(text, i, n);
-        }
-        i += n;
-    }
-    return out;
-}
-
 }  // namespace
 
 void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, const std::string& title,
@@ -264,7 +219,7 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
         << "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"#f7f5ef\"/>\n"
         << "<text x=\"" << margin << "\" y=\"32\" font-size=\"20\" font-weight=\"bold\" fill=\"#2b2b2b\">"
-        << escaped(title) << "</text>\n";
+        << support::svgEscaped(title) << "</text>\n";
 
     // Legend.
     struct Entry {
@@ -285,7 +240,7 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
     }
     for (std::size_t i = 0; i < noteLines.size(); ++i) {
         out << "<text x=\"" << margin << "\" y=\"" << 84.0 + 18.0 * static_cast<double>(i)
-            << "\" font-size=\"13\" fill=\"#8a4b12\">" << escaped(noteLines[i]) << "</text>\n";
+            << "\" font-size=\"13\" fill=\"#8a4b12\">" << support::svgEscaped(noteLines[i]) << "</text>\n";
     }
 
     // A scale bar of a round length (1, 2 or 5 times a power of ten), 40 to 100 px long, after a view's
@@ -319,7 +274,7 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
             << "\" rx=\"10\" fill=\"#ffffff\" stroke=\"#d9d4c7\"/>\n"
             << "<text x=\"" << pad
             << "\" y=\"24\" font-size=\"18\" font-weight=\"bold\" fill=\"#2b2b2b\">t = "
-            << escaped(timeLabel(s.time)) << "</text>\n"
+            << support::svgEscaped(timeLabel(s.time)) << "</text>\n"
             << "<text x=\"" << pad + 92 << "\" y=\"24\" font-size=\"13\" fill=\"#666\">" << leaves
             << " leaves, " << tillers << " tillers, " << s.elements.size() << " elements</text>\n";
 
