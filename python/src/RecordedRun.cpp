@@ -100,14 +100,11 @@ grow::ElementRow ElementColumns::row(std::size_t i, const grow::AxisRow& a) cons
 void RecordedRun::replay(grow::ElementSink& sink) const
 {
     const grow::AxisRow* current = nullptr;
-    // The bend and twist so far, added up from each axis's first element as the pass adds them.
-    double bendSum = 0.0;
-    double twistSum = 0.0;
+    // The bend and twist so far, added up as the pass adds them.
+    grow::RunningTurn runningTurn;
     for (const Event& e : events) {
         switch (e.kind) {
             case Event::beginTime:
-                bendSum = 0.0;
-                twistSum = 0.0;
                 sink.beginTime(e.time, static_cast<int>(e.index));
                 break;
             case Event::axis:
@@ -117,14 +114,7 @@ void RecordedRun::replay(grow::ElementSink& sink) const
             case Event::elements:
                 for (long long i = e.index; i < e.index + e.count; ++i) {
                     grow::ElementRow row = elements.row(static_cast<std::size_t>(i), *current);
-                    if (row.element == 0) {
-                        bendSum = 0.0;
-                        twistSum = 0.0;
-                    }
-                    bendSum += row.bending;
-                    twistSum += row.torsion;
-                    row.bendingSum = bendSum;
-                    row.torsionSum = twistSum;
+                    runningTurn.addTo(row);
                     sink.element(row);
                 }
                 break;

@@ -64,6 +64,27 @@ struct ElementRow {
     double torsionSum;
 };
 
+// Adds up an axis's bend and twist from its first element on, into each row's sums; the pass and
+// every replay of it add them in this one order, so their sums agree to the bit.
+class RunningTurn {
+public:
+    void addTo(ElementRow& r)
+    {
+        if (r.element == 0) {
+            bending = 0.0;
+            torsion = 0.0;
+        }
+        bending += r.bending;
+        torsion += r.torsion;
+        r.bendingSum = bending;
+        r.torsionSum = torsion;
+    }
+
+private:
+    double bending = 0.0;
+    double torsion = 0.0;
+};
+
 // Receives a run in the host's order: for each time, its axes (carrier before
 // carried), each followed by its elements from base to tip; then endRun.
 class ElementSink {

@@ -75,14 +75,7 @@ public:
         const FrameTurn turn = recoverTurn(*e.arrived, *e.placed);
         r.bending = turn.bending;
         r.torsion = turn.torsion;
-        if (e.index == 0) {
-            bendingSum = 0.0;
-            torsionSum = 0.0;
-        }
-        bendingSum += turn.bending;
-        torsionSum += turn.torsion;
-        r.bendingSum = bendingSum;
-        r.torsionSum = torsionSum;
+        runningTurn.addTo(r);
         sink.element(r);
         if (e.index + 1 == row.elements) sink.endAxis(row);
     }
@@ -112,8 +105,7 @@ private:
     double time;
     ElementSink& sink;
     AxisRow row{};
-    double bendingSum = 0.0;
-    double torsionSum = 0.0;
+    RunningTurn runningTurn;
 };
 
 }  // namespace
