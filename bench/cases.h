@@ -20,11 +20,17 @@ struct OwnerChoice {
     void* owner;
 };
 
-struct VirtualFloorDispatch : OwnerChoice {
-    VirtualFloorDispatch(int n, bool withOwner) : OwnerChoice(withOwner), set(n, &tag) {}
-    void send() { sendVirtualFloor(set.pointers(), msg, &record, owner); }
+// The cases on the dispatch channel (this floor calls its subscribers) share
+// one set, whose subscribers belong to subscriberOwner().
+struct VirtualFloorDispatch {
+    VirtualFloorDispatch(int n, bool withOwner)
+        : set(sharedSubscribers(n)), owner(withOwner ? subscriberOwner() : nullptr)
+    {
+    }
+    void send() { sendVirtualFloor(set->pointers(), msg, &record, owner); }
 
-    SubscriberSet set;
+    std::shared_ptr<SubscriberSet> set;
+    void* owner;
     DispatchMessage msg;
     DispatchRecord record;
 };
@@ -60,11 +66,15 @@ struct PeerDispatch : OwnerChoice {
 };
 
 // The channel as the host calls it.
-struct ChannelDispatch : OwnerChoice {
-    ChannelDispatch(int n, bool withOwner) : OwnerChoice(withOwner), set(n, &tag) {}
+struct ChannelDispatch {
+    ChannelDispatch(int n, bool withOwner)
+        : set(sharedSubscribers(n)), owner(withOwner ? subscriberOwner() : nullptr)
+    {
+    }
     void send() { DispatchChannel::instance()->notify(msg, &record, owner); }
 
-    SubscriberSet set;
+    std::shared_ptr<SubscriberSet> set;
+    void* owner;
     DispatchMessage msg;
     DispatchRecord record;
 };
@@ -74,7 +84,7 @@ enum class Rung { mapWalk, filtered, isolated, refind };
 
 template <Rung rung>
 struct LadderDispatch {
-    explicit LadderDispatch(int n) : set(n, nullptr) {}
+    explicit LadderDispatch(int n) : set(sharedSubscribers(n)) {}
     void send()
     {
         DispatchChannel& channel = *DispatchChannel::instance();
@@ -84,17 +94,17 @@ struct LadderDispatch {
         if constexpr (rung == Rung::refind) ladder::refindWalk(channel, msg, &record, nullptr);
     }
 
-    SubscriberSet set;
+    std::shared_ptr<SubscriberSet> set;
     DispatchMessage msg;
     DispatchRecord record;
 };
 
 // The erase pass alone, on a map of n active entries.
 struct ErasePass {
-    explicit ErasePass(int n) : set(n, nullptr) {}
+    explicit ErasePass(int n) : set(sharedSubscribers(n)) {}
     void send() { DispatchChannel::instance()->cull_unregistered_subscribers(); }
 
-    SubscriberSet set;
+    std::shared_ptr<SubscriberSet> set;
 };
 
 // ---------------------------------------------------------------- the plug-in's notifications

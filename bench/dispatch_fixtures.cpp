@@ -3,6 +3,7 @@
 
 #include <cstdint>  // std::uintptr_t
 #include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -32,6 +33,26 @@ SubscriberSet::~SubscriberSet()
     for (DispatchSubscriber* s : subscribers) s->~DispatchSubscriber();
     // Leave the channel empty for the next set.
     DispatchChannel::instance()->cull_unregistered_subscribers();
+}
+
+std::shared_ptr<SubscriberSet> sharedSubscribers(int n)
+{
+    static std::weak_ptr<SubscriberSet> live;
+    static int liveSize = 0;
+    if (std::shared_ptr<SubscriberSet> set = live.lock()) {
+        if (liveSize != n) throw std::logic_error("a dispatch channel of another size is alive");
+        return set;
+    }
+    std::shared_ptr<SubscriberSet> set = std::make_shared<SubscriberSet>(n, subscriberOwner());
+    live = set;
+    liveSize = n;
+    return set;
+}
+
+void* subscriberOwner()
+{
+    static int tag = 0;
+    return &tag;
 }
 
 std::vector<PointerEntry> pointerEntries(int n, void* owner)

@@ -33,7 +33,8 @@ public:
 
 // n subscribers registered on the dispatch channel, of classes A and B in
 // turn at ascending addresses, so that the channel's address order alternates
-// the classes and no call site sees one target only. One set at a time.
+// the classes and no call site sees one target only. One set at a time: the
+// cases share it through sharedSubscribers().
 class SubscriberSet {
 public:
     SubscriberSet(int n, void* owner);
@@ -48,6 +49,12 @@ private:
     std::unique_ptr<unsigned char[]> storage;
     std::vector<DispatchSubscriber*> subscribers;
 };
+
+// The one live set of n subscribers of subscriberOwner(), made on first use: the
+// cases on the dispatch channel alive at once (two timed side by side) walk the
+// same map. Throws std::logic_error while a set of another size is alive.
+std::shared_ptr<SubscriberSet> sharedSubscribers(int n);
+void* subscriberOwner();
 
 // Functors for the peer libraries and the std::function floor, calling the
 // same two bodies. Each carries its owner and, like the channel, serves a

@@ -2,11 +2,11 @@
 // ratio to the evaluation the fit ran before the fast kernel, measured in the same run.
 //
 // The leaves come from the folder named by PEMLO_FIT_BENCH_DATA (leaves.csv and
-// midribs.csv as the measured wheat files name their columns), by default the
-// 121 leaves shipped for the tests. Point it at the whole measured set to time
-// the 571-leaf fit:
-//   PEMLO_FIT_BENCH_DATA=/path/to/wheat-midribs build/bench/bench/pemlo_fit_bench
+// midribs.csv as the measured wheat files name their columns), by default all 571
+// measured leaves in bench/data/wheat-midribs; the tests' 121 leaves time a smaller fit:
+//   PEMLO_FIT_BENCH_DATA=tests/data/wheat-midribs build/bench/bench/pemlo_fit_bench
 // PEMLO_FIT_BENCH_THREADS sets the many-thread cases' threads (default: one per core).
+// bench/report runs the objective and the default fit on every run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
