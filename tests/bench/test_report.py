@@ -1,0 +1,59 @@
+"""bench/report's ranges and its check of one run's figures against another's."""
+
+import importlib.machinery
+import importlib.util
+import json
+import pathlib
+
+import pytest
+
+REPORT = pathlib.Path(__file__).resolve().parents[2] / "bench" / "report"
+
+
+def load_report():
+    loader = importlib.machinery.SourceFileLoader("bench_report", str(REPORT))
+    spec = importlib.util.spec_from_loader("bench_report", loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
+
+
+report = load_report()
+
+
+@pytest.mark.parametrize("values, low, high", [
+    ([1.0, 1.1, 1.2], 0.8, 1.4),          # pushed out by the distance between lowest and highest
+    ([2.0, 2.0, 2.0], 1.96, 2.04),        # never narrower than 2 % either side of the median
+    ([5.0], 4.9, 5.1),
+])
+def test_stated_range(values, low, high):
+    got = report.stated_range(values)
+    assert got == pytest.approx((low, high)), f"range of {values}"
+
+
+def ranged(median, low, high, pattern="%.2f"):
+    return {"pattern": pattern, "median": median, "low": low, "high": high, "values": [median]}
+
+
+@pytest.mark.parametrize("stated, again, status, said", [
+    (ranged(2.0, 1.8, 2.2), ranged(2.1, 2.0, 2.2), 0, "1 of 1 figures"),
+    (ranged(2.0, 1.8, 2.2), ranged(2.3, 2.2, 2.4), 1, "outside: f: 2.30, outside 1.80-2.20"),
+    (ranged(2.0, 1.8, 2.2), ranged(2.204, 2.2, 2.21), 0, "1 of 1"),  # as printed, 2.20 is inside
+    ({"exact": "1,234"}, {"exact": "1,234"}, 0, "1 of 1 figures"),
+    ({"exact": "1,234"}, {"exact": "1,235"}, 1, "outside: f: 1,235, the page states 1,234"),
+])
+def test_compare(tmp_path, capsys, stated, again, status, said):
+    old, new = tmp_path / "old.json", tmp_path / "new.json"
+    old.write_text(json.dumps({"machine": "m", "figures": {"f": stated}}))
+    new.write_text(json.dumps({"machine": "m", "figures": {"f": again}}))
+    assert report.compare(old, new) == status
+    assert said in capsys.readouterr().out
+
+
+def test_compare_names_figures_not_measured_again(tmp_path, capsys):
+    old, new = tmp_path / "old.json", tmp_path / "new.json"
+    old.write_text(json.dumps({"machine": "m", "figures": {"f": {"exact": "1"}, "g": {"exact": "2"}}}))
+    new.write_text(json.dumps({"machine": "n", "figures": {"f": {"exact": "1"}}}))
+    assert report.compare(old, new) == 1
+    out = capsys.readouterr().out
+    assert "not measured again: g" in out and "measured on another machine" in out
