@@ -55,7 +55,9 @@ std::map<std::string, Maker> cases()
 {
     std::map<std::string, Maker> all;
     forEachCase([&](auto of, const std::string& name, auto... args) {
-        all[name] = [=] { return std::make_unique<TimedCase<typename decltype(of)::type, decltype(args)...>>(args...); };
+        all[name] = [=] {
+            return std::make_unique<TimedCase<typename decltype(of)::type, decltype(args)...>>(args...);
+        };
     });
     return all;
 }
@@ -83,7 +85,8 @@ double median(std::vector<double> values)
     return values.size() % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2;
 }
 
-void timePair(const std::string& pair, const Maker& makeA, const Maker& makeB, int rounds, double batchSeconds)
+void timePair(const std::string& pair, const Maker& makeA, const Maker& makeB, int rounds,
+              double batchSeconds)
 {
     const std::unique_ptr<Timed> a = makeA();
     const std::unique_ptr<Timed> b = makeB();

@@ -22,7 +22,8 @@ report = load_report()
 
 
 @pytest.mark.parametrize("values, low, high", [
-    ([1.0, 1.1, 1.2], 0.8, 1.4),          # pushed out by the distance between lowest and highest
+    ([1.0, 1.5, 2.0], 0.5, 4.0),          # pushed out by the factor between lowest and highest
+    ([-1.0, 0.0, 1.0], -3.0, 3.0),        # by the distance, where a value is not positive
     ([2.0, 2.0, 2.0], 1.96, 2.04),        # never narrower than 2 % either side of the median
     ([5.0], 4.9, 5.1),
 ])
