@@ -1,9 +1,8 @@
 """bench/report's ranges and its check of one run's figures against another's."""
 
-import importlib.machinery
-import importlib.util
 import json
 import pathlib
+import types
 
 import pytest
 
@@ -11,10 +10,10 @@ REPORT = pathlib.Path(__file__).resolve().parents[2] / "bench" / "report"
 
 
 def load_report():
-    loader = importlib.machinery.SourceFileLoader("bench_report", str(REPORT))
-    spec = importlib.util.spec_from_loader("bench_report", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    """The command as a module (its file has no .py suffix), without running its main()."""
+    module = types.ModuleType("bench_report")
+    module.__file__ = str(REPORT)
+    exec(compile(REPORT.read_text(), str(REPORT), "exec"), module.__dict__)
     return module
 
 
