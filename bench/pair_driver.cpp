@@ -123,7 +123,12 @@ int main(int argc, char** argv)
     const std::map<std::string, Maker> all = cases();
     int rounds = 40;
     double batchSeconds = 1e-3;
-    std::vector<std::string> pairs;
+    struct Pair {
+        std::string name;
+        const Maker* a;
+        const Maker* b;
+    };
+    std::vector<Pair> pairs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--list") {
@@ -138,21 +143,17 @@ int main(int argc, char** argv)
             if (arg == "--batch-us") batchSeconds = value * 1e-6;
             continue;
         }
-        pairs.push_back(arg);
-    }
-    if (pairs.empty()) return usage();
-    for (const std::string& pair : pairs) {
-        const std::size_t split = pair.find(" / ");
-        const auto a = split == std::string::npos ? all.end() : all.find(pair.substr(0, split));
-        const auto b = split == std::string::npos ? all.end() : all.find(pair.substr(split + 3));
+        // Every pair is checked before any is timed.
+        const std::size_t split = arg.find(" / ");
+        const auto a = split == std::string::npos ? all.end() : all.find(arg.substr(0, split));
+        const auto b = split == std::string::npos ? all.end() : all.find(arg.substr(split + 3));
         if (a == all.end() || b == all.end()) {
-            std::cerr << "pemlo_pairs: not two known cases joined by ' / ': " << pair << '\n';
+            std::cerr << "pemlo_pairs: not two known cases joined by ' / ': " << arg << '\n';
             return 2;
         }
+        pairs.push_back({arg, &a->second, &b->second});
     }
-    for (const std::string& pair : pairs) {
-        const std::size_t split = pair.find(" / ");
-        timePair(pair, all.at(pair.substr(0, split)), all.at(pair.substr(split + 3)), rounds, batchSeconds);
-    }
+    if (pairs.empty()) return usage();
+    for (const Pair& pair : pairs) timePair(pair.name, *pair.a, *pair.b, rounds, batchSeconds);
     return 0;
 }

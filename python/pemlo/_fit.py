@@ -63,6 +63,14 @@ def _is_path(data):
     return isinstance(data, (str, bytes, os.PathLike))
 
 
+def _table_source(table, what):
+    """The core's (name, text) for a table: a path read by the core, or a DataFrame or dict as CSV text."""
+    if _is_path(table):
+        _pemlo._check_input(os.fspath(table), "the table")
+        return os.fspath(table), ""
+    return f"<{what} table>", _table_text(table, what)
+
+
 def _base_bytes(base):
     if isinstance(base, Params):
         return base._file_bytes()
@@ -104,20 +112,11 @@ def fit(midribs, leaves=None, base=None, *, leaf_column="leaf", age_column="age"
     if loss not in ("squared", "soft-l1"):
         raise ValueError("loss is 'squared' or 'soft-l1'")
     source = _pemlo._MidribSource()
-    if _is_path(midribs):
-        _pemlo._check_input(os.fspath(midribs), "the table")
-        source.midribs = os.fspath(midribs)
-    else:
-        source.midribs = "<midribs table>"
-        source.midribs_text = _table_text(midribs, "midribs")
+    source.midribs, source.midribs_text = _table_source(midribs, "midribs")
     if leaves is None:
         source.leaves = ""
-    elif _is_path(leaves):
-        _pemlo._check_input(os.fspath(leaves), "the table")
-        source.leaves = os.fspath(leaves)
     else:
-        source.leaves = "<leaves table>"
-        source.leaves_text = _table_text(leaves, "leaves")
+        source.leaves, source.leaves_text = _table_source(leaves, "leaves")
     columns = _pemlo._MidribColumns()
     columns.leaf, columns.age, columns.x, columns.y = leaf_column, age_column, x_column, y_column
     if plant_columns is not None:
