@@ -1,0 +1,1 @@
+#include "light/CanopyStructure.h"
