@@ -1,1 +1,438 @@
 #include "light/CanopyStructure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>  // std::snprintf
+#include <string>
+
+namespace light {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double radian = pi / 180.0;
+
+std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+CanopyFace faceOf(const Mesh& mesh, std::size_t f)
+{
+    const float* p[3];
+    for (int c = 0; c < 3; ++c) {
+        const std::uint32_t v = mesh.triangles[3 * f + c];
+        if (v >= mesh.vertexCount) {
+            throw LightError("face " + std::to_string(f) + " names vertex " + std::to_string(v) + " of " +
+                             std::to_string(mesh.vertexCount));
+        }
+        p[c] = mesh.positions + 3 * static_cast<std::size_t>(v);
+        if (!(std::isfinite(p[c][0]) && std::isfinite(p[c][1]) && std::isfinite(p[c][2]))) {
+            throw LightError("vertex " + std::to_string(v) + " of face " + std::to_string(f) +
+                             " is not a finite point");
+        }
+    }
+    const double u[3] = {double(p[1][0]) - p[0][0], double(p[1][1]) - p[0][1], double(p[1][2]) - p[0][2]};
+    const double w[3] = {double(p[2][0]) - p[0][0], double(p[2][1]) - p[0][1], double(p[2][2]) - p[0][2]};
+    const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    const double horizontal = std::hypot(n[0], n[1]);
+    CanopyFace face;
+    face.area = 0.5 * std::hypot(horizontal, n[2]);
+    // atan2 keeps the angle exact near flat and near upright faces alike.
+    face.inclination = face.area > 0.0 ? std::atan2(horizontal, std::fabs(n[2])) / radian : 0.0;
+    face.heights = {p[0][2], p[1][2], p[2][2]};
+    std::sort(face.heights.begin(), face.heights.end());
+    return face;
+}
+
+// The faces' total area, each face checked on the way.
+double totalArea(const std::vector<CanopyFace>& faces)
+{
+    double total = 0.0;
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        const CanopyFace& face = faces[f];
+        if (!(std::isfinite(face.area) && face.area >= 0.0)) {
+            throw LightError("face " + std::to_string(f) + " has area " + number(face.area) +
+                             ": give a finite area of 0 or more");
+        }
+        if (!(face.inclination >= 0.0 && face.inclination <= 90.0)) {
+            throw LightError("face " + std::to_string(f) + " has inclination " + number(face.inclination) +
+                             ": give 0 to 90 degrees");
+        }
+        total += face.area;
+    }
+    return total;
+}
+
+double groundArea(const Plot& plot)
+{
+    const double area = plot.area();
+    if (!(std::isfinite(area) && area > 0.0)) {
+        throw LightError("the plot's ground area is " + number(area) + ": give a plot of some area");
+    }
+    return area;
+}
+
+double areaToWeigh(const std::vector<CanopyFace>& faces, const char* what)
+{
+    const double total = totalArea(faces);
+    if (!(total > 0.0)) throw LightError(std::string("faces of no area have no ") + what);
+    return total;
+}
+
+void checkAngle(double angle, const char* what, bool ninetyAllowed)
+{
+    if (!(angle >= 0.0 && (ninetyAllowed ? angle <= 90.0 : angle < 90.0))) {
+        throw LightError(std::string("a ") + what + " of " + number(angle) + " degrees: give 0 to " +
+                         (ninetyAllowed ? "90" : "below 90"));
+    }
+}
+
+void checkChi(double chi)
+{
+    if (!(std::isfinite(chi) && chi > 0.0)) {
+        throw LightError("an ellipsoidal chi of " + number(chi) + ": give a finite number above 0");
+    }
+}
+
+// The share of a triangle's area at or below `height`, its corners' heights
+// ascending: the height of a point spread evenly over a triangle follows the
+// triangular distribution between them.
+double shareBelow(const std::array<double, 3>& z, double height)
+{
+    if (height >= z[2]) return 1.0;
+    if (height <= z[0]) return 0.0;
+    if (height <= z[1]) return (height - z[0]) * (height - z[0]) / ((z[2] - z[0]) * (z[1] - z[0]));
+    return 1.0 - (z[2] - height) * (z[2] - height) / ((z[2] - z[0]) * (z[2] - z[1]));
+}
+
+// The spheroid's area over 2 pi times its horizontal and vertical semi-axes,
+// the vertical one 1 and the horizontal `chi`: 2 for the sphere.
+double spheroidAreaRatio(double chi)
+{
+    if (chi == 1.0) return 2.0;
+    if (chi < 1.0) {
+        const double e = std::sqrt((1.0 - chi) * (1.0 + chi));
+        return chi + (e < 1e-4 ? 1.0 + e * e / 6.0 : std::asin(e) / e);
+    }
+    const double inverse = 1.0 / chi;
+    const double e = std::sqrt((1.0 - inverse) * (1.0 + inverse));
+    if (e < 1e-4) return chi + (1.0 + e * e / 3.0) / chi;
+    // 1 - e without the cancellation, for a chi so large that e rounds to 1.
+    const double oneLess = inverse * inverse / (1.0 + e);
+    return chi + 0.5 * std::log((1.0 + e) / oneLess) / (e * chi);
+}
+
+double ellipsoidalGAt(double chi, double zenith)
+{
+    const double c = std::cos(zenith * radian);
+    const double s = std::sin(zenith * radian);
+    return std::sqrt(chi * chi * c * c + s * s) / spheroidAreaRatio(chi);
+}
+
+std::vector<double> fitZenithAngles()
+{
+    std::vector<double> angles;
+    for (int a = 0; a <= 85; a += 5) angles.push_back(a);
+    return angles;
+}
+
+double squaredResidual(double chi, const std::vector<double>& zenithAngles, const std::vector<double>& g)
+{
+    double sum = 0.0;
+    for (std::size_t i = 0; i < g.size(); ++i) {
+        const double d = g[i] - ellipsoidalGAt(chi, zenithAngles[i]);
+        sum += d * d;
+    }
+    return sum;
+}
+
+}  // namespace
+
+std::vector<CanopyFace> canopyFaces(const Mesh& mesh)
+{
+    std::vector<CanopyFace> faces;
+    faces.reserve(mesh.faceCount);
+    for (std::size_t f = 0; f < mesh.faceCount; ++f) faces.push_back(faceOf(mesh, f));
+    return faces;
+}
+
+std::vector<CanopyFace> canopyFaces(const Mesh& mesh, const std::vector<bool>& keep)
+{
+    if (keep.size() != mesh.faceCount) {
+        throw LightError(std::to_string(keep.size()) + " flags for the " + std::to_string(mesh.faceCount) +
+                         " faces: give one a face");
+    }
+    std::vector<CanopyFace> faces;
+    for (std::size_t f = 0; f < mesh.faceCount; ++f) {
+        if (keep[f]) faces.push_back(faceOf(mesh, f));
+    }
+    return faces;
+}
+
+std::vector<CanopyFace> leafFaces(const Mesh& mesh, const std::vector<FaceIds>& ids)
+{
+    if (ids.size() != mesh.faceCount) {
+        throw LightError(std::to_string(ids.size()) + " face ids for the " + std::to_string(mesh.faceCount) +
+                         " faces: give one a face");
+    }
+    std::vector<bool> keep(ids.size());
+    for (std::size_t f = 0; f < ids.size(); ++f) keep[f] = ids[f].kind == leafKind;
+    return canopyFaces(mesh, keep);
+}
+
+double leafAreaIndex(const std::vector<CanopyFace>& faces, const Plot& plot)
+{
+    return totalArea(faces) / groundArea(plot);
+}
+
+std::vector<AreaDensityLayer> leafAreaDensity(const std::vector<CanopyFace>& faces, const Plot& plot, int layers)
+{
+    if (layers < 1) throw LightError("a leaf area density in " + std::to_string(layers) + " layers: give 1 or more");
+    totalArea(faces);
+    const double ground = groundArea(plot);
+    if (!std::isfinite(plot.ground)) throw LightError("the plot's ground must be a number");
+    double top = plot.ground;
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        const std::array<double, 3>& z = faces[f].heights;
+        if (!(std::isfinite(z[0]) && std::isfinite(z[2]) && z[0] <= z[1] && z[1] <= z[2])) {
+            throw LightError("face " + std::to_string(f) + "'s heights are not finite and ascending");
+        }
+        if (z[0] < plot.ground) {
+            throw LightError("face " + std::to_string(f) + " reaches below the ground (z " + number(z[0]) +
+                             " under " + number(plot.ground) + ")");
+        }
+        top = std::max(top, z[2]);
+    }
+    if (!(top > plot.ground)) {
+        throw LightError("the faces rise nowhere above the ground: their leaf area density has no height");
+    }
+    std::vector<double> bounds(static_cast<std::size_t>(layers) + 1);
+    const double thickness = (top - plot.ground) / layers;
+    for (int k = 0; k < layers; ++k) bounds[k] = plot.ground + k * thickness;
+    bounds[layers] = top;  // exactly, so every face is shared out in full
+    std::vector<double> area(layers, 0.0);
+    for (const CanopyFace& face : faces) {
+        // The lowest layer holds its floor too, so faces flat on the ground count.
+        double below = 0.0;
+        for (int k = 0; k < layers; ++k) {
+            const double share = shareBelow(face.heights, bounds[k + 1]);
+            area[k] += face.area * (share - below);
+            below = share;
+        }
+    }
+    std::vector<AreaDensityLayer> result;
+    const double volume = ground * thickness;
+    for (int k = 0; k < layers; ++k) result.push_back({bounds[k], bounds[k + 1], area[k] / volume});
+    return result;
+}
+
+std::vector<InclinationClass> inclinationDistribution(const std::vector<CanopyFace>& faces, double classWidth)
+{
+    if (!(classWidth > 0.0 && classWidth <= 90.0)) {
+        throw LightError("an inclination class " + number(classWidth) + " degrees wide: give above 0 to 90");
+    }
+    const double total = areaToWeigh(faces, "inclination distribution");
+    const int classes = static_cast<int>(std::ceil(90.0 / classWidth - 1e-9));
+    std::vector<InclinationClass> result;
+    for (int k = 0; k < classes; ++k) {
+        result.push_back({k * classWidth, std::min(90.0, (k + 1) * classWidth), 0.0, 0.0});
+    }
+    result.back().high = 90.0;
+    for (const CanopyFace& face : faces) {
+        const int k = std::min(classes - 1, static_cast<int>(face.inclination / classWidth));
+        result[k].probability += face.area;
+    }
+    for (InclinationClass& c : result) {
+        c.probability /= total;
+        c.densityPerDegree = c.probability / (c.high - c.low);
+    }
+    return result;
+}
+
+double meanTiltAngle(const std::vector<CanopyFace>& faces)
+{
+    const double total = areaToWeigh(faces, "mean tilt angle");
+    double sum = 0.0;
+    for (const CanopyFace& face : faces) sum += face.area * face.inclination;
+    return sum / total;
+}
+
+double meanProjection(double inclination, double zenith)
+{
+    checkAngle(inclination, "face inclination", true);
+    checkAngle(zenith, "zenith angle", true);
+    // The normal (sin a cos phi, sin a sin phi, cos a) against the direction
+    // (sin t, 0, cos t): |A + B cos phi| averaged over phi, which keeps its
+    // sign while B <= A.
+    const double a = std::cos(inclination * radian) * std::cos(zenith * radian);
+    const double b = std::sin(inclination * radian) * std::sin(zenith * radian);
+    if (b <= a) return a;
+    return 2.0 / pi * (a * std::asin(a / b) + std::sqrt((b - a) * (b + a)));
+}
+
+double gFunction(const std::vector<CanopyFace>& faces, double zenith)
+{
+    checkAngle(zenith, "zenith angle", true);
+    const double total = areaToWeigh(faces, "G-function");
+    double sum = 0.0;
+    for (const CanopyFace& face : faces) sum += face.area * meanProjection(face.inclination, zenith);
+    return sum / total;
+}
+
+std::vector<double> gFunction(const std::vector<CanopyFace>& faces, const std::vector<double>& zenithAngles)
+{
+    std::vector<double> g;
+    for (double zenith : zenithAngles) g.push_back(gFunction(faces, zenith));
+    return g;
+}
+
+double extinctionCoefficient(double g, double zenith)
+{
+    checkAngle(zenith, "zenith angle", false);
+    if (!(std::isfinite(g) && g >= 0.0)) throw LightError("a G of " + number(g) + ": give 0 or more");
+    return g / std::cos(zenith * radian);
+}
+
+double ellipsoidalDensityPerDegree(double chi, double inclination)
+{
+    checkChi(chi);
+    checkAngle(inclination, "face inclination", true);
+    const double c = std::cos(inclination * radian);
+    const double s = std::sin(inclination * radian);
+    const double q = c * c + chi * chi * s * s;
+    return 2.0 * chi * chi * chi * s / (spheroidAreaRatio(chi) * q * q) * radian;
+}
+
+double ellipsoidalG(double chi, double zenith)
+{
+    checkChi(chi);
+    checkAngle(zenith, "zenith angle", true);
+    return ellipsoidalGAt(chi, zenith);
+}
+
+std::vector<double> ellipsoidalG(double chi, const std::vector<double>& zenithAngles)
+{
+    std::vector<double> g;
+    for (double zenith : zenithAngles) g.push_back(ellipsoidalG(chi, zenith));
+    return g;
+}
+
+double ellipsoidalExtinction(double chi, double zenith)
+{
+    return extinctionCoefficient(ellipsoidalG(chi, zenith), zenith);
+}
+
+EllipsoidalFit fitEllipsoidal(const std::vector<CanopyFace>& faces)
+{
+    const std::vector<double> zenithAngles = fitZenithAngles();
+    const std::vector<double> g = gFunction(faces, zenithAngles);
+    // A scan over log chi finds the basin, golden sections then close in on it.
+    const double lowest = std::log(1e-3);
+    const double highest = std::log(1e3);
+    const int steps = 240;
+    const double step = (highest - lowest) / steps;
+    int best = 0;
+    double bestResidual = squaredResidual(std::exp(lowest), zenithAngles, g);
+    for (int i = 1; i <= steps; ++i) {
+        const double r = squaredResidual(std::exp(lowest + i * step), zenithAngles, g);
+        if (r < bestResidual) {
+            best = i;
+            bestResidual = r;
+        }
+    }
+    double a = lowest + std::max(0, best - 1) * step;
+    double b = lowest + std::min(steps, best + 1) * step;
+    const double golden = 0.5 * (std::sqrt(5.0) - 1.0);
+    double x1 = b - golden * (b - a);
+    double x2 = a + golden * (b - a);
+    double r1 = squaredResidual(std::exp(x1), zenithAngles, g);
+    double r2 = squaredResidual(std::exp(x2), zenithAngles, g);
+    while (b - a > 1e-10) {
+        if (r1 <= r2) {
+            b = x2;
+            x2 = x1;
+            r2 = r1;
+            x1 = b - golden * (b - a);
+            r1 = squaredResidual(std::exp(x1), zenithAngles, g);
+        } else {
+            a = x1;
+            x1 = x2;
+            r1 = r2;
+            x2 = a + golden * (b - a);
+            r2 = squaredResidual(std::exp(x2), zenithAngles, g);
+        }
+    }
+    double chi = std::exp(0.5 * (a + b));
+    double residual = squaredResidual(chi, zenithAngles, g);
+    // The scan's own point where the basin's edge is a bound of the range.
+    if (bestResidual < residual) {
+        chi = std::exp(lowest + best * step);
+        residual = bestResidual;
+    }
+    return {chi, std::sqrt(residual / static_cast<double>(g.size()))};
+}
+
+std::vector<ExtinctionRow> extinctionTable(const std::vector<CanopyFace>& faces, double chi,
+                                           const std::vector<double>& zenithAngles)
+{
+    std::vector<ExtinctionRow> rows;
+    for (double zenith : zenithAngles) {
+        checkAngle(zenith, "zenith angle", false);
+        ExtinctionRow row;
+        row.zenith = zenith;
+        row.g = gFunction(faces, zenith);
+        row.extinction = extinctionCoefficient(row.g, zenith);
+        row.ellipsoidalG = ellipsoidalG(chi, zenith);
+        row.ellipsoidalExtinction = extinctionCoefficient(row.ellipsoidalG, zenith);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+double beerInterceptedFraction(double extinction, double leafAreaIndex)
+{
+    if (!(std::isfinite(extinction) && extinction >= 0.0)) {
+        throw LightError("an extinction coefficient of " + number(extinction) + ": give 0 or more");
+    }
+    if (!(std::isfinite(leafAreaIndex) && leafAreaIndex >= 0.0)) {
+        throw LightError("a leaf area index of " + number(leafAreaIndex) + ": give 0 or more");
+    }
+    // expm1 keeps the fraction's digits for a thin canopy.
+    return -std::expm1(-extinction * leafAreaIndex);
+}
+
+double beerInterceptedFraction(const std::vector<SkyDirection>& directions, const std::vector<double>& g,
+                               double leafAreaIndex)
+{
+    if (g.size() != directions.size()) {
+        throw LightError(std::to_string(g.size()) + " G values for " + std::to_string(directions.size()) +
+                         " directions: give one a direction");
+    }
+    const std::vector<double> zenith = zenithAngles(directions);
+    double fraction = 0.0;
+    for (std::size_t i = 0; i < directions.size(); ++i) {
+        if (!std::isfinite(directions[i].weight)) throw LightError("direction " + std::to_string(i) + "'s weight is no number");
+        fraction += directions[i].weight *
+                    beerInterceptedFraction(extinctionCoefficient(g[i], zenith[i]), leafAreaIndex);
+    }
+    return fraction;
+}
+
+std::vector<double> zenithAngles(const std::vector<SkyDirection>& directions)
+{
+    std::vector<double> angles;
+    for (std::size_t i = 0; i < directions.size(); ++i) {
+        const SkyDirection& d = directions[i];
+        const double horizontal = std::hypot(d.x, d.y);
+        if (!(std::isfinite(horizontal) && std::isfinite(d.z) && d.z > 0.0)) {
+            throw LightError("direction " + std::to_string(i) + " is not above the horizon");
+        }
+        angles.push_back(std::atan2(horizontal, d.z) / radian);
+    }
+    return angles;
+}
+
+}  // namespace light

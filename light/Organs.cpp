@@ -12,8 +12,8 @@ std::vector<double> gapZenithAngles()
     return angles;
 }
 
-OrganTables organLight(const std::vector<FaceIds>& ids, const std::vector<double>& areas, const FaceLight& light,
-                       double plotArea)
+OrganTables organLight(const std::vector<FaceIds>& ids, const std::vector<double>& areas,
+                       const FaceLight& light, double plotArea)
 {
     // Keyed maps keep each table in the order of its keys, whatever the faces' order.
     std::map<int, OrganLight> plants;

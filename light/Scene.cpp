@@ -58,8 +58,8 @@ void checkScene(const Mesh& mesh, const Plot& plot, bool periodic)
         throw LightError("the plot's corners and ground must be numbers");
     }
     if (!(plot.x1 > plot.x0 && plot.y1 > plot.y0)) {
-        throw LightError("the plot " + number(plot.x0) + " " + number(plot.y0) + " to " + number(plot.x1) + " " +
-                         number(plot.y1) + " has no area");
+        throw LightError("the plot " + number(plot.x0) + " " + number(plot.y0) + " to " + number(plot.x1) +
+                         " " + number(plot.y1) + " has no area");
     }
     for (std::size_t v = 0; v < mesh.vertexCount; ++v) {
         const float* p = mesh.positions + 3 * v;
@@ -90,8 +90,8 @@ void checkScene(const Mesh& mesh, const Plot& plot, bool periodic)
             if (p[0] < plot.x0 - width || p[0] > plot.x1 + width || p[1] < plot.y0 - depth ||
                 p[1] > plot.y1 + depth) {
                 throw LightError("face " + std::to_string(f) + " reaches to x " + number(p[0]) + " y " +
-                                 number(p[1]) + ", beyond the plot " + number(plot.x0) + " " + number(plot.y0) +
-                                 " to " + number(plot.x1) + " " + number(plot.y1) +
+                                 number(p[1]) + ", beyond the plot " + number(plot.x0) + " " +
+                                 number(plot.y0) + " to " + number(plot.x1) + " " + number(plot.y1) +
                                  " by more than its own size: give a plot that holds the stand");
             }
         }

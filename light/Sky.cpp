@@ -89,8 +89,8 @@ std::vector<SkyDirection> skyDirections(int count, Radiance radiance)
         for (int k = 0; k < rings[r]; ++k) {
             // Rings turned half a sector from each other, so the directions do not line up.
             const double phi = 2.0 * pi * (k + 0.5 * (r % 2)) / rings[r];
-            sky.push_back({std::sin(theta) * std::sin(phi), std::sin(theta) * std::cos(phi), std::cos(theta),
-                           weight});
+            sky.push_back(
+                {std::sin(theta) * std::sin(phi), std::sin(theta) * std::cos(phi), std::cos(theta), weight});
             total += weight;
         }
     }
@@ -120,13 +120,13 @@ SunAngles solarPosition(double latitude, double dayOfYear, double solarHour)
     const double declination = 23.45 * degree * std::sin(2.0 * pi * (284.0 + dayOfYear) / 365.0);
     const double hourAngle = (solarHour - 12.0) * 15.0 * degree;
     const double phi = latitude * degree;
-    const double sinElevation = std::sin(phi) * std::sin(declination) +
-                                std::cos(phi) * std::cos(declination) * std::cos(hourAngle);
+    const double sinElevation =
+        std::sin(phi) * std::sin(declination) + std::cos(phi) * std::cos(declination) * std::cos(hourAngle);
     const double elevation = std::asin(std::max(-1.0, std::min(1.0, sinElevation)));
     // Azimuth clockwise from north, from the sun's east and north components.
     const double east = -std::cos(declination) * std::sin(hourAngle);
-    const double north = std::cos(phi) * std::sin(declination) -
-                         std::sin(phi) * std::cos(declination) * std::cos(hourAngle);
+    const double north =
+        std::cos(phi) * std::sin(declination) - std::sin(phi) * std::cos(declination) * std::cos(hourAngle);
     double azimuth = std::atan2(east, north) / degree;
     if (azimuth < 0.0) azimuth += 360.0;
     return {elevation / degree, azimuth};
@@ -138,15 +138,19 @@ std::vector<WeightedDirection> lightDirections(const Illumination& illumination)
     if (!(share >= 0.0 && share <= 1.0)) {
         throw LightError("the direct share of the light lies from 0 to 1, not " + std::to_string(share));
     }
+    const double skyShare = illumination.sun ? 1.0 - share : 1.0;
+    if (skyShare > 0.0 && illumination.sky.empty()) {
+        throw LightError("the sky has no directions to send its share of the light from");
+    }
     std::vector<WeightedDirection> all;
     if (illumination.sun && share > 0.0) {
         SkyDirection sun = *illumination.sun;
         sun.weight = share;
         all.push_back({sun, true});
     }
-    if (share < 1.0) {
+    if (skyShare > 0.0) {
         for (SkyDirection d : illumination.sky) {
-            d.weight *= 1.0 - share;
+            d.weight *= skyShare;
             all.push_back({d, false});
         }
     }

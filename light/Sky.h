@@ -62,9 +62,9 @@ struct Illumination {
 };
 
 // Every direction of `illumination` with its weight scaled to its share;
-// the sun, if any, first. Weights add up to 1 (to 1 - directShare without
-// a sun: that light is then not there). Throws LightError for a share
-// outside [0, 1].
+// the sun, if any, first. Weights add up to 1: without a sun the sky takes
+// it all. Throws LightError for a share outside [0, 1], or a sky without
+// directions where it has a share.
 struct WeightedDirection {
     SkyDirection direction;
     bool direct;  // the sun

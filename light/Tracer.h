@@ -91,6 +91,17 @@ public:
     const TraceOptions& options() const;
     double rayDensity() const;  // as used
 
+    // For the benchmark's floor: the ray segments the tracer shoots for one
+    // direction (origin, direction, length), and a bare loop of Embree's
+    // intersection calls over them on one thread, counting the hits.
+    struct Segment {
+        float origin[3];
+        float direction[3];
+        float length;
+    };
+    std::vector<Segment> segments(const SkyDirection& direction) const;
+    std::size_t intersectAll(const std::vector<Segment>& segments) const;
+
     struct Impl;
 
 private:
