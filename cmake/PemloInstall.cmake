@@ -33,7 +33,7 @@ configure_file(cmake/pemlo.pc.in ${PROJECT_BINARY_DIR}/pemlo.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/pemlo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
 # ---------------------------------------------------------------- tools
-foreach(tool pemlo-grow pemlo-check pemlo-fit)
+foreach(tool pemlo-grow pemlo-check pemlo-fit pemlo-light)
   if(TARGET ${tool})
     set_target_properties(${tool} PROPERTIES INSTALL_RPATH "$ORIGIN/${PEMLO_PLUGIN_FROM_PROGRAM}")
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
