@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tools/grow/FrameTurn.h"
+#include "tools/grow/RunLight.h"
 #include "tools/grow/TextOut.h"
 #include "tools/grow/Writers.h"
 
@@ -14,14 +15,20 @@ namespace {
 
 class ElementTable : public OutputWriter {
 public:
-    explicit ElementTable(std::ostream& out_) : out(out_)
+    ElementTable(const RunContext& context, std::ostream& out_) : light(context.light), out(out_)
     {
         out << "time,plant,axis,parent,kind,kind_name,rank,element,category,axis_age,internode_age,length,"
                "diameter,"
                "x,y,z,main_x,main_y,main_z,normal_x,normal_y,normal_z,face_x,face_y,face_z,bending_deg,"
                "torsion_deg,"
-               "bending_sum_deg,torsion_sum_deg\n";
+               "bending_sum_deg,torsion_sum_deg";
+        if (light.on())
+            out << ",light_direct,light_diffuse,light_total,light_absorbed,light_intercepted_share";
+        out << '\n';
     }
+
+    void beginTime(double time, int) override { light.beginTime(time); }
+    void endTime(double) override { light.endTime(); }
 
     void element(const ElementRow& e) override
     {
@@ -32,12 +39,19 @@ public:
             << e.main.y << ',' << e.main.z << ',' << e.normal.x << ',' << e.normal.y << ',' << e.normal.z
             << ',' << e.third.x << ',' << e.third.y << ',' << e.third.z << ',' << e.bending * degreesPerRadian
             << ',' << e.torsion * degreesPerRadian << ',' << e.bendingSum * degreesPerRadian << ','
-            << e.torsionSum * degreesPerRadian << '\n';
+            << e.torsionSum * degreesPerRadian;
+        if (light.on()) {
+            const ElementLight& l = light.take(e);
+            out << ',' << l.direct << ',' << l.diffuse << ',' << l.total() << ',' << l.absorbed << ','
+                << l.interceptedShare;
+        }
+        out << '\n';
     }
 
     void finish() override { out.flush(); }
 
 private:
+    LightCursor light;
     TextOut out;
 };
 
@@ -51,9 +65,9 @@ std::string timeLabel(double time)
     return text.str();
 }
 
-std::unique_ptr<OutputWriter> makeElementTable(const RunContext&, std::ostream& out)
+std::unique_ptr<OutputWriter> makeElementTable(const RunContext& context, std::ostream& out)
 {
-    return std::make_unique<ElementTable>(out);
+    return std::make_unique<ElementTable>(context, out);
 }
 
 }  // namespace grow

@@ -14,6 +14,7 @@
 #include "support/OutputSet.h"
 #include "tools/grow/Base64Out.h"
 #include "tools/grow/FrameTurn.h"
+#include "tools/grow/RunLight.h"
 #include "tools/grow/Writers.h"
 
 namespace grow {
@@ -41,6 +42,11 @@ constexpr std::size_t idsAt = floatsAt + 4 * floatCount;
 const char* const floatNames[floatCount] = {"_LENGTH", "_DIAMETER", "_BEND",     "_TWIST",    "_AGE",
                                             "_TIME",   "_AREA",     "_BEND_SUM", "_TWIST_SUM"};
 const char* const idNames[] = {"_PLANT", "_AXIS", "_PARENT", "_KIND", "_RANK", "_ELEMENT"};
+// With light, after the ids: the element's area-weighted light per unit area.
+constexpr std::size_t lightAt = idsAt + 6 * 4;
+constexpr int lightCount = 4;
+const char* const lightNames[lightCount] = {"_LIGHT_DIRECT", "_LIGHT_DIFFUSE", "_LIGHT_TOTAL",
+                                            "_LIGHT_ABSORBED"};
 
 const char* const bufferPlaceholder = "pemlo-grow:buffer-data";
 
@@ -66,7 +72,8 @@ GltfWriter::GltfWriter(const RunContext& context_, std::ostream& out_, Container
       out(out_),
       container(container_),
       floatIds(largestId(*context_.stand) > 65534),
-      stride(idsAt + 6 * 4),
+      light(context_.light),
+      stride(lightAt + (light.on() ? 4 * lightCount : 0)),
       vertexData(context_.scratchFolder),
       indexData(context_.scratchFolder),
       record(stride, 0)
@@ -75,6 +82,7 @@ GltfWriter::GltfWriter(const RunContext& context_, std::ostream& out_, Container
 
 void GltfWriter::beginTime(double time, int)
 {
+    light.beginTime(time);
     TimeMesh m;
     m.time = time;
     m.firstVertex = meshes.empty() ? 0 : meshes.back().firstVertex + meshes.back().vertices;
@@ -122,6 +130,12 @@ void GltfWriter::piece(const ElementRow& e, const MeshVertex* vertices, int vert
             put(record, idsAt + 4 * k,
                 static_cast<std::uint16_t>(ids[k] < 0 ? noParentShort : unsigned(ids[k])));
         }
+    }
+    if (light.on()) {
+        const ElementLight& l = light.take(e);
+        const float values[lightCount] = {static_cast<float>(l.direct), static_cast<float>(l.diffuse),
+                                          static_cast<float>(l.total()), static_cast<float>(l.absorbed)};
+        for (int k = 0; k < lightCount; ++k) put(record, lightAt + 4 * k, values[k]);
     }
     for (int v = 0; v < vertexCount; ++v) {
         std::memcpy(record.data() + positionAt, vertices[v].position, 12);
@@ -194,6 +208,10 @@ std::string GltfWriter::json(const std::string& bufferUri) const
                 attribute(floatNames[k], floatsAt + 4 * k, floatType, "SCALAR", false);
             for (int k = 0; k < 6; ++k) {
                 attribute(idNames[k], idsAt + 4 * k, floatIds ? floatType : unsignedShort, "SCALAR", false);
+            }
+            if (light.on()) {
+                for (int k = 0; k < lightCount; ++k)
+                    attribute(lightNames[k], lightAt + 4 * k, floatType, "SCALAR", false);
             }
             const int indices = static_cast<int>(accessors.size());
             accessors.push_back({{"bufferView", indexView},

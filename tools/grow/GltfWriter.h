@@ -12,6 +12,7 @@
 #include "support/ScratchFile.h"
 #include "tools/grow/Mesh.h"
 #include "tools/grow/OutputFormats.h"
+#include "tools/grow/RunLight.h"
 
 namespace grow {
 
@@ -30,7 +31,10 @@ namespace grow {
 //   _LENGTH, _DIAMETER, _BEND and _TWIST (degrees), _AGE (the axis's age),
 //   _TIME, _AREA (the element's one-sided area: its triangles' added up),
 //   _BEND_SUM and _TWIST_SUM (degrees, the axis's bend and twist up to and
-//   with the element): FLOAT.
+//   with the element): FLOAT;
+//   with the run's light (context.light): _LIGHT_DIRECT, _LIGHT_DIFFUSE,
+//   _LIGHT_TOTAL and _LIGHT_ABSORBED, the element's faces' light per unit
+//   area weighted by their areas (ElementLight in RunLight.h): FLOAT.
 // Vertices of different elements are never shared, so each triangle belongs
 // to one element. The vertex data and the indices are kept in scratch files
 // in `context.scratchFolder` (the system's temporary folder when empty)
@@ -44,6 +48,7 @@ public:
     void axis(const AxisRow&) override { mesher.axis(); }
     void element(const ElementRow& e) override { mesher.element(e); }
     void endAxis(const AxisRow& a) override { mesher.endAxis(a, *this); }
+    void endTime(double) override { light.endTime(); }
     // After the run: writes the whole file.
     void finish() override;
 
@@ -72,6 +77,7 @@ private:
     Container container;
     AxisMesher mesher;
     bool floatIds;
+    LightCursor light;
     std::size_t stride;
     support::ScratchFile vertexData;
     support::ScratchFile indexData;

@@ -17,6 +17,8 @@ struct Parameters;
 
 namespace grow {
 
+class RunLight;
+
 // What every writer may know of the run before it starts.
 struct RunContext {
     const Stand* stand = nullptr;
@@ -27,6 +29,7 @@ struct RunContext {
     const model::Parameters* plugin = nullptr;  // what the plug-in read; null for a run without it
     std::string scratchFolder;                  // where writers keep temporary data: the output folder
     std::string materialFile = "plant.mtl";     // the name an OBJ file gives its material library
+    const RunLight* light = nullptr;            // every time's light, traced before the run; null without
 };
 
 // A writer receives the run element by element and, once it is over

@@ -1,12 +1,16 @@
 // The PLY file, binary little endian: vertex and face data kept in scratch files until the counts for the
 // header are known.
+#include <charconv>
 #include <cstring>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 #include "support/OutputSet.h"
 #include "support/ScratchFile.h"
 #include "tools/grow/Mesh.h"
+#include "tools/grow/RunLight.h"
 #include "tools/grow/Writers.h"
 
 namespace grow {
@@ -15,24 +19,38 @@ namespace {
 
 static_assert(sizeof(float) == 4 && sizeof(int) == 4, "PLY float and int are 4 bytes");
 
+// The shortest text that reads back to exactly `value`, so that a reader gets the plot that was lit.
+std::string exact(double value)
+{
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end.ptr);
+}
+
+constexpr std::size_t faceBytes = 42;
+constexpr std::size_t lightBytes = 16;
+
 class PlyWriter : public OutputWriter, private MeshPieces {
 public:
     PlyWriter(const RunContext& context_, std::ostream& out_)
         : context(context_),
           out(out_),
           mesher(VertexSharing::perAxis),
+          light(context_.light),
           vertexData(context_.scratchFolder),
           faceData(context_.scratchFolder)
     {
     }
 
-    void beginTime(double, int timeIndex) override
+    void beginTime(double time, int timeIndex) override
     {
         offset = static_cast<double>(timeIndex) * context.timeSpacing;
+        light.beginTime(time);
     }
     void axis(const AxisRow&) override { mesher.axis(); }
     void element(const ElementRow& e) override { mesher.element(e); }
     void endAxis(const AxisRow& a) override { mesher.endAxis(a, *this); }
+    void endTime(double) override { light.endTime(); }
 
     void finish() override
     {
@@ -47,13 +65,32 @@ public:
         header
             << "comment parent -1: a main stem; kind 0 main stem, 1 tiller, 2 leaf; rank: a leaf's number on "
                "its carrier from 1, else 0\n"
-            << "comment area: the face's one-sided area in the length unit squared\n"
-            << "element vertex " << vertices << "\nproperty float x\nproperty float y\nproperty float z\n"
-            << "property float nx\nproperty float ny\nproperty float nz\n"
-            << "element face " << faces << "\nproperty list uchar int vertex_indices\n"
-            << "property int plant\nproperty int axis\nproperty int parent\nproperty uchar kind\n"
-            << "property int rank\nproperty int element\nproperty float time\nproperty float "
-               "area\nend_header\n";
+            << "comment area: the face's one-sided area in the length unit squared\n";
+        if (light.on()) {
+            header
+                << "comment light_direct, light_diffuse, light_total (their sum), light_absorbed: the light "
+                   "the face intercepts and absorbs per unit area, a fraction of the irradiance on a "
+                   "horizontal plane above the canopy\n"
+                << "comment light-plot <time> <x0> <y0> <x1> <y1> <ground>: the plot each time was lit "
+                   "on, in this file's coordinates\n";
+            for (std::size_t i = 0; i < context.times.size(); ++i) {
+                const light::Plot& p = context.light->at(context.times[i]).plot;
+                const double x = static_cast<double>(i) * context.timeSpacing;
+                header << "comment light-plot " << timeLabel(context.times[i]) << ' ' << exact(p.x0 + x)
+                       << ' ' << exact(p.y0) << ' ' << exact(p.x1 + x) << ' ' << exact(p.y1) << ' '
+                       << exact(p.ground) << "\n";
+            }
+        }
+        header << "element vertex " << vertices << "\nproperty float x\nproperty float y\nproperty float z\n"
+               << "property float nx\nproperty float ny\nproperty float nz\n"
+               << "element face " << faces << "\nproperty list uchar int vertex_indices\n"
+               << "property int plant\nproperty int axis\nproperty int parent\nproperty uchar kind\n"
+               << "property int rank\nproperty int element\nproperty float time\nproperty float area\n";
+        if (light.on()) {
+            header << "property float light_direct\nproperty float light_diffuse\nproperty float "
+                      "light_total\nproperty float light_absorbed\n";
+        }
+        header << "end_header\n";
         out << header.str();
         vertexData.copyTo(out);
         faceData.copyTo(out);
@@ -78,7 +115,8 @@ private:
                                v[i].normal[2]};
             vertexData.append(record, sizeof record);
         }
-        unsigned char face[42];
+        // The element's identity, then the face's corners, area and light.
+        unsigned char face[faceBytes + lightBytes];
         face[0] = 3;
         const int ids[3] = {e.plant, e.axis, e.parent};
         std::memcpy(face + 13, ids, sizeof ids);
@@ -87,13 +125,25 @@ private:
         std::memcpy(face + 26, more, sizeof more);
         const float time = static_cast<float>(e.time);
         std::memcpy(face + 34, &time, 4);
+        const ElementLight* lit = light.on() ? &light.take(e) : nullptr;
+        if (lit != nullptr && lit->faces != triangleCount) {
+            throw std::logic_error("the PLY writer meshes " + std::to_string(triangleCount) +
+                                   " faces where the light pass lit " + std::to_string(lit->faces));
+        }
         for (int t = 0; t < triangleCount; ++t) {
             int corners[3];
             for (int c = 0; c < 3; ++c) corners[c] = static_cast<int>(axisFirst + triangles[3 * t + c]);
             std::memcpy(face + 1, corners, sizeof corners);
             const float area = static_cast<float>(shapes[t].area);
             std::memcpy(face + 38, &area, 4);
-            faceData.append(face, sizeof face);
+            if (lit != nullptr) {
+                const light::FaceLight& f = light.faces();
+                const std::size_t k = lit->firstFace + static_cast<std::size_t>(t);
+                const float values[4] = {static_cast<float>(f.direct[k]), static_cast<float>(f.diffuse[k]),
+                                         static_cast<float>(f.total(k)), static_cast<float>(f.absorbed[k])};
+                std::memcpy(face + faceBytes, values, sizeof values);
+            }
+            faceData.append(face, faceBytes + (lit != nullptr ? lightBytes : 0));
         }
         vertices += static_cast<unsigned long long>(vertexCount);
         faces += static_cast<unsigned long long>(triangleCount);
@@ -102,6 +152,7 @@ private:
     RunContext context;
     std::ostream& out;
     AxisMesher mesher;
+    LightCursor light;
     support::ScratchFile vertexData;
     support::ScratchFile faceData;
     double offset = 0.0;

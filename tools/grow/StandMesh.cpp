@@ -68,11 +68,18 @@ light::Plot standPlot(int plants, double spacing, double ground)
 StandLight lightStand(const StandMesh& mesh, const light::TraceOptions& options,
                       const light::Illumination& illumination)
 {
-    const light::Tracer tracer(mesh.view(), options);
     StandLight out;
+    out.gapZenithAngles = light::gapZenithAngles();
+    if (mesh.faceCount() == 0) {
+        // Nothing grown yet: all the light reaches the ground.
+        out.result.canopy.ground = 1.0;
+        out.result.canopy.groundTotal = 1.0;
+        out.gapFractions.assign(out.gapZenithAngles.size(), 1.0);
+        return out;
+    }
+    const light::Tracer tracer(mesh.view(), options);
     out.result = tracer.trace(illumination);
     out.organs = light::organLight(mesh.ids, mesh.areas, out.result.faces, options.plot.area());
-    out.gapZenithAngles = light::gapZenithAngles();
     out.gapFractions = tracer.gapFractions(out.gapZenithAngles);
     out.rayDensity = tracer.rayDensity();
     return out;

@@ -12,6 +12,8 @@
 
 #include "model/Parameters.h"
 #include "tools/grow/FrameTurn.h"
+#include "tools/grow/LightSummary.h"
+#include "tools/grow/RunLight.h"
 #include "tools/grow/Writers.h"
 
 namespace grow {
@@ -244,6 +246,7 @@ std::vector<std::string> groundWarnings(const std::vector<TimeSummary>& times)
 void writeSummary(std::ostream& out, const RunContext& context, const std::vector<TimeSummary>& times)
 {
     const model::Parameters* plugin = context.plugin;
+    if (context.light != nullptr) writeLightOptions(out, context.light->settings);
     for (const TimeSummary& s : times) {
         out << "time " << timeLabel(s.time) << ":";
         for (int k = 0; k < axisKindCount; ++k) {
@@ -297,6 +300,7 @@ void writeSummary(std::ostream& out, const RunContext& context, const std::vecto
                           leaf.belowGround ? "  below ground" : "");
             out << line;
         }
+        if (context.light != nullptr) writeTimeLight(out, context, context.light->at(s.time));
     }
     if (plugin != nullptr && (plugin->bendAngle.points.empty() || plugin->torsionAngle.points.empty())) {
         out << "the parameter file's " << (plugin->bendAngle.points.empty() ? "bend_angle" : "torsion_angle")
@@ -326,6 +330,7 @@ std::string summaryJson(const RunContext& context, const std::vector<TimeSummary
     std::vector<std::string> warnings = categoryWarnings(context);
     for (const std::string& w : groundWarnings(times)) warnings.push_back(w);
     j["warnings"] = warnings;
+    if (context.light != nullptr) j["light"] = lightOptionsJson(context.light->settings);
     Json list = Json::array();
     for (const TimeSummary& s : times) {
         Json t;
@@ -378,6 +383,7 @@ std::string summaryJson(const RunContext& context, const std::vector<TimeSummary
             leaves.push_back(l);
         }
         t["leaves"] = leaves;
+        if (context.light != nullptr) t["light"] = timeLightJson(context, context.light->at(s.time));
         list.push_back(t);
     }
     j["times"] = list;

@@ -21,6 +21,7 @@
 #include <CLI/CLI.hpp>
 
 #include "host/Scheduler.h"
+#include "light/Sky.h"
 #include "model/Version.h"
 #include "plant/PlantDescription.h"
 #include "support/InstallLayout.h"
@@ -35,6 +36,7 @@
 #include "tools/grow/PlantPlan.h"
 #include "tools/grow/PluginLoader.h"
 #include "tools/grow/RunEstimate.h"
+#include "tools/grow/RunLight.h"
 #include "tools/grow/Summary.h"
 #include "tools/grow/ViewerPage.h"
 
@@ -128,6 +130,8 @@ std::string description()
         "  pemlo-grow --params my.param --time 30 --time 60 --summary my.json\n"
         "  pemlo-grow --plants 400 --time 90 --formats glb,ply\n"
         "  pemlo-grow --formats ply,obj,summary --per-time   one PLY and OBJ per time, for a light model\n"
+        "  pemlo-grow --plants 25 --light --formats ply,summary,html   the light each face intercepts\n"
+        "  pemlo-grow --light --latitude 45 --day 172 --hour 10   the sky and the sun at 10 h\n"
         "  pemlo-grow --print-plant > plant.json       the built-in plant, as a file to edit\n"
         "  pemlo-grow --plant plant.json --out pictures\n";
     return text;
@@ -157,10 +161,82 @@ struct Options {
     std::string summaryFile;
     bool perTime = false;
     long long maxElementRows = grow::defaultMaxElementRows;
+    // The light options; `lightGiven` names the first one given, for the message when --light is not.
+    bool light = false;
+    std::string lightGiven;
+    double sunElevation = 0.0;
+    double sunAzimuth = 0.0;
+    double latitude = 0.0;
+    double day = 0.0;
+    double hour = 0.0;
+    double directShare = 0.5;
+    bool directShareGiven = false;
+    int skyDirections = light::defaultSkyDirections;
+    std::string sky = "overcast";
+    int scattering = 0;
+    double rayDensity = 0.0;
+    bool lonePlant = false;
+    std::uint64_t lightSeed = 1;
+    grow::LightSettings lightSettings;  // from the options above
 };
 
 // The exit status of a run that ends at a step, or nothing when it goes on.
 using Stop = std::optional<int>;
+
+int usageError(const std::string& message)
+{
+    std::cerr << "pemlo-grow: " << message << "\nRun 'pemlo-grow --help' to see the options.\n";
+    return exitUsage;
+}
+
+// The light options as they go together: a sun by its angles or by place and time, never both, above the
+// horizon; none of them without --light.
+Stop readLightOptions(const CLI::App& app, Options& o)
+{
+    if (!o.light) {
+        if (o.lightGiven.empty()) return std::nullopt;
+        return usageError(o.lightGiven + " is a light option: give --light to trace the light");
+    }
+    if (o.noOutput) return usageError("--light writes the light with the outputs; --no-output writes none");
+    const bool angles = app.count("--sun-elevation") + app.count("--sun-azimuth") > 0;
+    const bool place = app.count("--latitude") + app.count("--day") + app.count("--hour") > 0;
+    if (angles && place) {
+        return usageError(
+            "the sun is given by --sun-elevation and --sun-azimuth or by --latitude, --day and --hour, not "
+            "both");
+    }
+    if (angles && app.count("--sun-elevation") + app.count("--sun-azimuth") < 2)
+        return usageError("--sun-elevation and --sun-azimuth go together: give both");
+    if (place && app.count("--latitude") + app.count("--day") + app.count("--hour") < 3)
+        return usageError("--latitude, --day and --hour go together: give all three");
+    if (!angles && !place && o.directShareGiven)
+        return usageError(
+            "--direct-share is the sun's share: give the sun too (--sun-elevation and "
+            "--sun-azimuth, or --latitude, --day and --hour)");
+
+    grow::LightSettings& s = o.lightSettings;
+    s.radiance = o.sky == "uniform" ? light::Radiance::uniform : light::Radiance::standardOvercast;
+    s.skyDirections = o.skyDirections;
+    if (angles) s.sun = light::SunAngles{o.sunElevation, o.sunAzimuth};
+    if (place) {
+        const light::SunAngles sun = light::solarPosition(o.latitude, o.day, o.hour);
+        if (!(sun.elevation > 0.0)) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.1f", sun.elevation);
+            return usageError("the sun is below the horizon at latitude " + shortestText(o.latitude) +
+                              ", day " + shortestText(o.day) + ", hour " + shortestText(o.hour) +
+                              " (elevation " + text + " deg): give an hour of daylight");
+        }
+        s.sun = sun;
+        s.place = grow::SunPlace{o.latitude, o.day, o.hour};
+    }
+    s.directShare = s.sun ? o.directShare : 0.0;
+    s.periodic = !o.lonePlant;
+    s.rayDensity = o.rayDensity;
+    s.scatteringOrders = o.scattering;
+    s.seed = o.lightSeed;
+    return std::nullopt;
+}
 
 // The command line into `o`, with the checks that need no file.
 Stop readOptions(int argc, char** argv, Options& o)
@@ -248,6 +324,67 @@ Stop readOptions(int argc, char** argv, Options& o)
             ->type_name("N")
             ->group("Plant");
 
+    app.add_flag("--light", o.light,
+                 "Trace the light over the stand at every time: each face's light in the PLY, glTF, CSV, "
+                 "summary and viewer")
+        ->group("Light");
+    const auto finite = [](const char* what, double lo, double hi, bool loOpen) {
+        return CLI::Validator(
+            [=](std::string& text) {
+                double v = 0.0;
+                const bool number = CLI::detail::lexical_cast(text, v) && std::isfinite(v);
+                if (number && (loOpen ? v > lo : v >= lo) && v <= hi) return std::string();
+                return std::string(what) + ", got " + support::quotedInput(text);
+            },
+            "");
+    };
+    std::vector<CLI::Option*> lightOptions = {
+        app.add_option("--sun-elevation", o.sunElevation, "The sun's angle above the horizon")
+            ->check(finite("the sun's elevation is above 0 and at most 90 degrees", 0.0, 90.0, true))
+            ->type_name("DEG"),
+        app.add_option("--sun-azimuth", o.sunAzimuth, "The sun's direction clockwise from north (east 90)")
+            ->check(finite("an azimuth is a number of degrees from -360 to 360", -360.0, 360.0, false))
+            ->type_name("DEG"),
+        app.add_option("--latitude", o.latitude,
+                       "Where the sun is worked out for, with --day and --hour; north positive")
+            ->check(finite("a latitude is from -90 to 90 degrees", -90.0, 90.0, false))
+            ->type_name("DEG"),
+        app.add_option("--day", o.day, "The day of the year, 1 to 366")
+            ->check(finite("a day of the year is from 1 to 366", 1.0, 366.0, false))
+            ->type_name("N"),
+        app.add_option("--hour", o.hour, "The solar hour, 0 to 24, 12 at noon")
+            ->check(finite("a solar hour is from 0 to 24", 0.0, 24.0, false))
+            ->type_name("H"),
+        app.add_option("--direct-share", o.directShare,
+                       "The sun's share of the light when a sun is given; the sky takes the rest")
+            ->capture_default_str()
+            ->check(finite("a share is from 0 to 1", 0.0, 1.0, false))
+            ->type_name("F"),
+        app.add_option("--sky-directions", o.skyDirections, "Directions the diffuse sky is cut into")
+            ->capture_default_str()
+            ->check(CLI::Range(1, 10000))
+            ->type_name("N"),
+        app.add_option("--sky", o.sky, "How the sky's radiance varies with the zenith angle")
+            ->capture_default_str()
+            ->check(CLI::IsMember({"overcast", "uniform"}))
+            ->type_name("overcast|uniform"),
+        app.add_option("--scattering", o.scattering,
+                       "Orders of light reflected and transmitted by the leaves to trace")
+            ->capture_default_str()
+            ->check(CLI::Range(0, 100))
+            ->type_name("K"),
+        app.add_option("--ray-density", o.rayDensity,
+                       "Rays per unit of plot area and direction [default: four over the median face]")
+            ->check(finite("a ray density is a number above 0", 0.0, 1e12, true))
+            ->type_name("D"),
+        app.add_flag("--lone-plant", o.lonePlant,
+                     "Light the stand alone on open ground, not as a field the plot repeats into"),
+        app.add_option("--light-seed", o.lightSeed, "Seed of the rays' random numbers")
+            ->capture_default_str()
+            ->type_name("S"),
+    };
+    for (CLI::Option* option : lightOptions) option->group("Light");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -262,6 +399,11 @@ Stop readOptions(int argc, char** argv, Options& o)
     o.tillersGiven = tillersOption->count() > 0;
     o.plastochronGiven = plastochronOption->count() > 0;
     o.leafElementsGiven = leafElementsOption->count() > 0;
+    for (const CLI::Option* option : lightOptions) {
+        if (option->count() > 0 && o.lightGiven.empty()) o.lightGiven = option->get_name();
+    }
+    o.directShareGiven = app.count("--direct-share") > 0;
+    if (const Stop stop = readLightOptions(app, o)) return stop;
 
     if (app.count("--out") > 0 && o.outDir.empty()) {
         std::cerr
@@ -447,6 +589,35 @@ grow::RunContext runContext(const Options& o, const grow::Stand& stand, const mo
     return context;
 }
 
+int geometryFailure(const Options& o, const grow::GeometryError& e)
+{
+    std::cerr << "pemlo-grow: " << e.what() << "\nNo file was written.";
+    if (!o.noPlugin) {
+        std::cerr << " The parameter file's laws overflow or give no number here: run 'pemlo-check "
+                  << o.params << "'.";
+    }
+    std::cerr << "\n";
+    return exitFailed;
+}
+
+// --light: every time lit in a pass of its own before the writers' pass, which looks each face's light up.
+Stop traceLight(const Options& o, const plant::PlantDescription& plant, grow::RunContext& context,
+                std::unique_ptr<grow::RunLight>& light)
+{
+    if (!o.light) return std::nullopt;
+    try {
+        light = std::make_unique<grow::RunLight>(
+            grow::lightRun(*context.stand, o.times, &hostOwner, plant.plantSpacing, o.lightSettings));
+    } catch (const grow::GeometryError& e) {
+        return geometryFailure(o, e);
+    } catch (const light::LightError& e) {
+        std::cerr << "pemlo-grow: the light cannot be traced: " << e.what() << "\nNo file was written.\n";
+        return exitFailed;
+    }
+    context.light = light.get();
+    return std::nullopt;
+}
+
 // The pass, streamed into every output and the summary; the files are committed
 // together, or none is written. `written` gets their paths.
 Stop growIntoFiles(const Options& o, grow::RunContext& context, const std::vector<std::string>& formats,
@@ -513,13 +684,7 @@ Stop growIntoFiles(const Options& o, grow::RunContext& context, const std::vecto
             written.push_back(summaryFile->paths()[0]);
         }
     } catch (const grow::GeometryError& e) {
-        std::cerr << "pemlo-grow: " << e.what() << "\nNo file was written.";
-        if (!o.noPlugin) {
-            std::cerr << " The parameter file's laws overflow or give no number here: run 'pemlo-check "
-                      << o.params << "'.";
-        }
-        std::cerr << "\n";
-        return exitFailed;
+        return geometryFailure(o, e);
     } catch (const support::OutputError& e) {
         std::cerr << "pemlo-grow: " << e.what() << "\n";
         return exitFailed;
@@ -561,6 +726,8 @@ int run(int argc, char** argv)
     grow::RunContext context = runContext(o, stand, parameters);
     for (const std::string& w : grow::categoryWarnings(context))
         std::cerr << "pemlo-grow: warning: " << w << "\n";
+    std::unique_ptr<grow::RunLight> light;
+    if (const Stop stop = traceLight(o, plant, context, light)) return *stop;
     grow::SummaryCollector summary(stand);
     std::vector<std::string> written;
     if (const Stop stop = growIntoFiles(o, context, formats, summary, written)) return *stop;
