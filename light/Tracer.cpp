@@ -20,8 +20,8 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 
 // Rays a task shoots, and faces a scattering task emits from: fixed sizes, so
 // that the work and every random number are the same on any thread count.
-constexpr std::size_t raysPerTask = 4096;
-constexpr std::size_t facesPerTask = 1024;
+constexpr std::size_t raysPerTask = 512;
+constexpr std::size_t facesPerTask = 128;
 // A ray that has crossed the plot this often without meeting anything runs
 // almost level; it is counted as escaped.
 constexpr int maxSegments = 100000;
