@@ -135,11 +135,29 @@ def sweep(params_path, grid, times=(70.0,), plants=4, scheduler=None, workers=No
         with concurrent.futures.ProcessPoolExecutor(max_workers=workers) as pool:
             futures = [pool.submit(grow_point, base_text, p, times, plants) for p in points]
             return [f.result() for f in futures]
-    from distributed import Client
+    return sweep_on_cluster(scheduler, base_text, points, times, plants)
 
-    with Client(scheduler) as client:
+
+class ClusterError(Exception):
+    """The cluster cannot be reached, or its workers cannot grow a point."""
+
+
+def sweep_on_cluster(scheduler, base_text, points, times, plants):
+    try:
+        from distributed import Client
+    except ImportError as error:
+        raise ClusterError(f"--scheduler needs Dask's distributed package (Debian: python3-distributed): {error}") from error
+    try:
+        client = Client(scheduler)
+    except OSError as error:
+        raise ClusterError(f"no Dask scheduler answers at {scheduler}: {error}") from error
+    with client:
         futures = [client.submit(grow_point, base_text, p, times, plants, pure=False) for p in points]
-        return client.gather(futures)
+        try:
+            return client.gather(futures)
+        except ImportError as error:
+            raise ClusterError(f"a worker of {scheduler} cannot import what a point needs ({error}); "
+                               "start the workers where `import pemlo` works (PYTHONPATH=build/default/python)") from error
 
 
 def parse_values(text):
@@ -174,7 +192,7 @@ def main(argv=None):
             grid[name] = parse_values(values)
         rows = sweep(args.params, grid, times=args.time or [70.0], plants=args.plants,
                      scheduler=args.scheduler, workers=args.workers)
-    except (ValueError, OSError, pemlo.PluginError) as error:
+    except (ValueError, OSError, ClusterError, pemlo.PluginError) as error:
         print(f"sweep: {error}", file=sys.stderr)
         return 2
     with open(args.out, "w", newline="") as out:

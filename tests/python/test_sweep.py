@@ -1,8 +1,15 @@
-"""The sweep example: the same table on a local process pool and on two workers of a local Dask cluster."""
+"""The sweep example: the same table on a local process pool, on two workers of a local Dask cluster, and as
+docs/python.md runs it on a real scheduler with two worker processes."""
 
+import contextlib
+import json
 import os
 import pathlib
+import signal
+import socket
+import subprocess
 import sys
+import time
 
 import pytest
 
@@ -67,3 +74,85 @@ def test_the_twist_peak_moves_the_twist_at_mid_leaf_and_not_the_whole_twist(exam
 def test_only_two_single_valued_fields_are_swept(example, grid):
     with pytest.raises(ValueError):
         sweep.sweep(example, grid)
+
+
+def stop_group(process):
+    """Ends a process started in a session of its own and everything it started (a worker's nanny and its child)."""
+    if process.poll() is None:
+        os.killpg(process.pid, signal.SIGTERM)
+        try:
+            process.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+
+
+@pytest.fixture(scope="module")
+def dask_scheduler(tmp_path_factory):
+    """A `dask scheduler` and two `dask worker --nthreads 1` processes on 127.0.0.1; the scheduler's address."""
+    distributed = pytest.importorskip("distributed")
+    folder = tmp_path_factory.mktemp("dask")
+    scheduler_file = folder / "scheduler.json"
+    dask = [sys.executable, "-m", "dask"]
+    started = []
+
+    def start(name, *arguments):
+        log = open(folder / f"{name}.log", "wb")  # noqa: SIM115 (closed with the process below)
+        started.append((subprocess.Popen([*dask, *arguments], stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                         cwd=folder, start_new_session=True), log))
+
+    try:
+        start("scheduler", "scheduler", "--host", "127.0.0.1", "--port", "0", "--no-dashboard",
+              "--scheduler-file", str(scheduler_file))
+        deadline = time.monotonic() + 60
+        while not scheduler_file.exists():
+            assert started[0][0].poll() is None, (folder / "scheduler.log").read_text()
+            assert time.monotonic() < deadline, "the scheduler wrote no address in 60 s"
+            time.sleep(0.1)
+        address = json.loads(scheduler_file.read_text())["address"]
+        for n in (1, 2):
+            start(f"worker{n}", "worker", address, "--nthreads", "1", "--host", "127.0.0.1", "--no-dashboard",
+                  "--local-directory", str(folder / f"worker{n}"))
+        with distributed.Client(address, timeout=30) as client:
+            client.wait_for_workers(2, timeout=60)
+        yield address
+    finally:
+        for process, log in started:
+            stop_group(process)
+            log.close()
+
+
+def sweep_command(example, out, *more):
+    return [sys.executable, str(SWEEPS / "sweep.py"), "--params", str(example), "--vary", "bendZoneShare=0.3,0.9",
+            "--vary", "torsionStart=0.1,0.4", "--time", "40", "--plants", "2", "--out", str(out), *more]
+
+
+def test_the_documented_scheduler_option_gives_the_local_table(example, tmp_path, dask_scheduler):
+    # The script itself, as the docs run it: its functions travel to the workers by value, pemlo by name.
+    local, cluster = tmp_path / "local.csv", tmp_path / "cluster.csv"
+    subprocess.run(sweep_command(example, local, "--workers", "2"), check=True, timeout=120, capture_output=True)
+    done = subprocess.run(sweep_command(example, cluster, "--scheduler", dask_scheduler), timeout=120,
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert cluster.read_bytes() == local.read_bytes()
+    assert f"sweep: wrote 4 rows to {cluster}" in done.stdout
+
+
+def test_a_scheduler_that_does_not_answer_is_a_clear_error(example, tmp_path):
+    pytest.importorskip("distributed")
+    with socket_bound_to_loopback() as port:
+        # A port held and never listened on: nothing answers there.
+        environment = {**os.environ, "DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT": "2s"}
+        done = subprocess.run(sweep_command(example, tmp_path / "none.csv", "--scheduler", f"tcp://127.0.0.1:{port}"),
+                              timeout=120, capture_output=True, text=True, env=environment)
+    assert done.returncode == 2
+    assert f"sweep: no Dask scheduler answers at tcp://127.0.0.1:{port}" in done.stderr
+    assert not (tmp_path / "none.csv").exists()
+
+
+@contextlib.contextmanager
+def socket_bound_to_loopback():
+    """A TCP port on 127.0.0.1, bound and not listening while the block runs."""
+    with socket.socket() as held:
+        held.bind(("127.0.0.1", 0))
+        yield held.getsockname()[1]
