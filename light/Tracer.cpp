@@ -152,11 +152,18 @@ void embreeError(void* message, RTCError, const char* text)
 
 double defaultRayDensity(const Mesh& mesh)
 {
+    // The face size that half the area lies in faces up to: many small faces
+    // (a stem's tube) hold little of the area and would not need the rays.
     std::vector<double> areas = faceAreas(mesh);
-    if (areas.empty()) return 1.0;
-    std::nth_element(areas.begin(), areas.begin() + areas.size() / 2, areas.end());
-    const double median = areas[areas.size() / 2];
-    return median > 0.0 ? 4.0 / median : 1.0;
+    std::sort(areas.begin(), areas.end());
+    double total = 0.0;
+    for (const double a : areas) total += a;
+    double below = 0.0;
+    for (const double a : areas) {
+        below += a;
+        if (below >= 0.5 * total && a > 0.0) return 4.0 / a;
+    }
+    return 1.0;
 }
 
 struct Tracer::Impl {

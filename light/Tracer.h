@@ -35,7 +35,8 @@ struct TraceOptions {
 };
 
 // Rays per unit area that keep a canopy's intercepted fraction within 1 % of
-// a run at 16 times the density: four rays over the median face's area.
+// a run at 16 times the density: four rays over the area of the median face
+// by area (half the faces' area lies in faces up to that size).
 double defaultRayDensity(const Mesh& mesh);
 
 // Per face, as a fraction of the horizontal irradiance above the canopy per
