@@ -41,7 +41,8 @@ CanopyFace faceOf(const Mesh& mesh, std::size_t f)
     CanopyFace face;
     face.area = 0.5 * std::hypot(horizontal, n[2]);
     // atan2 keeps the angle exact near flat and near upright faces alike.
-    face.inclination = face.area > 0.0 ? std::atan2(horizontal, std::fabs(n[2])) / radian : 0.0;
+    face.inclination =
+        face.area > 0.0 ? std::min(90.0, std::atan2(horizontal, std::fabs(n[2])) / radian) : 0.0;
     face.heights = {p[0][2], p[1][2], p[2][2]};
     std::sort(face.heights.begin(), face.heights.end());
     return face;
@@ -188,10 +189,12 @@ double leafAreaIndex(const std::vector<CanopyFace>& faces, const Plot& plot)
     return totalArea(faces) / groundArea(plot);
 }
 
-std::vector<AreaDensityLayer> leafAreaDensity(const std::vector<CanopyFace>& faces, const Plot& plot, int layers)
+std::vector<AreaDensityLayer> leafAreaDensity(const std::vector<CanopyFace>& faces, const Plot& plot,
+                                              int layers)
 {
-    if (layers < 1) throw LightError("a leaf area density in " + std::to_string(layers) + " layers: give 1 or more");
-    totalArea(faces);
+    if (layers < 1)
+        throw LightError("a leaf area density in " + std::to_string(layers) + " layers: give 1 or more");
+    totalArea(faces);  // checks the faces' areas and angles
     const double ground = groundArea(plot);
     if (!std::isfinite(plot.ground)) throw LightError("the plot's ground must be a number");
     double top = plot.ground;
@@ -330,14 +333,19 @@ EllipsoidalFit fitEllipsoidal(const std::vector<CanopyFace>& faces)
     const std::vector<double> zenithAngles = fitZenithAngles();
     const std::vector<double> g = gFunction(faces, zenithAngles);
     // A scan over log chi finds the basin, golden sections then close in on it.
-    const double lowest = std::log(1e-3);
-    const double highest = std::log(1e3);
+    const double smallest = 1e-3;
+    const double largest = 1e3;
+    const double lowest = std::log(smallest);
+    const double highest = std::log(largest);
     const int steps = 240;
     const double step = (highest - lowest) / steps;
+    const auto scanned = [&](int i) {
+        return i == 0 ? smallest : i == steps ? largest : std::exp(lowest + i * step);
+    };
     int best = 0;
-    double bestResidual = squaredResidual(std::exp(lowest), zenithAngles, g);
+    double bestResidual = squaredResidual(smallest, zenithAngles, g);
     for (int i = 1; i <= steps; ++i) {
-        const double r = squaredResidual(std::exp(lowest + i * step), zenithAngles, g);
+        const double r = squaredResidual(scanned(i), zenithAngles, g);
         if (r < bestResidual) {
             best = i;
             bestResidual = r;
@@ -369,7 +377,7 @@ EllipsoidalFit fitEllipsoidal(const std::vector<CanopyFace>& faces)
     double residual = squaredResidual(chi, zenithAngles, g);
     // The scan's own point where the basin's edge is a bound of the range.
     if (bestResidual < residual) {
-        chi = std::exp(lowest + best * step);
+        chi = scanned(best);
         residual = bestResidual;
     }
     return {chi, std::sqrt(residual / static_cast<double>(g.size()))};
@@ -414,7 +422,8 @@ double beerInterceptedFraction(const std::vector<SkyDirection>& directions, cons
     const std::vector<double> zenith = zenithAngles(directions);
     double fraction = 0.0;
     for (std::size_t i = 0; i < directions.size(); ++i) {
-        if (!std::isfinite(directions[i].weight)) throw LightError("direction " + std::to_string(i) + "'s weight is no number");
+        if (!std::isfinite(directions[i].weight))
+            throw LightError("direction " + std::to_string(i) + "'s weight is no number");
         fraction += directions[i].weight *
                     beerInterceptedFraction(extinctionCoefficient(g[i], zenith[i]), leafAreaIndex);
     }

@@ -47,7 +47,8 @@ struct AreaDensityLayer {
     double top;
     double density;  // area per unit volume
 };
-std::vector<AreaDensityLayer> leafAreaDensity(const std::vector<CanopyFace>& faces, const Plot& plot, int layers);
+std::vector<AreaDensityLayer> leafAreaDensity(const std::vector<CanopyFace>& faces, const Plot& plot,
+                                              int layers);
 
 // The faces' inclinations in classes `classWidth` wide from 0 to 90 (the last
 // narrower where the width does not divide 90; each class holds its lower
