@@ -57,3 +57,35 @@ def test_compare_names_figures_not_measured_again(tmp_path, capsys):
     assert report.compare(old, new) == 1
     out = capsys.readouterr().out
     assert "not measured again: g" in out and "measured on another machine" in out
+
+
+@pytest.mark.parametrize("ys, exponent", [
+    ([3.0 * x ** 1.5 for x in (1e4, 1e5, 1e6)], 1.5),  # a power law gives its exponent
+    ([7.0, 7.0, 7.0], 0.0),                            # a constant grows with none
+])
+def test_slope(ys, exponent):
+    assert report.slope([1e4, 1e5, 1e6], ys) == pytest.approx(exponent, abs=1e-12)
+
+
+def light_raw(ratio, peak, dense_intercepted):
+    """Light measurements of one run: the floor, the stand on one and on every core, two stands of the scale."""
+    stand = {"plants": 20, "faces": 35500, "rays": 1000, "density": 22.2, "build_s": 0.02}
+    scale = [{"plants": n, "faces": 1775 * n, "build_s": 0.01 * n, "trace_s": 0.1 * n, "peak": p}
+             for n, p in ((6, 20.0), (564, peak))]
+    return {"density": {"faces": 35500, "factor": 16, "density": 22.2, "rays": 1000, "dense_rays": 16000,
+                        "intercepted": 0.07, "dense_intercepted": dense_intercepted},
+            "runs": [{"floor": {"plants": 20, "faces": 35500, "directions": 6, "rays": 100, "segments": 130,
+                                "ratio": ratio, "tracer_s": 1.0, "floor_s": ratio},
+                      "one": {**stand, "trace_s": 6.0}, "all": {**stand, "trace_s": 0.5}, "scale": scale}]}
+
+
+@pytest.mark.parametrize("ratio, peak, dense, verdicts", [
+    (0.80, 400.0, 0.0701, ["met in every run", "met in every run", "met (the same on every run)"]),
+    (0.70, 2100.0, 0.0720, ["**missed**", "**missed**", "**missed**"]),
+])
+def test_light_goals(ratio, peak, dense, verdicts):
+    report.STATED.clear()
+    tables = report.light_tables(light_raw(ratio, peak, dense), {"cores": 15})
+    rows = tables["light_goals"].splitlines()[2:]
+    assert [row.rsplit("|", 2)[1].strip() for row in rows] == verdicts, tables["light_goals"]
+    assert "exponent" in tables["light_scale"] and "1.00 |" in tables["light_scale"]  # trace time linear in faces
