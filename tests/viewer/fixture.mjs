@@ -63,6 +63,10 @@ function primitiveOf(elements) {
   const valueFields = {
     _LENGTH: 'length', _DIAMETER: 'diameter', _BEND: 'bend', _TWIST: 'twist', _BEND_SUM: 'bendSum', _TWIST_SUM: 'twistSum', _AGE: 'age', _TIME: 'time',
   };
+  // The light only where every element carries it, as in a run grown with --light.
+  if (elements.length > 0 && elements.every((e) => e.light !== undefined)) {
+    Object.assign(valueFields, { _LIGHT_DIRECT: 'lightDirect', _LIGHT_DIFFUSE: 'lightDiffuse', _LIGHT_TOTAL: 'light', _LIGHT_ABSORBED: 'lightAbsorbed' });
+  }
   const ids = Object.fromEntries(Object.keys(idFields).map((name) => [name, []]));
   const values = Object.fromEntries(Object.keys(valueFields).map((name) => [name, []]));
   for (const e of elements) {
@@ -144,7 +148,8 @@ class GlbBuilder {
   }
 }
 
-// Each element with its time and its axis's bend and twist up to and with it.
+// Each element with its time and its axis's bend and twist up to and with it; where it has its light
+// intercepted, the direct part 0.6 of it, the diffuse 0.4, and 0.85 of it absorbed.
 function withSums(t) {
   const sums = new Map();
   return t.elements.map((e) => {
@@ -152,8 +157,17 @@ function withSums(t) {
     const [bend, twist] = sums.get(key) || [0, 0];
     const sum = [bend + e.bend, twist + e.twist];
     sums.set(key, sum);
-    return { ...e, time: t.time, bendSum: sum[0], twistSum: sum[1] };
+    const light = e.light === undefined ? {} : { lightDirect: 0.6 * e.light, lightDiffuse: 0.4 * e.light, lightAbsorbed: 0.85 * e.light };
+    return { ...e, time: t.time, bendSum: sum[0], twistSum: sum[1], ...light };
   });
+}
+
+// The fixture's times with each element's light: the leaves more lit up the stem and toward their tips.
+export function litFixtureTimes() {
+  return fixtureTimes.map((t) => ({
+    ...t,
+    elements: t.elements.map((e) => ({ ...e, light: e.kind === 2 ? 0.3 + 0.2 * e.element + (e.axis === 1 ? 0.1 : 0) : 0.05 })),
+  }));
 }
 
 // The fixture's GLB bytes: per time a node "t=<time>" with extras {time}, and

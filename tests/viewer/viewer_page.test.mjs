@@ -6,7 +6,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { launchChromium, openPage, viewerPackage } from './browser.mjs';
-import { fixtureGlb, fixtureSummary, fixtureTimes } from './fixture.mjs';
+import { fixtureGlb, fixtureSummary, fixtureTimes, litFixtureTimes } from './fixture.mjs';
 
 const { PNG } = viewerPackage('pngjs');
 const scratch = process.env.PEMLO_TEST_SCRATCH || path.resolve('viewer-scratch');
@@ -198,6 +198,31 @@ describe('the viewer page on a two-time fixture', () => {
     await context.close();
   });
 
+  test('colours by the light intercepted where the file carries it, and offers that colour only then', async () => {
+    const isYellow = ([r, g, b]) => r > 140 && g > 130 && b < 0.6 * g;
+    const plain = await openPage(browser, `${fixturePage}#colour=light`);
+    assert.equal(await plain.page.inputValue('#colour-mode'), 'kind');
+    assert.equal(await plain.page.$eval('#colour-mode option[value="light"]', (o) => o.disabled), true);
+    assert.match(await plain.page.textContent('#colour-mode option[value="light"]'), /not in this file/);
+    await plain.context.close();
+
+    const { page, errors, context } = await openPage(browser, writePage('lit', { glb: fixtureGlb(litFixtureTimes()) }));
+    assert.equal(await page.$eval('#colour-mode option[value="light"]', (o) => o.disabled), false);
+    await page.selectOption('#colour-mode', 'light');
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    // From no light to the lower leaf's tip, the most lit.
+    assert.deepEqual(await page.$$eval('#legend .ramp-labels span', (s) => s.map((e) => e.textContent)), ['0', 'light intercepted', '0.8']);
+    assert.match(await page.textContent('#legend'), /fraction of the light on a horizontal plane above the canopy/);
+    assert.ok(isYellow(await pixelAtElement(page, { plant: 0, axis: 1, element: 2 })), 'the most lit element is not drawn yellow');
+    assert.ok(!isYellow(await pixelAtElement(page, { plant: 0, axis: 0, element: 1 })), 'the stem in the shade is drawn yellow');
+    await clickElement(page, { plant: 0, axis: 1, element: 2 });
+    const rows = await tableRows(page, '#selection');
+    assert.deepEqual([rows['light intercepted'], rows.direct, rows.diffuse, rows['light absorbed']], ['0.8', '0.48', '0.32', '0.68']);
+    assert.match(await page.evaluate(() => window.location.hash), /colour=light/);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('the address keeps the time, colour and camera, and a link to it reopens the same view', async () => {
     const first = await openPage(browser, fixturePage);
     const { page } = first;
@@ -371,6 +396,30 @@ describe('the page pemlo-grow writes', () => {
                        [String(leaf.plant), String(leaf.axis), String(leaf.parent), 'leaf', String(leaf.rank), String(leaf.element)], label);
       assert.ok(leaf.rank >= 1, label);
     }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
+
+describe('the page pemlo-grow writes with --light', () => {
+  test('colours the stand by the light each element intercepts, with the time\'s light among its figures', async () => {
+    const out = path.join(scratch, 'grown-lit');
+    execFileSync(process.env.PEMLO_GROW_PROGRAM,
+                 ['--out', out, '--time', '50', '--light', '--sun-elevation', '45', '--sun-azimuth', '120', '--formats', 'html,summary'], { stdio: 'ignore' });
+    const summary = JSON.parse(readFileSync(path.join(out, 'summary.json'), 'utf8'));
+    const { page, errors, context } = await openPage(browser, path.join(out, 'plant.html'));
+    const byKind = await canvasPixels(page);
+    await page.selectOption('#colour-mode', 'light');
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const [lo, label, hi] = await page.$$eval('#legend .ramp-labels span', (s) => s.map((e) => e.textContent));
+    assert.deepEqual([lo, label], ['0', 'light intercepted']);
+    assert.match(hi, /^\d+(\.\d+)?\+?$/);
+    // The leaves leave their kind's green for the ramp's colours.
+    const byLight = await canvasPixels(page);
+    assert.ok(byLight.counts.leaf < byKind.counts.leaf / 2, `leaf green pixels ${byKind.counts.leaf}, then ${byLight.counts.leaf}`);
+    assert.ok(differingPixels(byLight.data, byKind.data) > 2000);
+    const figures = await tableRows(page, '#figures');
+    assert.equal(Number(figures['light intercepted']), Number(summary.times[0].light.intercepted.toPrecision(4)));
     assert.deepEqual(errors, []);
     await context.close();
   });

@@ -175,7 +175,8 @@ Json timeLightJson(const RunContext& context, const TimeLight& t)
     }
     j["rays"] = c.rays;
     j["ray_density"] = t.light.rayDensity;
-    j["gap_fraction"] = {{"zenith_deg", t.light.gapZenithAngles}, {"fraction", t.light.gapFractions}};
+    j["gap_fraction_zenith_deg"] = t.light.gapZenithAngles;
+    j["gap_fraction"] = t.light.gapFractions;
     const light::OrganTables& organs = t.light.organs;
     Json plants = Json::array();
     for (const light::OrganLight& p : organs.plants) plants.push_back(organJson(p, plotArea));

@@ -1,9 +1,11 @@
-// Colouring the elements: by kind of axis, or along a colour ramp by bend, twist or age; elements below the ground marked in every mode.
+// Colouring the elements: by kind of axis, or along a colour ramp by bend, twist, age or light; elements below the ground marked in every mode.
 
-import { valueRange } from './elements.js';
+import { quantileRange, valueRange } from './elements.js';
 
 // "so far": the leaf's bend or twist from its base up to and with the element;
 // "of each element": the element's own turn, which is small on a leaf cut fine.
+// optional: offered only when the file carries the values; upTo: the ramp
+// spans the values up to this share of the vertices (quantileRange).
 export const colourModes = [
   { id: 'kind', label: 'kind of axis' },
   { id: 'bend-sum', label: 'leaf bend so far', attribute: '_bend_sum', unit: '°' },
@@ -11,6 +13,11 @@ export const colourModes = [
   { id: 'bend', label: 'bend of each element', attribute: '_bend', unit: '°' },
   { id: 'twist', label: 'twist of each element', attribute: '_twist', unit: '°' },
   { id: 'age', label: 'axis age', attribute: '_age', unit: '' },
+  // Only in a run grown with --light: the element's light per unit area.
+  {
+    id: 'light', label: 'light intercepted', attribute: '_light_total', unit: '', optional: true, upTo: 0.98,
+    note: 'direct and diffuse light per unit area, as a fraction of the light on a horizontal plane above the canopy',
+  },
 ];
 
 // Elements below the ground, whatever the mode: a magenta no ramp or kind uses.
@@ -41,7 +48,8 @@ export function rampCss(f) {
 export function rampRanges(geometries) {
   const ranges = {};
   for (const mode of colourModes) {
-    if (mode.attribute) ranges[mode.id] = valueRange(geometries, mode.attribute);
+    if (!mode.attribute) continue;
+    ranges[mode.id] = mode.upTo ? quantileRange(geometries, mode.attribute, mode.upTo) : valueRange(geometries, mode.attribute);
   }
   return ranges;
 }

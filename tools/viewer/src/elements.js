@@ -3,6 +3,8 @@
 // The attributes every vertex carries, as the glTF loader names them.
 export const idAttributes = ['_plant', '_axis', '_parent', '_kind', '_rank', '_element'];
 export const valueAttributes = ['_length', '_diameter', '_bend', '_twist', '_bend_sum', '_twist_sum', '_area', '_age', '_time'];
+// Only in a run grown with --light.
+export const lightAttributes = ['_light_direct', '_light_diffuse', '_light_total', '_light_absorbed'];
 
 // Parent axis index of a main stem, written as the largest unsigned short.
 export const noParent = 65535;
@@ -16,7 +18,7 @@ export function hasElementData(geometry) {
 export function elementAt(geometry, vertex) {
   if (!hasElementData(geometry)) return null;
   const element = {};
-  for (const name of [...idAttributes, ...valueAttributes]) {
+  for (const name of [...idAttributes, ...valueAttributes, ...lightAttributes]) {
     const attribute = geometry.getAttribute(name);
     if (attribute !== undefined) element[name.slice(1)] = attribute.getX(vertex);
   }
@@ -60,6 +62,33 @@ export function valueRange(geometries, name) {
     }
   }
   return lo <= hi ? { lo, hi } : null;
+}
+
+// From 0 (or the least value, if below) to the value `share` of the vertices
+// stay under, with the largest value as `max`; null when absent. A few tiny
+// faces met by few rays carry far more light per unit area than the rest,
+// and would leave the ramp's every other colour unused.
+export function quantileRange(geometries, name, share) {
+  const chunks = [];
+  let count = 0;
+  for (const geometry of geometries) {
+    const attribute = geometry.getAttribute(name);
+    if (attribute === undefined) continue;
+    const values = new Float32Array(attribute.count);
+    for (let v = 0; v < attribute.count; ++v) values[v] = attribute.getX(v);
+    chunks.push(values);
+    count += values.length;
+  }
+  if (count === 0) return null;
+  const all = new Float32Array(count);
+  let at = 0;
+  for (const c of chunks) {
+    all.set(c, at);
+    at += c.length;
+  }
+  all.sort();
+  const hi = all[Math.min(count - 1, Math.floor(share * (count - 1)))];
+  return { lo: Math.min(0, all[0]), hi, max: all[count - 1] };
 }
 
 // Marks, in geometry.userData.belowGround (one byte per vertex), every vertex

@@ -158,6 +158,13 @@ class Viewer {
     this.anyBelowGround = this.times.some((t) => t.belowGround > 0);
     this.ranges = rampRanges(this.times.flatMap((t) => t.meshes.map((m) => m.geometry)));
     this.elementData = this.times.some((t) => t.meshes.some((m) => hasElementData(m.geometry)));
+    // A mode whose values only some runs carry is offered only when this one does.
+    for (const mode of colourModes) {
+      if (!mode.optional || this.ranges[mode.id]) continue;
+      const option = this.panel.querySelector(`#colour-mode option[value="${mode.id}"]`);
+      option.disabled = true;
+      option.textContent = `${mode.label} (not in this file)`;
+    }
     if (!this.elementData) this.message('This file carries no element data: clicks and colours by value are off.');
 
     const slider = this.panel.querySelector('#time-slider');
@@ -174,7 +181,7 @@ class Viewer {
   // Shows the time, colour mode and camera of `state` where it names them; at
   // the start, the last time in colours by kind from the framing camera.
   applyState(state, starting) {
-    const mode = colourModes.find((m) => m.id === state.colour);
+    const mode = colourModes.find((m) => m.id === state.colour && (!m.optional || this.ranges[m.id]));
     if (mode) this.colourMode = mode.id;
     this.panel.querySelector('#colour-mode').value = this.colourMode;
     if (mode || starting) this.recolour();
@@ -351,8 +358,10 @@ class Viewer {
       element('div', { class: 'ramp-labels' }, [
         element('span', { text: `${formatValue(range.lo)}${mode.unit}` }),
         element('span', { text: mode.label }),
-        element('span', { text: `${formatValue(range.hi)}${mode.unit}` }),
+        // The ramp's top colour stands for every value above its top too.
+        element('span', { text: `${formatValue(range.hi)}${mode.unit}${range.max > range.hi ? '+' : ''}` }),
       ]),
+      ...(mode.note ? [element('div', { class: 'hint', text: mode.note })] : []),
       ...marks);
   }
 
@@ -441,6 +450,9 @@ class Viewer {
     if (e.twist_sum !== undefined) rows.push(['leaf twist so far', `${formatValue(e.twist_sum)}°`]);
     if (e.area !== undefined) rows.push(['area', formatValue(e.area)]);
     if (e.age !== undefined) rows.push(['axis age', formatValue(e.age)]);
+    // Per unit area, as a fraction of the light above the canopy.
+    const light = [['light intercepted', e.light_total], ['direct', e.light_direct], ['diffuse', e.light_diffuse], ['light absorbed', e.light_absorbed]];
+    for (const [label, value] of light) if (value !== undefined) rows.push([label, formatValue(value)]);
     const table = tableOf(rows);
     table.id = 'selection-table';
     selection.replaceChildren(table);
