@@ -7,6 +7,7 @@
     pemlo.check("examples/pemlo.param")                        # the checker's findings
     run = pemlo.grow(params, times=[35, 70])                   # the demo plant, element by element
     run.to_pandas()                                            # elements.csv as a DataFrame
+    pemlo.light(run, sun=(60, 180)).plants                     # the light each plant intercepts
     pemlo.fit("midribs.csv").params                            # the bending law fitted to measured leaves
 
 Every number comes from the project's C++ code; nothing is computed a second time here.
@@ -18,13 +19,15 @@ from . import _grow
 from ._fit import FitDataError, FitResult, fit
 from ._grow import (FORMATS, KINDS, GeometryError, GrowResult, GrowWarning, OutputError, ParameterFileError,
                     PlantFileError, PluginError, grow, write_outputs)
+from ._light import LightError, LightResult, light, solar_position
 
 globals().update(_grow.WRITERS)
 
 __version__ = _pemlo.VERSION
 
 # The classes made in the extension, shown under the package that offers them.
-for _made_here in (Params, PluginError, ParameterFileError, PlantFileError, GeometryError, OutputError):
+for _made_here in (Params, PluginError, ParameterFileError, PlantFileError, GeometryError, OutputError,
+                   LightError):
     _made_here.__module__ = __name__
 del _made_here
 
@@ -36,6 +39,8 @@ __all__ = [
     "GEOM_DIAMETER",
     "GEOM_LENGTH",
     "KINDS",
+    "LightError",
+    "LightResult",
     "GeometryError",
     "GrowResult",
     "GrowWarning",
@@ -50,8 +55,10 @@ __all__ = [
     "check",
     "fit",
     "grow",
+    "light",
     "parse",
     "read",
+    "solar_position",
     "write_outputs",
     *_grow.WRITERS,
 ]

@@ -17,47 +17,17 @@
 #include "python/src/Bindings.h"
 #include "python/src/CapturedStdout.h"
 #include "python/src/ElementTableColumns.h"
+#include "python/src/GrowRun.h"
 #include "python/src/MemoryFile.h"
-#include "python/src/ParameterSet.h"
-#include "python/src/RecordedRun.h"
 #include "support/OutputSet.h"
-#include "tools/grow/GrownRun.h"
-#include "tools/grow/OutputFormats.h"
 #include "tools/grow/PluginLoader.h"
 #include "tools/grow/RunEstimate.h"
-#include "tools/grow/Summary.h"
 
 namespace py = pybind11;
 
 namespace pemlo_python {
 
 namespace {
-
-// One grown run, with a copy of the parameters the plug-in held (the summary
-// reads its tables after the plug-in object is gone).
-struct GrowRun {
-    grow::Stand stand;
-    std::vector<double> times;
-    std::string parameterFile;
-    std::string plantFile;  // empty for the built-in plant
-    ParameterSet parameters;
-    RecordedRun record;
-    std::vector<grow::TimeSummary> summary;
-    std::string log;  // what the plug-in wrote on standard output while it started
-
-    grow::RunContext context(const std::string& folder, const std::string& title) const
-    {
-        grow::RunContext c;
-        c.stand = &stand;
-        c.times = times;
-        c.timeSpacing = grow::timeSpacing(stand);
-        c.parameterFile = parameterFile;
-        c.title = title;
-        c.plugin = &parameters.plugin();
-        c.scratchFolder = folder;
-        return c;
-    }
-};
 
 // A read-only view of one recorded column, kept alive by the run that holds it:
 // the writers replay the same memory, so the arrays are not copies and cannot
@@ -116,6 +86,7 @@ std::unique_ptr<GrowRun> growStand(const GrowRequest& request)
     if (!request.plantFile.empty()) plant = plant::readPlantFile(request.plantFile);
     auto run = std::make_unique<GrowRun>();
     run->stand = grow::makeStand(plant, request.plants);
+    run->plantSpacing = plant.plantSpacing;
     run->times = request.times;
     run->parameterFile = request.parameterFile;
     run->plantFile = request.plantFile;

@@ -9,6 +9,7 @@ namespace pemlo_python {
 void bindParameters(pybind11::module_& m);
 void bindCheck(pybind11::module_& m);
 void bindGrow(pybind11::module_& m);
+void bindLight(pybind11::module_& m);
 void bindFit(pybind11::module_& m);
 void bindFiles(pybind11::module_& m);
 

@@ -99,10 +99,26 @@ grow::ElementRow ElementColumns::row(std::size_t i, const grow::AxisRow& a) cons
 
 void RecordedRun::replay(grow::ElementSink& sink) const
 {
+    replayEvents(0, events.size(), sink);
+}
+
+void RecordedRun::replayTime(grow::ElementSink& sink, int timeIndex) const
+{
+    std::size_t first = 0;
+    const auto starts = [&](const Event& e) { return e.kind == Event::beginTime && e.index == timeIndex; };
+    while (first < events.size() && !starts(events[first])) ++first;
+    std::size_t last = first;
+    while (last < events.size() && events[last].kind != Event::endTime) ++last;
+    replayEvents(first, std::min(last + 1, events.size()), sink);
+}
+
+void RecordedRun::replayEvents(std::size_t first, std::size_t last, grow::ElementSink& sink) const
+{
     const grow::AxisRow* current = nullptr;
     // The bend and twist so far, added up as the pass adds them.
     grow::RunningTurn runningTurn;
-    for (const Event& e : events) {
+    for (std::size_t k = first; k < last; ++k) {
+        const Event& e = events[k];
         switch (e.kind) {
             case Event::beginTime:
                 sink.beginTime(e.time, static_cast<int>(e.index));

@@ -65,11 +65,16 @@ public:
 
     // Sends `sink` the same calls in the same order.
     void replay(grow::ElementSink& sink) const;
+    // The same for the one time the pass numbered `timeIndex`: its beginTime to its endTime.
+    void replayTime(grow::ElementSink& sink, int timeIndex) const;
 
     std::vector<grow::AxisRow> axes;
     ElementColumns elements;
 
 private:
+    // Events `first` up to `last`, not included.
+    void replayEvents(std::size_t first, std::size_t last, grow::ElementSink& sink) const;
+
     struct Event {
         enum Kind { beginTime, axis, elements, endAxis, endTime } kind;
         double time;

@@ -21,6 +21,7 @@ PYBIND11_MODULE(_pemlo, m)
     pemlo_python::bindParameters(m);
     pemlo_python::bindCheck(m);
     pemlo_python::bindGrow(m);
+    pemlo_python::bindLight(m);
     pemlo_python::bindFit(m);
     pemlo_python::bindFiles(m);
     // The package folder holds the plug-in and the example beside this module,
