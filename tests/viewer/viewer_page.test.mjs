@@ -418,8 +418,11 @@ describe('the page pemlo-grow writes with --light', () => {
     const byLight = await canvasPixels(page);
     assert.ok(byLight.counts.leaf < byKind.counts.leaf / 2, `leaf green pixels ${byKind.counts.leaf}, then ${byLight.counts.leaf}`);
     assert.ok(differingPixels(byLight.data, byKind.data) > 2000);
-    const figures = await tableRows(page, '#figures');
-    assert.equal(Number(figures['light intercepted']), Number(summary.times[0].light.intercepted.toPrecision(4)));
+    const light = await tableRows(page, '#light');
+    const lit = summary.times[0].light;
+    assert.equal(Number(light['intercepted by the canopy']), Number(lit.intercepted.toPrecision(4)));
+    assert.equal(Number(light['reaching the ground']), Number(lit.ground.toPrecision(4)));
+    assert.equal(Number(light['gap fraction at 80° from the zenith']), Number(lit.gap_fraction[8].toPrecision(4)));
     assert.deepEqual(errors, []);
     await context.close();
   });

@@ -60,6 +60,11 @@ function buildPanel(page) {
     <div id="legend"></div>
     <h2>At this time</h2>
     <div id="figures"></div>
+    <div id="light-section" hidden>
+      <h2>Light</h2>
+      <p class="hint">fractions of the light entering the plot from above</p>
+      <div id="light"></div>
+    </div>
     <h2>Plug-in answers</h2>
     <p class="hint">what the plug-in answered when the host asked about each kind of axis; point at a row for the question</p>
     <div id="answers"></div>
@@ -289,10 +294,33 @@ class Viewer {
     }
     const entry = entryForTime(this.summary, shown.time);
     // Counts the geometry gives already are not repeated from the summary; the answers have a table of their own.
-    if (entry) rows.push(...scalarRows(entry, '', this.elementData ? ['time', 'axes', 'elements', 'answers'] : ['time', 'answers']));
+    if (entry) rows.push(...scalarRows(entry, '', this.elementData ? ['time', 'axes', 'elements', 'answers', 'light'] : ['time', 'answers', 'light']));
     const figures = this.panel.querySelector('#figures');
     figures.replaceChildren(tableOf(rows));
     this.showAnswers(entry);
+    this.showLight(entry);
+  }
+
+  // The canopy's light at this time, from a run grown with --light: where it goes, and the gap fraction
+  // by zenith angle.
+  showLight(entry) {
+    const light = entry && entry.light && typeof entry.light === 'object' ? entry.light : null;
+    this.panel.querySelector('#light-section').hidden = !light;
+    if (!light) return;
+    const rows = [];
+    const add = (label, value) => {
+      if (typeof value === 'number') rows.push([label, formatValue(value)]);
+    };
+    add('intercepted by the canopy', light.intercepted);
+    add('direct', light.intercepted_direct);
+    add('diffuse', light.intercepted_diffuse);
+    add('reaching the ground', light.ground);
+    add('absorbed', light.absorbed);
+    add('escaped, scattered', light.escaped);
+    add('reaching the ground, scattered too', light.ground_with_scattering);
+    const angles = Array.isArray(light.gap_fraction_zenith_deg) ? light.gap_fraction_zenith_deg : [];
+    angles.forEach((a, i) => add(`gap fraction at ${formatValue(a)}° from the zenith`, (light.gap_fraction || [])[i]));
+    this.panel.querySelector('#light').replaceChildren(tableOf(rows));
   }
 
   // The plug-in's answers to the host's axis queries at this time, a row per
