@@ -81,6 +81,9 @@ const Renamed renamed[] = {
 
 const char* const sections[] = {"categories", "main_stem", "tillers", "leaf"};
 
+// The section naming the plant's units: {"length": "cm", "time": "day"}, each optional.
+const char* const unitsSection = "units";
+
 // A plant file is two levels deep; a deeper one is refused before anything
 // walks it, for a value nested thousands deep would overflow the stack of a
 // function that recurses (printing it in a message).
@@ -246,6 +249,69 @@ bool isSection(const std::string& name)
     return false;
 }
 
+// The line (from 1) where the key `section`.`key` stands in the JSON `text`
+// (`key` alone at the top level when `section` is empty); 0 when it is not found.
+int lineOfKey(const std::string& text, const std::string& section, const std::string& key)
+{
+    struct Open {
+        bool object;
+        std::string key;  // the object's key read last
+    };
+    std::vector<Open> open;
+    std::string lastString;
+    bool keyNext = false;  // a string just read, so a colon makes it a key
+    int line = 1;
+    int stringLine = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            lastString.clear();
+            stringLine = line;
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\' && i + 1 < text.size()) ++i;
+                if (text[i] == '\n') ++line;
+                lastString.push_back(text[i]);
+            }
+            keyNext = true;
+            continue;
+        }
+        if (c == '\n') ++line;
+        if (c == ':' && keyNext && !open.empty() && open.back().object) {
+            open.back().key = lastString;
+            const bool found =
+                section.empty() ? open.size() == 1 : open.size() == 2 && open[0].key == section;
+            if (found && lastString == key) return stringLine;
+        } else if (c == '{' || c == '[') {
+            open.push_back({c == '{', ""});
+        } else if ((c == '}' || c == ']') && !open.empty()) {
+            open.pop_back();
+        }
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') keyNext = false;
+    }
+    return 0;
+}
+
+// The "units" section: each unit a name from its list, refused with the line it stands on.
+void readUnits(PlantDescription& plant, const Json& value, const std::string& text, const std::string& origin)
+{
+    if (!value.is_object())
+        fail(origin, "key \"units\" must be an object such as {\"length\": \"cm\", \"time\": \"day\"}, got " +
+                         shownValue(value));
+    for (const auto& [key, inner] : value.items()) {
+        const bool length = key == "length";
+        if (!length && key != "time") unknownKey(origin, std::string(unitsSection) + "." + key);
+        const std::string name = inner.is_string() ? inner.get<std::string>() : std::string();
+        const bool known = length ? metresPer(name) > 0.0 : isTimeUnit(name);
+        if (!known) {
+            const int line = lineOfKey(text, unitsSection, key);
+            fail(origin + (line > 0 ? ", line " + std::to_string(line) : std::string()),
+                 "key \"units." + key + "\" must name a " + (length ? "length" : "time") + " unit, one of " +
+                     (length ? lengthUnitList() : timeUnitList()) + "; got " + shownValue(inner));
+        }
+        (length ? plant.units.length : plant.units.time) = name;
+    }
+}
+
 }  // namespace
 
 PlantDescription readPlantFile(const std::string& path)
@@ -272,6 +338,10 @@ PlantDescription readPlantFile(const std::string& path)
 
     PlantDescription plant;
     for (const auto& [name, value] : root.items()) {
+        if (name == unitsSection) {
+            readUnits(plant, value, text, origin);
+            continue;
+        }
         if (isSection(name)) {
             if (!value.is_object())
                 fail(origin, "key " + shownKey(name) + " must be an object, got " + shownValue(value));
@@ -292,6 +362,12 @@ PlantDescription readPlantFile(const std::string& path)
 
 void checkPlantDescription(const PlantDescription& plant, const std::string& origin)
 {
+    if (plant.units.lengthNamed() && !(metresPer(plant.units.length) > 0.0))
+        fail(origin,
+             "the length unit must be one of " + lengthUnitList() + ", got " + shownKey(plant.units.length));
+    if (plant.units.timeNamed() && !isTimeUnit(plant.units.time))
+        fail(origin,
+             "the time unit must be one of " + timeUnitList() + ", got " + shownKey(plant.units.time));
     for (const Field& f : fields) {
         std::vector<double> values;
         if (f.ranked != nullptr) {
@@ -337,6 +413,9 @@ std::string plantFileText(const PlantDescription& plant)
             }
         }
     }
+    // Only the units named, so that a plant without them writes the file it always did.
+    if (plant.units.lengthNamed()) root[unitsSection]["length"] = plant.units.length;
+    if (plant.units.timeNamed()) root[unitsSection]["time"] = plant.units.time;
     return root.dump(2) + "\n";
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "plant/Units.h"
+
 namespace plant {
 
 // A size or angle that changes with rank: the number of a leaf, or of an
@@ -22,8 +24,11 @@ struct RankValues {
     double at(int rank) const;
 };
 
-// Lengths in the host's length unit, times in the host clock's unit, angles in degrees.
+// Lengths in the host's length unit, times in the host clock's unit, angles in degrees;
+// the plant file may name the two units (`units`), which changes no number.
 struct PlantDescription {
+    Units units;  // none named by default
+
     // Host categories of the three kinds of axis.
     int mainStemCategory = 1;
     int tillerCategory = 2;
