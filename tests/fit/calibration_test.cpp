@@ -21,6 +21,9 @@ fit::CalibrationOptions roundTripOptions()
     options.law.globalEvaluations = 10000;
     options.law.localEvaluations = 500;
     options.law.seed = 1;
+    // The known law's own knots and loss, each leaf at its own angle, as drawn.
+    options.validationFolds = 0;
+    options.searchAtHostAngles = false;
     return options;
 }
 

@@ -2,8 +2,11 @@
 #include "tools/fit/Calibration.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <exception>
 #include <map>
 #include <memory>
 #include <random>
@@ -15,6 +18,7 @@
 #include "support/NumberText.h"
 #include "tools/fit/Angles.h"
 #include "tools/fit/ErrorSummary.h"
+#include "tools/fit/HostInsertion.h"
 #include "tools/fit/ParameterText.h"
 
 using support::doubleText;
@@ -52,6 +56,13 @@ void checkCalibrationOptions(const CalibrationOptions& options)
         throw std::invalid_argument("the loss scale must be a finite number above 0");
     }
     if (options.bootstrap < 0) throw std::invalid_argument("the bootstrap's refits must be 0 or more");
+    if (options.validationFolds < 0) throw std::invalid_argument("the validation folds must be 0 or more");
+    if (options.repeats < 1) throw std::invalid_argument("the repeats must be 1 or more");
+    if (options.validationFolds > 0 && options.candidateLosses.empty())
+        throw std::invalid_argument("the choice on validation needs at least one loss");
+    for (int count : options.candidateKnotCounts) {
+        if (count < 1) throw std::invalid_argument("a candidate needs at least one knot");
+    }
     lawBounds(law);  // refuses bad ranges before any work
 }
 
@@ -201,7 +212,7 @@ std::vector<ValueInterval> bootstrapIntervals(const std::vector<PreparedLeaf>& t
         LawFitOptions refit = lawOptions;
         refit.seed = options.law.seed + 104729u * static_cast<unsigned>(b + 1);
         refit.onStart = nullptr;
-        const LawValues law = roundedForFile(fitLaw(drawn, refit).law);
+        const LawValues law = fitLaw(drawn, refit).law;
         std::size_t v = 0;
         samples[v++].push_back(law.bendZoneCenter);
         samples[v++].push_back(law.bendZoneShare);
@@ -322,6 +333,268 @@ std::vector<bool> heldOutLeaves(const std::vector<MeasuredLeaf>& leaves, double 
     return heldOut;
 }
 
+std::string Candidate::name() const
+{
+    if (straight()) return "straight leaf";
+    const std::string knots = givenKnots ? "the knots given" : std::to_string(knotCount) + " knots";
+    return knots + ", " + lossName(loss) + " loss";
+}
+
+namespace {
+
+}  // namespace
+
+bool wholeRanks(const std::vector<MeasuredLeaf>& leaves)
+{
+    for (const MeasuredLeaf& leaf : leaves) {
+        char* end = nullptr;
+        const double rank = std::strtod(leaf.rank.c_str(), &end);
+        if (leaf.rank.empty() || *end != '\0' || !(rank >= 1.0 && rank <= 1e6) || rank != std::floor(rank))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+int hostGroupOf(const MeasuredLeaf& leaf, bool byRank)
+{
+    return byRank ? static_cast<int>(std::strtod(leaf.rank.c_str(), nullptr)) : ageClass(leaf.age);
+}
+
+// A file whose leaves do not bend: bendAngle 0 at one knot.
+LawValues straightLaw(const std::vector<PreparedLeaf>& training, const LawBounds& bounds)
+{
+    float low = training.front().age, high = low;
+    for (const PreparedLeaf& leaf : training) {
+        low = std::min(low, leaf.age);
+        high = std::max(high, leaf.age);
+    }
+    LawValues law;
+    law.bendZoneCenter = 0.5f;
+    law.bendZoneShare = 0.5f;
+    law.knots = {static_cast<float>(std::round(0.5 * (low + high) * 100.0) / 100.0)};
+    law.angleDegrees = {0.0f};
+    law.zoneLength = {std::max(bounds.zoneLow, std::min(0.5f, bounds.zoneHigh))};
+    return law;
+}
+
+// Each leaf's bends under the law `model` holds.
+std::vector<DrawnLeaf> drawnLeaves(LawModel& model, const std::vector<const PreparedLeaf*>& leaves,
+                                   int elements)
+{
+    std::vector<DrawnLeaf> drawn(leaves.size());
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        drawn[i].leaf = leaves[i];
+        model.bendingAngles(elements, leaves[i]->length, leaves[i]->age, drawn[i].bends);
+    }
+    return drawn;
+}
+
+// The law a candidate gives on `training` (host ages), fitted or straight.
+struct CandidateFit {
+    LawFitResult fit;
+    LawValues law;
+    LawFitOptions options;             // its knots and loss set
+    std::vector<PreparedLeaf> leaves;  // as the last search saw them, each from its host angle
+};
+
+// The host's angles of the law `model` holds, fitted on `leaves`, set as each leaf's insertion.
+std::vector<PreparedLeaf> atHostAngles(LawModel& model, const std::vector<PreparedLeaf>& leaves,
+                                       const std::vector<int>& groups, const LawFitOptions& options)
+{
+    std::vector<PreparedLeaf> free = leaves;
+    std::vector<const PreparedLeaf*> pointers;
+    for (PreparedLeaf& leaf : free) {
+        leaf.insertion = std::nan("");
+        pointers.push_back(&leaf);
+    }
+    const HostAngles angles =
+        HostAngles::fitted(groups, drawnLeaves(model, pointers, options.elements), options.drawing);
+    std::vector<PreparedLeaf> fixed = free;
+    for (std::size_t i = 0; i < fixed.size(); ++i)
+        fixed[i].insertion = elevationFromAxisDegrees(angles.axisDegrees(groups[i]));
+    return fixed;
+}
+
+// The candidate's law on `training` (host ages): a straight leaf, or the law
+// fitted twice, first each leaf at its own best angle, then each from the angle
+// the host sets for its group, those angles fitted to the first law.
+CandidateFit fitCandidate(const Candidate& candidate, const std::vector<PreparedLeaf>& training,
+                          const std::vector<int>& groups, const LawFitOptions& base, bool atHost)
+{
+    CandidateFit f;
+    f.options = base;
+    f.options.loss = candidate.loss;
+    if (candidate.straight()) {
+        f.law = straightLaw(training, lawBounds(base));
+        f.options.knots = f.law.knots;
+        return f;
+    }
+    if (!candidate.givenKnots) {
+        std::vector<MeasuredLeaf> ages(training.size());
+        for (std::size_t i = 0; i < training.size(); ++i) {
+            ages[i].age = training[i].age;
+            ages[i].where = "the training leaves";
+        }
+        f.options.knots = knotsFromAges(ages, candidate.knotCount);
+    }
+    const LawFitResult shape = fitLaw(training, f.options);
+    if (!atHost) {
+        f.fit = shape;
+        f.law = shape.law;
+        f.leaves = training;
+        return f;
+    }
+    LawModel model(base.baseParameters);
+    model.set(shape.law);
+    f.leaves = atHostAngles(model, training, groups, f.options);
+    f.fit = fitLaw(f.leaves, f.options);
+    f.fit.evaluations += shape.evaluations;
+    f.law = f.fit.law;
+    return f;
+}
+
+// The errors of `evaluated` drawn by `law` at the insertion angles of their
+// groups, the angles fitted on `training`.
+std::vector<double> errorsAtHostAngles(const std::string& parameters,
+                                       const std::vector<PreparedLeaf>& training,
+                                       const std::vector<int>& trainingGroups,
+                                       const std::vector<PreparedLeaf>& evaluated,
+                                       const std::vector<int>& evaluatedGroups, const LawFitOptions& options)
+{
+    LawModel model(parameters);
+    std::vector<const PreparedLeaf*> trainingPointers, evaluatedPointers;
+    for (const PreparedLeaf& leaf : training) trainingPointers.push_back(&leaf);
+    for (const PreparedLeaf& leaf : evaluated) evaluatedPointers.push_back(&leaf);
+    const HostAngles angles = HostAngles::fitted(
+        trainingGroups, drawnLeaves(model, trainingPointers, options.elements), options.drawing);
+    const std::vector<DrawnLeaf> drawn = drawnLeaves(model, evaluatedPointers, options.elements);
+    std::vector<double> errors;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const double elevation = elevationFromAxisDegrees(angles.axisDegrees(evaluatedGroups[i]));
+        errors.push_back(errorAtInsertion(drawn[i].bends, *drawn[i].leaf, elevation, options.drawing));
+    }
+    return errors;
+}
+
+// The straight leaf and the bent candidates whose knots the training ages
+// allow; throws the DataError of the first when none does.
+std::vector<Candidate> candidatesOf(const CalibrationOptions& options,
+                                    const std::vector<MeasuredLeaf>& trainingLeaves)
+{
+    std::vector<Candidate> candidates = {Candidate{}};
+    std::exception_ptr first;
+    for (Loss loss : options.candidateLosses) {
+        if (!options.law.knots.empty()) {
+            candidates.push_back({0, true, loss});
+            continue;
+        }
+        for (int count : options.candidateKnotCounts) {
+            try {
+                knotsFromAges(trainingLeaves, count);
+                candidates.push_back({count, false, loss});
+            } catch (const DataError&) {
+                if (!first) first = std::current_exception();
+            }
+        }
+    }
+    if (candidates.size() == 1 && first) std::rethrow_exception(first);
+    return candidates;
+}
+
+// The choice on validation: the training plants in folds, each candidate
+// fitted on all folds but one and its errors at the host's angles taken on
+// that one; the scores pool every fold's leaves.
+std::vector<CandidateScore> scoreCandidates(const std::vector<PreparedLeaf>& training,
+                                            const std::vector<MeasuredLeaf>& trainingLeaves,
+                                            const std::vector<std::string>& plants,
+                                            const std::vector<int>& groups, const LawFitOptions& lawOptions,
+                                            const CalibrationOptions& options, int folds)
+{
+    std::vector<std::string> order(std::set<std::string>(plants.begin(), plants.end()).size());
+    {
+        const std::set<std::string> unique(plants.begin(), plants.end());
+        std::copy(unique.begin(), unique.end(), order.begin());
+    }
+    std::mt19937 random(options.law.seed * 48271u + 11u);
+    for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[random() % i]);
+    std::map<std::string, int> foldOf;
+    for (std::size_t i = 0; i < order.size(); ++i) foldOf[order[i]] = static_cast<int>(i) % folds;
+
+    // Every candidate on every fold is one job; the jobs run side by side, each
+    // search on one thread, which gives the same bits as on many.
+    const std::vector<Candidate> candidates = candidatesOf(options, trainingLeaves);
+    struct Job {
+        std::vector<double> errors;
+        bool fitted = true;
+        std::exception_ptr failure;  // rethrown on the caller's thread
+    };
+    std::vector<Job> jobs(candidates.size() * static_cast<std::size_t>(folds));
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t j = next++; j < jobs.size(); j = next++) {
+            const Candidate& candidate = candidates[j / static_cast<std::size_t>(folds)];
+            const int fold = static_cast<int>(j % static_cast<std::size_t>(folds));
+            std::vector<PreparedLeaf> inner, outer;
+            std::vector<int> innerGroups, outerGroups;
+            for (std::size_t i = 0; i < training.size(); ++i) {
+                const bool out = foldOf.at(plants[i]) == fold;
+                (out ? outer : inner).push_back(training[i]);
+                (out ? outerGroups : innerGroups).push_back(groups[i]);
+            }
+            try {
+                LawFitOptions foldOptions = lawOptions;
+                foldOptions.onStart = nullptr;
+                foldOptions.threads = 1;
+                foldOptions.seed = options.law.seed + 7919u * static_cast<unsigned>(fold + 1);
+                const CandidateFit f =
+                    fitCandidate(candidate, inner, innerGroups, foldOptions, options.searchAtHostAngles);
+                jobs[j].errors = errorsAtHostAngles(fittedParameters(lawOptions.baseParameters, f.law), inner,
+                                                    innerGroups, outer, outerGroups, lawOptions);
+            } catch (const DataError&) {
+                jobs[j].fitted = false;  // ages too close for its knots on this fold
+            } catch (...) {
+                jobs[j].failure = std::current_exception();
+            }
+        }
+    };
+    const int threads =
+        std::max(1, std::min(options.law.threads > 0 ? options.law.threads
+                                                     : static_cast<int>(std::thread::hardware_concurrency()),
+                             static_cast<int>(jobs.size())));
+    std::vector<std::thread> team;
+    for (int t = 0; t < threads; ++t) team.emplace_back(work);
+    for (std::thread& t : team) t.join();
+    for (const Job& job : jobs) {
+        if (job.failure) std::rethrow_exception(job.failure);
+    }
+
+    std::vector<CandidateScore> scores;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        CandidateScore score;
+        score.candidate = candidates[k];
+        score.fitted = true;
+        std::vector<double> errors;  // in the folds' order
+        for (int fold = 0; fold < folds; ++fold) {
+            const Job& job = jobs[k * static_cast<std::size_t>(folds) + static_cast<std::size_t>(fold)];
+            score.fitted = score.fitted && job.fitted;
+            errors.insert(errors.end(), job.errors.begin(), job.errors.end());
+        }
+        if (score.fitted) {
+            const ErrorSummary s = summarise(errors);
+            score.median = s.median;
+            score.mean = s.mean;
+            score.p90 = s.p90;
+            score.score = (s.median + s.mean + s.p90) / 3.0;
+        }
+        scores.push_back(score);
+    }
+    return scores;
+}
+
+}  // namespace
+
 Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const CalibrationOptions& options)
 {
     checkCalibrationOptions(options);
@@ -341,23 +614,60 @@ Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const Calibration
     }
     c.trainingPlants = static_cast<int>(trainingPlants.size());
     c.testPlants = static_cast<int>(testPlants.size());
+    c.anglesByRank = wholeRanks(leaves);
 
     LawFitOptions lawOptions = options.law;
-    if (lawOptions.knots.empty()) lawOptions.knots = knotsFromAges(trainingLeaves, options.knotCount);
     std::vector<PreparedLeaf> prepared = prepareLeaves(leaves);
     for (PreparedLeaf& p : prepared) p.age = options.ages.hostAge(p.age);
     std::vector<PreparedLeaf> training;
+    std::vector<std::string> trainingPlant;
+    std::vector<int> groups, trainingGroups;
     for (std::size_t i = 0; i < leaves.size(); ++i) {
-        if (!test[i]) training.push_back(prepared[i]);
+        groups.push_back(hostGroupOf(leaves[i], c.anglesByRank));
+        if (!test[i]) {
+            training.push_back(prepared[i]);
+            trainingPlant.push_back(leaves[i].plant);
+            trainingGroups.push_back(groups[i]);
+        }
     }
 
-    c.fit = fitLaw(training, lawOptions);
-    c.law = roundedForFile(c.fit.law);
+    // The candidate written: the best on validation, or the one the options name.
+    c.chosen = Candidate{options.law.knots.empty() ? options.knotCount : 0, !options.law.knots.empty(),
+                         options.law.loss};
+    c.validationFolds = std::min(options.validationFolds, c.trainingPlants);
+    if (c.validationFolds >= 2) {
+        c.candidates = scoreCandidates(training, trainingLeaves, trainingPlant, trainingGroups, lawOptions,
+                                       options, c.validationFolds);
+        const CandidateScore* best = nullptr;
+        for (const CandidateScore& s : c.candidates) {
+            if (s.fitted && (best == nullptr || s.score < best->score)) best = &s;  // ties: the earlier
+        }
+        if (best != nullptr) c.chosen = best->candidate;
+    } else {
+        c.validationFolds = 0;
+        if (options.validationFolds > 0)
+            c.warnings.push_back("no choice on validation: it needs at least 2 training plants");
+    }
+    if (!c.chosen.straight() && !c.chosen.givenKnots && options.law.knots.empty())
+        lawOptions.knots = knotsFromAges(trainingLeaves, c.chosen.knotCount);
+    lawOptions.loss = c.chosen.loss;
+    std::vector<PreparedLeaf> searched;  // the training leaves as the last search saw them
+    {
+        CandidateFit f =
+            fitCandidate(c.chosen, training, trainingGroups, lawOptions, options.searchAtHostAngles);
+        c.fit = f.fit;
+        c.law = f.law;
+        lawOptions = f.options;
+        searched = std::move(f.leaves);
+    }
+    // The values as they were found: the file's numbers read back to the same floats.
     c.parameters = fittedParameters(options.law.baseParameters, c.law);
-    c.fit.onBounds = valuesOnBounds(c.law, lawBounds(lawOptions));
+    c.fit.onBounds =
+        c.chosen.straight() ? std::vector<std::string>{} : valuesOnBounds(c.law, lawBounds(lawOptions));
 
     // Every figure comes from the file as written, read by the plug-in's own reader.
     LawModel model(c.parameters);
+    c.fileObjective = c.chosen.straight() ? 0.0 : objectiveOf(model, c.law, searched, lawOptions);
     std::vector<float> angles;
     for (float knot : c.law.knots) {
         KnotShape shape;
@@ -366,7 +676,7 @@ Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const Calibration
         model::leafBends(atKnot, lawOptions.elements, 1.0, angles);
         shape.largestTurnDegrees = model::largestElementTurn(angles) * degreesPerRadian;
         shape.midrib = model::hostMidrib(atKnot, lawOptions.elements, 1.0, 0.0);
-        if (shape.largestTurnDegrees > foldDegrees) {
+        if (model::largestElementTurn(angles) > foldDegrees * radiansPerDegree) {
             c.warnings.push_back(
                 "fold: at age " + floatText(knot) + " the fitted file turns one element by " +
                 doubleText(std::round(shape.largestTurnDegrees * 10.0) / 10.0) + " degrees (more than " +
@@ -374,20 +684,30 @@ Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const Calibration
         }
         c.knotShapes.push_back(shape);
     }
-    if (options.bootstrap > 0) {
-        std::vector<std::string> trainingPlant;
+    if (options.bootstrap > 0 && !c.chosen.straight()) {
         std::vector<PreparedLeaf> testLeaves;
         for (std::size_t i = 0; i < leaves.size(); ++i) {
-            if (test[i]) {
-                testLeaves.push_back(prepared[i]);
-            } else {
-                trainingPlant.push_back(leaves[i].plant);
-            }
+            if (test[i]) testLeaves.push_back(prepared[i]);
         }
         c.intervals = bootstrapIntervals(training, trainingPlant, testLeaves, lawOptions, options, c);
     }
-    const ClassMedians medians(prepared, leaves, test);
+
+    // The host's angles by group, of the file and of a straight leaf, on the training leaves.
+    std::vector<const PreparedLeaf*> trainingPointers, all;
+    for (const PreparedLeaf& leaf : training) trainingPointers.push_back(&leaf);
+    for (const PreparedLeaf& leaf : prepared) all.push_back(&leaf);
+    const HostAngles fileAngles = HostAngles::fitted(
+        trainingGroups, drawnLeaves(model, trainingPointers, lawOptions.elements), lawOptions.drawing);
     const std::vector<float> straight(static_cast<std::size_t>(lawOptions.elements), 0.0f);
+    std::vector<DrawnLeaf> straightTraining;
+    for (const PreparedLeaf* leaf : trainingPointers) straightTraining.push_back({leaf, straight});
+    const HostAngles straightAngles =
+        HostAngles::fitted(trainingGroups, straightTraining, lawOptions.drawing);
+    c.hostAxisDegrees = fileAngles.byGroup();
+    c.straightAxisDegrees = straightAngles.byGroup();
+    const std::vector<DrawnLeaf> drawn = drawnLeaves(model, all, lawOptions.elements);
+
+    const ClassMedians medians(prepared, leaves, test);
     std::vector<LeafFit> perLeaf;
     if (options.perLeaf) perLeaf = fitEachLeaf(prepared, options);
     for (std::size_t i = 0; i < leaves.size(); ++i) {
@@ -398,13 +718,42 @@ Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const Calibration
         o.hostAge = prepared[i].age;
         o.rank = leaves[i].rank;
         o.test = test[i];
-        o.fitted = fitLeaf(model, prepared[i], lawOptions.elements, lawOptions.drawing);
-        model.bendingAngles(lawOptions.elements, prepared[i].length, prepared[i].age, angles);
-        drawMidrib(angles, prepared[i].length, o.fitted.insertion, lawOptions.drawing, o.fittedMidrib);
+        o.hostGroup = groups[i];
+        const std::vector<float>& bends = drawn[i].bends;
+        const double elevation = elevationFromAxisDegrees(fileAngles.axisDegrees(groups[i]));
+        o.atHostAngle = {elevation, errorAtInsertion(bends, prepared[i], elevation, lawOptions.drawing)};
+        drawMidrib(bends, prepared[i].length, elevation, lawOptions.drawing, o.hostMidrib);
+        const double straightElevation = elevationFromAxisDegrees(straightAngles.axisDegrees(groups[i]));
+        o.straightAtHostAngle = {straightElevation, errorAtInsertion(straight, prepared[i], straightElevation,
+                                                                     lawOptions.drawing)};
+        o.fitted = fitInsertionWholeTurn(bends, prepared[i], lawOptions.drawing);
+        drawMidrib(bends, prepared[i].length, o.fitted.insertion, lawOptions.drawing, o.fittedMidrib);
         o.straight = fitInsertion(straight, prepared[i], Drawing::plain);
         o.classMedian = fitShape(medians.of(leaves[i].age), prepared[i]);
         if (options.perLeaf) o.perLeaf = perLeaf[i];
         c.leaves.push_back(o);
+    }
+
+    // The held-out figures again on the seeds after this one, for their spread.
+    auto figures = [](const Calibration& run, unsigned seed) {
+        std::vector<double> file, flat;
+        for (const LeafOutcome& l : run.leaves) {
+            if (l.test != countingSet(run)) continue;
+            file.push_back(l.atHostAngle.errorPercent);
+            flat.push_back(l.straightAtHostAngle.errorPercent);
+        }
+        const ErrorSummary a = summarise(file), b = summarise(flat);
+        return RepeatFigures{seed, run.chosen.name(), a.median, a.mean, a.p90, b.median, b.mean, b.p90};
+    };
+    c.repeats.push_back(figures(c, options.law.seed));
+    for (int r = 1; r < options.repeats; ++r) {
+        CalibrationOptions again = options;
+        again.repeats = 1;
+        again.bootstrap = 0;
+        again.perLeaf = false;
+        again.law.seed = options.law.seed + static_cast<unsigned>(r);
+        again.law.onStart = nullptr;
+        c.repeats.push_back(figures(calibrate(leaves, again), again.law.seed));
     }
     c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     return c;

@@ -16,6 +16,7 @@
 #ifndef PEMLO_FIT_CALIBRATION_H
 #define PEMLO_FIT_CALIBRATION_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,34 @@ struct AgeMapping {
     }
 };
 
+// A file that the choice on validation weighs: a straight leaf, or the law
+// fitted at some knots with some loss.
+struct Candidate {
+    int knotCount = 0;        // 0: the straight leaf, a file whose bendAngle is 0 at every age
+    bool givenKnots = false;  // the knots of the options' law, not knotCount ages from the data
+    Loss loss = Loss::squared;
+
+    bool straight() const { return knotCount == 0 && !givenKnots; }
+    std::string name() const;  // "straight leaf", "5 knots, soft-l1 loss"
+};
+
+// A candidate's errors on the validation leaves, each drawn at the insertion
+// angles of its group fitted on the other folds.
+struct CandidateScore {
+    Candidate candidate;
+    bool fitted = false;  // false: it could not be fitted on some fold (ages too close for its knots)
+    double median = 0.0, mean = 0.0, p90 = 0.0;
+    double score = 0.0;  // (median + mean + p90) / 3, the figure the choice goes by
+};
+
+// One repeat of the split, the choice and the test, for the held-out figures' spread.
+struct RepeatFigures {
+    unsigned seed = 0;
+    std::string chosen;
+    double fileMedian = 0.0, fileMean = 0.0, fileP90 = 0.0;  // at the host's angles
+    double straightMedian = 0.0, straightMean = 0.0, straightP90 = 0.0;
+};
+
 struct CalibrationOptions {
     LawFitOptions
         law;  // knots (host ages) left empty: knotCount ages spread evenly over the training leaves'
@@ -49,6 +78,20 @@ struct CalibrationOptions {
     // Refits on the training plants drawn with replacement, each seeded from
     // the seed and its number, for the 5-95 % intervals; 0: none.
     int bootstrap = 0;
+    // The choice on validation: the training plants in this many folds, each
+    // candidate fitted on all folds but one and scored on that one; the best
+    // candidate is fitted on every training plant and written. 0: no choice,
+    // the law's knots (or knotCount) and loss are fitted.
+    int validationFolds = 3;
+    std::vector<int> candidateKnotCounts = {2, 3, 5, 8};  // with law.knots given: those knots alone
+    std::vector<Loss> candidateLosses = {Loss::squared, Loss::softL1};
+    // Splits, choices and tests in all, the first on the seed, the others on the
+    // seeds after it, for the spread of the held-out figures.
+    int repeats = 1;
+    // Each bent law fitted a second time, every leaf drawn from the angle the
+    // host sets for its group (fitted to the first law); false: only the first
+    // search, each leaf at its own best angle.
+    bool searchAtHostAngles = true;
     MidribColumns columns;  // the columns the leaves were read from, for the report
     std::string group;      // the group's value when one file is fitted per group, for the report
     int groups = 0;         // how many groups there are
@@ -61,10 +104,14 @@ struct LeafOutcome {
     float hostAge = 0.0f;  // on the host's clock, as the law sees it
     std::string rank;      // the rank column's value, when there is one
     bool test = false;
-    LeafFit fitted;       // the fitted file, at the leaf's best insertion angle
-    LeafFit straight;     // a straight leaf at its best angle
-    LeafFit classMedian;  // the median training midrib of its age class, turned its best way
-    LeafFit perLeaf;      // the law fitted to this leaf alone (when asked)
+    int hostGroup = 0;            // the rank, or the data's age class, that the host sets its angle by
+    LeafFit atHostAngle;          // the written file at its group's insertion angle
+    LeafFit straightAtHostAngle;  // a straight leaf at its own group's angle
+    Polyline hostMidrib;          // the written file's leaf as the host draws it at the group's angle
+    LeafFit fitted;               // the fitted file, at the leaf's best insertion angle over the whole turn
+    LeafFit straight;             // a straight leaf at its best angle
+    LeafFit classMedian;          // the median training midrib of its age class, turned its best way
+    LeafFit perLeaf;              // the law fitted to this leaf alone (when asked)
     Polyline
         fittedMidrib;  // the fitted file's leaf as the host draws it, at its insertion angle, base at (0, 0)
 };
@@ -86,9 +133,19 @@ struct ValueInterval {
 };
 
 struct Calibration {
-    LawFitResult fit;        // as found by the search
-    LawValues law;           // as written into the file
-    std::string parameters;  // the fitted file's text
+    LawFitResult fit;                        // as found by the search (none for a straight leaf)
+    Candidate chosen;                        // the candidate written
+    std::vector<CandidateScore> candidates;  // with options.validationFolds > 0
+    int validationFolds = 0;                 // used: at most the training plants
+    // The host's insertion angles, degrees from the axis, by group: of the
+    // written file and of a straight leaf, each fitted on the training leaves.
+    bool anglesByRank = false;  // true: the groups are the rank column's whole ranks
+    std::map<int, double> hostAxisDegrees;
+    std::map<int, double> straightAxisDegrees;
+    std::vector<RepeatFigures> repeats;  // the first is this fit's own
+    double fileObjective = 0.0;          // the objective of the written file, read back
+    LawValues law;                       // as written into the file
+    std::string parameters;              // the fitted file's text
     std::vector<LeafOutcome> leaves;
     std::vector<KnotShape> knotShapes;
     std::vector<ValueInterval> intervals;  // with options.bootstrap > 0
@@ -110,6 +167,10 @@ int ageClass(float age);
 
 // An element turned by more than this, in degrees, shows as a fold in the drawn leaf.
 constexpr double foldDegrees = 30.0;
+
+// True when every leaf has a whole rank from 1: the host's angles are then set
+// by rank, as the plant file does; else by the data's age class.
+bool wholeRanks(const std::vector<MeasuredLeaf>& leaves);
 
 // Throws std::invalid_argument for options that cannot be used, saying why.
 void checkCalibrationOptions(const CalibrationOptions& options);

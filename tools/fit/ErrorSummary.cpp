@@ -66,9 +66,8 @@ std::vector<std::pair<std::string, ErrorSummary>> summarisePerRank(const Calibra
     return out;
 }
 
-std::string verdict(const Calibration& c, bool test)
+std::string verdict(const Calibration& c, bool test, const std::vector<ComparedModel>& models)
 {
-    const std::vector<ComparedModel> models = comparedModels(false);
     const ErrorSummary fitted = summariseSet(c, test, models[0].measure);
     std::string text;
     for (std::size_t m = 1; m < models.size(); ++m) {
@@ -105,7 +104,7 @@ std::string verdict(const Calibration& c, bool test)
 std::vector<ComparedModel> comparedModels(bool perLeaf)
 {
     std::vector<ComparedModel> models = {
-        {"fitted file", "fitted", [](const LeafOutcome& l) { return l.fitted.errorPercent; }},
+        {"written file, best angle", "fitted", [](const LeafOutcome& l) { return l.fitted.errorPercent; }},
         {"straight leaf, best angle", "straight",
          [](const LeafOutcome& l) { return l.straight.errorPercent; }},
         {"age-class median midrib, best turn", "ageClassMedian",
@@ -116,6 +115,16 @@ std::vector<ComparedModel> comparedModels(bool perLeaf)
                           [](const LeafOutcome& l) { return l.perLeaf.errorPercent; }});
     }
     return models;
+}
+
+std::vector<ComparedModel> hostModels()
+{
+    return {
+        {"written file, host's angle", "fileAtHostAngle",
+         [](const LeafOutcome& l) { return l.atHostAngle.errorPercent; }},
+        {"straight leaf, host's angle", "straightAtHostAngle",
+         [](const LeafOutcome& l) { return l.straightAtHostAngle.errorPercent; }},
+    };
 }
 
 bool countingSet(const Calibration& c)

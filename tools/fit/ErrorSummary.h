@@ -32,7 +32,11 @@ struct ComparedModel {
     const char* key;    // for the JSON report
     LeafMeasure measure;
 };
+// Each leaf at its own best insertion angle: the shape alone.
 std::vector<ComparedModel> comparedModels(bool perLeaf);
+// Each leaf at the insertion angle the host sets for its rank (or age class):
+// the written file and a straight leaf.
+std::vector<ComparedModel> hostModels();
 
 // Over the leaves of one set (held out or not).
 ErrorSummary summariseSet(const Calibration& c, bool test, const LeafMeasure& measure);
@@ -44,7 +48,8 @@ std::vector<std::pair<std::string, ErrorSummary>> summarisePerRank(const Calibra
                                                                    const LeafMeasure& measure);
 
 // One plain sentence on which of the alternatives the fitted file beats, where it loses.
-std::string verdict(const Calibration& c, bool test);
+// The first of `models` against each of the others.
+std::string verdict(const Calibration& c, bool test, const std::vector<ComparedModel>& models);
 
 // The set whose figures count: the held-out leaves when there are any.
 bool countingSet(const Calibration& c);

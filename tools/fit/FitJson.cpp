@@ -4,6 +4,7 @@
 #include "support/NumberText.h"
 #include "tools/fit/Angles.h"
 #include "tools/fit/ErrorSummary.h"
+#include "tools/fit/HostInsertion.h"
 
 using support::floatAsShortDouble;
 
@@ -26,17 +27,18 @@ nlohmann::json pointsJson(const Polyline& line)
 nlohmann::json setJson(const Calibration& c, bool test, bool perLeaf)
 {
     nlohmann::json set;
+    for (const ComparedModel& m : hostModels()) set[m.key] = summaryJson(summariseSet(c, test, m.measure));
     for (const ComparedModel& m : comparedModels(perLeaf))
         set[m.key] = summaryJson(summariseSet(c, test, m.measure));
     nlohmann::json classes = nlohmann::json::array();
-    for (const auto& [k, s] : summarisePerClass(c, test, comparedModels(false).front().measure)) {
+    for (const auto& [k, s] : summarisePerClass(c, test, hostModels().front().measure)) {
         nlohmann::json row = summaryJson(s);
         row["ageClass"] = k;
         classes.push_back(row);
     }
     set["fittedPerAgeClass"] = classes;
     nlohmann::json ranks = nlohmann::json::array();
-    for (const auto& [rank, s] : summarisePerRank(c, test, comparedModels(false).front().measure)) {
+    for (const auto& [rank, s] : summarisePerRank(c, test, hostModels().front().measure)) {
         nlohmann::json row = summaryJson(s);
         row["rank"] = rank;
         ranks.push_back(row);
@@ -86,7 +88,40 @@ nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& opti
                    {"globalEvaluations", options.law.globalEvaluations},
                    {"globalLeaves", options.law.globalLeaves},
                    {"polishedStarts", options.law.polishedStarts},
-                   {"seconds", c.seconds}};
+                   {"seconds", c.seconds},
+                   {"fileObjective", c.fileObjective}};
+    nlohmann::json candidates = nlohmann::json::array();
+    for (const CandidateScore& s : c.candidates) {
+        nlohmann::json row = {{"name", s.candidate.name()}, {"fitted", s.fitted}};
+        if (s.fitted)
+            row.update({{"median", s.median}, {"mean", s.mean}, {"p90", s.p90}, {"score", s.score}});
+        candidates.push_back(row);
+    }
+    j["choice"] = {{"chosen", c.chosen.name()},
+                   {"straight", c.chosen.straight()},
+                   {"validationFolds", c.validationFolds},
+                   {"score", "(median + mean + p90) / 3 of the validation leaves at the host's angles"},
+                   {"candidates", candidates}};
+    auto anglesJson = [&](const std::map<int, double>& byGroup) {
+        nlohmann::json groups = nlohmann::json::array();
+        for (const auto& [group, degrees] : byGroup)
+            groups.push_back({{"group", group}, {"fromAxisDegrees", degrees}});
+        return groups;
+    };
+    j["hostAngles"] = {
+        {"by", c.anglesByRank ? "rank" : "ageClass"},
+        {"convention", "degrees from the axis carrying the leaf, as the plant file's leaf.insertion_angle"},
+        {"file", anglesJson(c.hostAxisDegrees)},
+        {"straight", anglesJson(c.straightAxisDegrees)}};
+    nlohmann::json repeats = nlohmann::json::array();
+    for (const RepeatFigures& r : c.repeats) {
+        repeats.push_back(
+            {{"seed", r.seed},
+             {"chosen", r.chosen},
+             {"file", {{"median", r.fileMedian}, {"mean", r.fileMean}, {"p90", r.fileP90}}},
+             {"straight", {{"median", r.straightMedian}, {"mean", r.straightMean}, {"p90", r.straightP90}}}});
+    }
+    j["repeats"] = repeats;
     nlohmann::json knots = nlohmann::json::array();
     for (std::size_t k = 0; k < c.law.knots.size(); ++k) {
         knots.push_back({{"age", floatAsShortDouble(c.law.knots[k])},
@@ -112,23 +147,41 @@ nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& opti
     if (countingSet(c)) j["test"] = setJson(c, true, options.perLeaf);
     nlohmann::json leaves = nlohmann::json::array();
     for (const LeafOutcome& l : c.leaves) {
-        nlohmann::json leaf = {{"id", l.id},
-                               {"plant", l.plant},
-                               {"age", floatAsShortDouble(l.age)},
-                               {"hostAge", floatAsShortDouble(l.hostAge)},
-                               {"set", l.test ? "test" : "training"},
-                               {"insertionDegrees", l.fitted.insertion * degreesPerRadian},
-                               {"error", l.fitted.errorPercent},
-                               {"straightError", l.straight.errorPercent},
-                               {"ageClassMedianError", l.classMedian.errorPercent}};
+        nlohmann::json leaf = {
+            {"id", l.id},
+            {"plant", l.plant},
+            {"age", floatAsShortDouble(l.age)},
+            {"hostAge", floatAsShortDouble(l.hostAge)},
+            {"set", l.test ? "test" : "training"},
+            {"hostGroup", l.hostGroup},
+            {"hostInsertionFromAxisDegrees", axisDegreesFromElevation(l.atHostAngle.insertion)},
+            {"hostError", l.atHostAngle.errorPercent},
+            {"straightHostError", l.straightAtHostAngle.errorPercent},
+            {"insertionFromAxisDegrees", axisDegreesFromElevation(l.fitted.insertion)},
+            {"error", l.fitted.errorPercent},
+            {"straightError", l.straight.errorPercent},
+            {"ageClassMedianError", l.classMedian.errorPercent}};
         if (options.perLeaf) leaf["perLeafError"] = l.perLeaf.errorPercent;
         if (!l.rank.empty()) leaf["rank"] = l.rank;
         // Host-drawn at the leaf's insertion angle, in the data's length unit, base at (0, 0).
         leaf["fittedMidrib"] = pointsJson(l.fittedMidrib);
+        leaf["hostMidrib"] = pointsJson(l.hostMidrib);  // the same from the host's angle
         leaves.push_back(leaf);
     }
     j["leaves"] = leaves;
     return j;
+}
+
+std::string hostPlantFile(const Calibration& c)
+{
+    nlohmann::json ranks = nlohmann::json::array(), values = nlohmann::json::array();
+    for (const auto& [rank, degrees] : c.hostAxisDegrees) {
+        ranks.push_back(rank);
+        values.push_back(degrees);
+    }
+    nlohmann::json plant;
+    plant["leaf"]["insertion_angle"] = {{"ranks", ranks}, {"values", values}};
+    return plant.dump(2) + "\n";
 }
 
 }  // namespace fit

@@ -10,6 +10,10 @@ namespace fit {
 
 nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& options);
 
+// A plant file for pemlo-grow holding the written file's insertion angles by
+// rank, degrees from the axis: {"leaf": {"insertion_angle": {"ranks", "values"}}}.
+std::string hostPlantFile(const Calibration& c);
+
 }  // namespace fit
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "support/QuotedInput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -14,6 +15,7 @@
 #include "support/NumberText.h"
 #include "tools/fit/Angles.h"
 #include "tools/fit/ErrorSummary.h"
+#include "tools/fit/HostInsertion.h"
 
 using support::doubleText;
 using support::floatText;
@@ -41,6 +43,7 @@ void printSet(std::ostream& out, const Calibration& c, bool test, bool perLeaf)
 {
     out << (test ? "held-out leaves" : "training leaves") << ": RMSE of point distances, % of leaf length\n";
     out << "  model                              leaves   median     mean      p90\n";
+    for (const ComparedModel& m : hostModels()) out << summaryRow(m.title, summariseSet(c, test, m.measure));
     for (const ComparedModel& m : comparedModels(perLeaf))
         out << summaryRow(m.title, summariseSet(c, test, m.measure));
 }
@@ -48,16 +51,66 @@ void printSet(std::ostream& out, const Calibration& c, bool test, bool perLeaf)
 void printHeadline(std::ostream& out, const Calibration& c)
 {
     const bool test = countingSet(c);
-    const ErrorSummary fitted = summariseSet(c, test, comparedModels(false)[0].measure);
+    const ErrorSummary fitted = summariseSet(c, test, hostModels()[0].measure);
     out << "pemlo-fit: " << (test ? "held-out" : "training") << " error, % of leaf length, over "
         << fitted.count
         << (test ? " held-out leaves"
                  : " training leaves (none held out: give --test-fraction for figures that count)")
-        << "\n";
+        << ", each drawn from the insertion angle the host sets for its "
+        << (c.anglesByRank ? "rank" : "age class") << " (fitted on the training leaves)\n";
     out << "  model                              leaves   median     mean      p90\n";
+    for (const ComparedModel& m : hostModels()) out << summaryRow(m.title, summariseSet(c, test, m.measure));
+    out << verdict(c, test, hostModels());
+    out << "shape only: each leaf at its own best insertion angle over the whole turn, which no host sets\n";
     for (const ComparedModel& m : comparedModels(false))
         out << summaryRow(m.title, summariseSet(c, test, m.measure));
-    out << verdict(c, test);
+    out << "written: "
+        << (c.chosen.straight() ? "a straight leaf (bendAngle 0 at every age)" : c.chosen.name());
+    if (c.validationFolds > 0) {
+        const CandidateScore* chosen = nullptr;
+        const CandidateScore* straight = nullptr;
+        const CandidateScore* next = nullptr;
+        for (const CandidateScore& s : c.candidates) {
+            if (!s.fitted) continue;
+            if (s.candidate.name() == c.chosen.name()) {
+                chosen = &s;
+            } else if (next == nullptr || s.score < next->score) {
+                next = &s;
+            }
+            if (s.candidate.straight()) straight = &s;
+        }
+        out << ", the best of " << c.candidates.size() << " candidates on " << c.validationFolds
+            << " validation folds of the training plants";
+        if (chosen != nullptr && next != nullptr) {
+            out << ": score " << fixed(chosen->score, 3) << " against " << fixed(next->score, 3)
+                << " for the next (" << next->candidate.name() << ")";
+            if (straight != nullptr && straight != chosen)
+                out << " and " << fixed(straight->score, 3) << " for the straight leaf";
+        }
+        if (c.chosen.straight()) out << "; no bent file beats a straight leaf on validation";
+    }
+    out << "\n";
+    if (!c.fit.onBounds.empty()) {
+        out << "on a bound:";
+        for (std::size_t i = 0; i < c.fit.onBounds.size(); ++i)
+            out << (i == 0 ? " " : "; ") << c.fit.onBounds[i];
+        out << "\n";
+    }
+    if (c.repeats.size() > 1) {
+        std::vector<double> fm, fmean, fp, sm, smean, sp;
+        for (const RepeatFigures& r : c.repeats) {
+            fm.push_back(r.fileMedian), fmean.push_back(r.fileMean), fp.push_back(r.fileP90);
+            sm.push_back(r.straightMedian), smean.push_back(r.straightMean), sp.push_back(r.straightP90);
+        }
+        auto range = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return fixed(v.front(), 2) + " to " + fixed(v.back(), 2);
+        };
+        out << "over " << c.repeats.size() << " splits (seeds " << c.repeats.front().seed << " to "
+            << c.repeats.back().seed << "), held-out median / mean / p90 at the host's angles: written file "
+            << range(fm) << " / " << range(fmean) << " / " << range(fp) << ", straight leaf " << range(sm)
+            << " / " << range(smean) << " / " << range(sp) << "\n";
+    }
 }
 
 std::string columnsText(const MidribColumns& columns)
@@ -106,7 +159,7 @@ void printReport(std::ostream& out, const Calibration& c, const CalibrationOptio
     out << "model: " << law.elements << " elements per leaf, drawn as the " << drawingName(law.drawing)
         << (law.drawing == Drawing::host ? " does (each element turned toward the downward vertical)"
                                          : " sum of the element angles")
-        << ", insertion angle fitted per leaf\n";
+        << ", the insertion angle fitted per leaf in the search\n";
     out << "objective: "
         << (law.loss == Loss::squared
                 ? std::string("mean squared leaf error (%^2)")
@@ -115,22 +168,45 @@ void printReport(std::ostream& out, const Calibration& c, const CalibrationOptio
         << " x sum of squared differences between neighbouring knots (angles in radians, zone lengths in "
            "fractions)\n\n";
 
-    const std::size_t starts = c.fit.startObjectives.size();
-    out << "search: " << starts << " seeded starts (seed " << law.seed << "), each a global search";
-    if (law.globalLeaves > 0) out << " (on at most " << law.globalLeaves << " of the leaves)";
-    if (law.polishedStarts > 0 && static_cast<std::size_t>(law.polishedStarts) < starts) {
-        out << " and a short polish, the best " << law.polishedStarts << " the whole local polish";
-    } else {
-        out << " then a local polish";
+    if (!c.candidates.empty()) {
+        out << "choice on validation: the training plants in " << c.validationFolds
+            << " folds, each candidate fitted on the others and scored on each fold's leaves at the host's "
+               "angles fitted on the others; score = (median + mean + p90) / 3, % of leaf length\n";
+        out << "  candidate                              median     mean      p90    score\n";
+        for (const CandidateScore& s : c.candidates) {
+            char buffer[200];
+            if (s.fitted) {
+                std::snprintf(buffer, sizeof buffer, "  %-36s %8.2f %8.2f %8.2f %8.3f%s\n",
+                              s.candidate.name().c_str(), s.median, s.mean, s.p90, s.score,
+                              s.candidate.name() == c.chosen.name() ? "  chosen" : "");
+            } else {
+                std::snprintf(buffer, sizeof buffer, "  %-36s (ages too close for its knots on a fold)\n",
+                              s.candidate.name().c_str());
+            }
+            out << buffer;
+        }
+        out << "\n";
     }
-    out << "; " << c.fit.evaluations << " evaluations in " << fixed(c.seconds, 1) << " s\n";
-    out << "  best objective " << fixed(c.fit.objective, 4) << " (mean squared error "
-        << fixed(c.fit.meanSquaredError, 4) << "), reached within 1 % by " << c.fit.startsReachingBest
-        << " of " << c.fit.startObjectives.size() << " starts\n  objective of each start:";
-    for (double o : c.fit.startObjectives) out << ' ' << fixed(o, 4);
-    out << "\n\n";
+    const std::size_t starts = c.fit.startObjectives.size();
+    if (c.chosen.straight()) {
+        out << "search: none, the straight leaf is written\n\n";
+    } else {
+        out << "search: " << starts << " seeded starts (seed " << law.seed << "), each a global search";
+        if (law.globalLeaves > 0) out << " (on at most " << law.globalLeaves << " of the leaves)";
+        if (law.polishedStarts > 0 && static_cast<std::size_t>(law.polishedStarts) < starts) {
+            out << " and a short polish, the best " << law.polishedStarts << " the whole local polish";
+        } else {
+            out << " then a local polish";
+        }
+        out << "; " << c.fit.evaluations << " evaluations in " << fixed(c.seconds, 1) << " s\n";
+        out << "  best objective " << fixed(c.fit.objective, 4) << " (mean squared error "
+            << fixed(c.fit.meanSquaredError, 4) << "), reached within 1 % by " << c.fit.startsReachingBest
+            << " of " << c.fit.startObjectives.size() << " starts\n  objective of each start:";
+        for (double o : c.fit.startObjectives) out << ' ' << fixed(o, 4);
+        out << "\n  objective of the written file, read back: " << fixed(c.fileObjective, 4) << "\n\n";
+    }
 
-    out << "fitted values (as written into the file)\n";
+    out << "fitted values (as written into the file, to the float)\n";
     out << "  bendZoneCenter " << floatText(c.law.bendZoneCenter) << "\n  bendZoneShare "
         << floatText(c.law.bendZoneShare) << "\n  age      bendAngle (deg)   bendZoneLength\n";
     for (std::size_t k = 0; k < c.law.knots.size(); ++k) {
@@ -160,25 +236,36 @@ void printReport(std::ostream& out, const Calibration& c, const CalibrationOptio
     printSet(out, c, false, options.perLeaf);
     if (countingSet(c)) printSet(out, c, true, options.perLeaf);
     const bool counted = countingSet(c);
+    out << "\ninsertion angles the host sets, degrees from the axis (the plant file's leaf.insertion_angle"
+        << (c.anglesByRank ? ", by rank; --plant-out writes them"
+                           : "; by the data's age class, as there is no rank")
+        << "), fitted on the training leaves: " << (c.anglesByRank ? "rank" : "age class")
+        << ", written file, straight leaf\n";
+    for (const auto& [group, degrees] : c.hostAxisDegrees) {
+        const auto straight = c.straightAxisDegrees.find(group);
+        out << "  " << group << ": " << fixed(degrees, 2) << "  "
+            << fixed(straight == c.straightAxisDegrees.end() ? 0.0 : straight->second, 2) << "\n";
+    }
     out << "\nper age class (" << (counted ? "held-out" : "training")
-        << " leaves, fitted file): leaves, median, mean, p90 error %; median insertion angle (deg)\n";
+        << " leaves, written file at the host's angle): leaves, median, mean, p90 error %; median of the "
+           "leaves' own best insertion angles, degrees from the axis\n";
     const auto errors =
-        summarisePerClass(c, counted, [](const LeafOutcome& l) { return l.fitted.errorPercent; });
+        summarisePerClass(c, counted, [](const LeafOutcome& l) { return l.atHostAngle.errorPercent; });
     std::map<int, std::vector<double>> insertions;
     for (const LeafOutcome& l : c.leaves)
-        insertions[ageClass(l.age)].push_back(l.fitted.insertion * degreesPerRadian);
+        insertions[ageClass(l.age)].push_back(axisDegreesFromElevation(l.fitted.insertion));
     for (const auto& [k, s] : errors) {
         char buffer[160];
         std::snprintf(buffer, sizeof buffer, "  age %3d to %3d  %5d %8.2f %8.2f %8.2f   %7.1f\n", k, k + 1,
                       s.count, s.median, s.mean, s.p90, summarise(insertions[k]).median);
         out << buffer;
     }
-    out << "  (insertion angles over all leaves of the class: the host's plant sets them, not the file)\n\n";
+    out << "\n";
     if (ranked) {
         out << "per rank (" << (counted ? "held-out" : "training")
-            << " leaves, fitted file): leaves, median, mean, p90 error %\n";
+            << " leaves, written file at the host's angle): leaves, median, mean, p90 error %\n";
         for (const auto& [rank, s] :
-             summarisePerRank(c, counted, [](const LeafOutcome& l) { return l.fitted.errorPercent; })) {
+             summarisePerRank(c, counted, [](const LeafOutcome& l) { return l.atHostAngle.errorPercent; })) {
             char buffer[160];
             std::snprintf(buffer, sizeof buffer, "  rank %-8s %5d %8.2f %8.2f %8.2f\n", rank.c_str(), s.count,
                           s.median, s.mean, s.p90);
@@ -193,11 +280,15 @@ void printReport(std::ostream& out, const Calibration& c, const CalibrationOptio
     }
     out << "\n";
 
-    out << "leaves: id, plant, age, set, insertion angle (deg), error % of the fitted file"
-        << (options.perLeaf ? ", of the law fitted to the leaf alone" : "") << '\n';
+    out << "leaves: id, plant, age, set, the host's insertion angle (degrees from the axis), error % of the "
+           "written file there; the leaf's own best angle (degrees from the axis), error % there"
+        << (options.perLeaf ? "; error % of the law fitted to the leaf alone" : "") << '\n';
     for (const LeafOutcome& l : c.leaves) {
         out << "  " << l.id << ' ' << l.plant << ' ' << floatText(l.age) << ' '
-            << (l.test ? "test" : "training") << ' ' << fixed(l.fitted.insertion * degreesPerRadian, 1) << ' '
+            << (l.test ? "test" : "training") << ' '
+            << fixed(axisDegreesFromElevation(l.atHostAngle.insertion), 2) << ' '
+            << fixed(l.atHostAngle.errorPercent, 2) << ' '
+            << fixed(axisDegreesFromElevation(l.fitted.insertion), 1) << ' '
             << fixed(l.fitted.errorPercent, 2);
         if (options.perLeaf) out << ' ' << fixed(l.perLeaf.errorPercent, 2);
         out << '\n';

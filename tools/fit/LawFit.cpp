@@ -383,6 +383,14 @@ double foldPenalty(LawModel& model, const LawValues& law, int elements, double m
     return weight * sum;
 }
 
+double objectiveOf(LawModel& model, const LawValues& law, const std::vector<PreparedLeaf>& leaves,
+                   const LawFitOptions& options)
+{
+    std::vector<double> losses;
+    return meanLossOver(model, leaves, options, nullptr, losses) + smoothnessPenalty(law, options.smooth) +
+           foldPenalty(model, law, options.elements, options.maxElementTurnDegrees);
+}
+
 LawFitResult fitLaw(const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options)
 {
     const int starts = std::max(1, options.starts);

@@ -114,6 +114,11 @@ double smoothnessPenalty(const LawValues& law, double smooth);
 // The penalty on elements turned past `maxDegrees` at the knots of the law `model` holds.
 double foldPenalty(LawModel& model, const LawValues& law, int elements, double maxDegrees);
 
+// The search's objective for `law`, whose leaves' errors come from `model` as it
+// stands (the model of a written file, or one set to `law`).
+double objectiveOf(LawModel& model, const LawValues& law, const std::vector<PreparedLeaf>& leaves,
+                   const LawFitOptions& options);
+
 // Fits bendZoneCenter, bendZoneShare and both tables at the knots to `leaves`.
 LawFitResult fitLaw(const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options);
 

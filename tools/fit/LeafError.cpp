@@ -153,29 +153,15 @@ std::vector<PreparedLeaf> prepareLeaves(const std::vector<MeasuredLeaf>& leaves)
     return prepared;
 }
 
-LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf, Drawing drawing)
+namespace {
+
+// The walk over the rigid pieces of the host's drawing from `low` to `high`:
+// one drawing each, the best angle of each piece exact. False when more than
+// `mostPieces` pieces lie in the range.
+bool walkPieces(const ElementTurns& turns, const PreparedLeaf& leaf, double low, double high, int mostPieces,
+                double& best)
 {
-    // Drawn plainly the midrib only turns with its insertion angle: the best turn is exact.
-    ElementTurns& turns = scratch.turns;
-    turns.set(angles);
-    drawMidrib(turns, leaf.length, 0.0, Drawing::plain, scratch.drawn);
-    sampleEqualSegments(scratch.drawn, comparedPoints, scratch.samples);
-    const BestTurn turn = bestTurn(scratch.samples, leaf.samples);
-    if (drawing == Drawing::plain || !passesVertical(angles, turn.angle)) {
-        return {turn.angle, errorPercent(turn.squaredDistance, leaf)};
-    }
-    // Past the vertical the host's drawing changes shape with the angle, but
-    // only where a turning element changes sides of the vertical: in between it
-    // turns rigidly, so that the closest angle of each piece is exact from one
-    // drawing. The pieces are walked through from 20 degrees below the plain
-    // answer to 20 above it, one drawing each; the best angle is drawn once more
-    // for its error. Leaves whose pieces are too many to walk (a few hanging
-    // ones) keep a golden-section search: past 8 pieces it draws fewer times.
     constexpr double margin = 1e-9;  // radians kept from a piece's ends
-    constexpr int mostPieces = 8;
-    const double low = turn.angle - 20.0 * radiansPerDegree;
-    const double high = turn.angle + 20.0 * radiansPerDegree;
-    double best = turn.angle;
     double bestPredicted = HUGE_VAL;
     double start = low;
     int pieces = 0;
@@ -199,10 +185,69 @@ LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf,
         }
         start = end + margin;
     }
-    if (pieces == mostPieces && start < high) return goldenSection(turns, leaf, turn.angle);
+    return !(pieces == mostPieces && start < high);
+}
+
+}  // namespace
+
+LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf, Drawing drawing)
+{
+    // Drawn plainly the midrib only turns with its insertion angle: the best turn is exact.
+    ElementTurns& turns = scratch.turns;
+    turns.set(angles);
+    drawMidrib(turns, leaf.length, 0.0, Drawing::plain, scratch.drawn);
+    sampleEqualSegments(scratch.drawn, comparedPoints, scratch.samples);
+    const BestTurn turn = bestTurn(scratch.samples, leaf.samples);
+    if (drawing == Drawing::plain || !passesVertical(angles, turn.angle)) {
+        return {turn.angle, errorPercent(turn.squaredDistance, leaf)};
+    }
+    // Past the vertical the host's drawing changes shape with the angle, but
+    // only where a turning element changes sides of the vertical: in between it
+    // turns rigidly, so that the closest angle of each piece is exact from one
+    // drawing. The pieces are walked through from 20 degrees below the plain
+    // answer to 20 above it, one drawing each; the best angle is drawn once more
+    // for its error. Leaves whose pieces are too many to walk (a few hanging
+    // ones) keep a golden-section search: past 8 pieces it draws fewer times.
+    double best = turn.angle;
+    if (!walkPieces(turns, leaf, turn.angle - 20.0 * radiansPerDegree, turn.angle + 20.0 * radiansPerDegree,
+                    8, best))
+        return goldenSection(turns, leaf, turn.angle);
     best = aroundZero(best);  // reported within half a turn either way
+    return {best, errorPercent(hostSquaredDistance(turns, leaf, best), leaf)};
+}
+
+LeafFit fitInsertionWholeTurn(const std::vector<float>& angles, const PreparedLeaf& leaf, Drawing drawing)
+{
+    ElementTurns& turns = scratch.turns;
+    turns.set(angles);
+    drawMidrib(turns, leaf.length, 0.0, Drawing::plain, scratch.drawn);
+    sampleEqualSegments(scratch.drawn, comparedPoints, scratch.samples);
+    const BestTurn turn = bestTurn(scratch.samples, leaf.samples);
+    if (drawing == Drawing::plain) return {turn.angle, errorPercent(turn.squaredDistance, leaf)};
+    // Every piece of the turn: each turning element changes sides of the
+    // vertical twice a turn, so a turn holds at most twice as many pieces as
+    // elements, and one more where the walk starts.
+    double best = turn.angle;
+    const int mostPieces = 2 * static_cast<int>(angles.size()) + 4;
+    constexpr double pi = 3.141592653589793;
+    walkPieces(turns, leaf, turn.angle - pi, turn.angle + pi, mostPieces, best);
+    best = aroundZero(best);
     double bestValue = hostSquaredDistance(turns, leaf, best);
+    // The plain answer stands where the drawing does not pass the vertical there.
+    const double plainValue = hostSquaredDistance(turns, leaf, turn.angle);
+    if (plainValue < bestValue) {
+        bestValue = plainValue;
+        best = turn.angle;
+    }
     return {best, errorPercent(bestValue, leaf)};
+}
+
+double errorAtInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf, double insertion,
+                        Drawing drawing)
+{
+    drawMidrib(angles, leaf.length, insertion, drawing, scratch.drawn);
+    sampleEqualSegments(scratch.drawn, comparedPoints, scratch.samples);
+    return errorPercent(squaredDistance(scratch.samples, leaf.samples), leaf);
 }
 
 LeafFit fitLeaf(LawModel& model, const PreparedLeaf& leaf, int elements, Drawing drawing)
@@ -213,6 +258,8 @@ LeafFit fitLeaf(LawModel& model, const PreparedLeaf& leaf, int elements, Drawing
 LeafFit fitLeafAt(const model::BendLawAtAge& law, const PreparedLeaf& leaf, int elements, Drawing drawing)
 {
     model::leafBends(law, elements, leaf.length, scratch.angles);
+    if (!std::isnan(leaf.insertion))
+        return {leaf.insertion, errorAtInsertion(scratch.angles, leaf, leaf.insertion, drawing)};
     return fitInsertion(scratch.angles, leaf, drawing);
 }
 

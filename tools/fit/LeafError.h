@@ -2,6 +2,7 @@
 #ifndef PEMLO_FIT_LEAF_ERROR_H
 #define PEMLO_FIT_LEAF_ERROR_H
 
+#include <cmath>
 #include <vector>
 
 #include "tools/fit/LawModel.h"
@@ -18,6 +19,9 @@ struct PreparedLeaf {
     float age = 0.0f;
     double length = 0.0;  // of the measured polyline
     Polyline samples;     // at comparedPoints fractions of the length
+    // A number: the fit draws the leaf from this insertion angle (radians above
+    // the horizontal), the one the host sets for its group; NaN: from its best.
+    double insertion = std::nan("");
 };
 
 PreparedLeaf prepareLeaf(const MeasuredLeaf& leaf);
@@ -32,10 +36,21 @@ struct LeafFit {
 // leaf, and the error left.
 LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf, Drawing drawing);
 
+// The same over the whole turn: every rigid piece of the host's drawing walked
+// through, for the figures a report gives (the search keeps the walk within
+// 20 degrees of the plain answer).
+LeafFit fitInsertionWholeTurn(const std::vector<float>& angles, const PreparedLeaf& leaf, Drawing drawing);
+
+// The error of the midrib drawn from `angles` from the insertion angle
+// `insertion` (radians above the horizontal), % of the leaf length.
+double errorAtInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf, double insertion,
+                        Drawing drawing);
+
 // The same for the law as `model` holds it, cut into `elements` elements.
 LeafFit fitLeaf(LawModel& model, const PreparedLeaf& leaf, int elements, Drawing drawing);
 
-// The same for the law at the leaf's age, `law` (the model's lawAt(leaf.age)).
+// The same for the law at the leaf's age, `law` (the model's lawAt(leaf.age));
+// from the leaf's own `insertion` when it has one.
 LeafFit fitLeafAt(const model::BendLawAtAge& law, const PreparedLeaf& leaf, int elements, Drawing drawing);
 
 // The evaluation as the fit ran it before the fast kernel and the walk over the

@@ -165,9 +165,10 @@ int main(int argc, char** argv)
     app.add_option("--knots", knots,
                    "ages of the table knots, comma-separated, increasing (default: --knot-count "
                    "ages evenly over the training leaves' ages)");
-    app.add_option("--knot-count", options.knotCount, "knots chosen from the data")
-        ->capture_default_str()
-        ->check(CLI::Range(1, 50));
+    CLI::Option* knotCountOption =
+        app.add_option("--knot-count", options.knotCount, "knots chosen from the data")
+            ->capture_default_str()
+            ->check(CLI::Range(1, 50));
     app.add_option("--test-fraction", options.testFraction,
                    "share of the plants held out for testing (by the plant "
                    "column when present, else by leaf)")
@@ -225,11 +226,12 @@ int main(int argc, char** argv)
         ->capture_default_str()
         ->check(CLI::Range(0.0, 180.0));
     std::string loss = "squared";
-    app.add_option("--loss", loss,
-                   "how leaf errors add up: squared, or soft-l1 (robust: squared below --loss-scale, "
-                   "linear above)")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"squared", "soft-l1"}));
+    CLI::Option* lossOption =
+        app.add_option("--loss", loss,
+                       "how leaf errors add up: squared, or soft-l1 (robust: squared below --loss-scale, "
+                       "linear above)")
+            ->capture_default_str()
+            ->check(CLI::IsMember({"squared", "soft-l1"}));
     app.add_option("--loss-scale", options.law.lossScale, "scale of the soft-l1 loss, % of the leaf length")
         ->capture_default_str();
     app.add_option("--bootstrap", options.bootstrap,
@@ -246,6 +248,31 @@ int main(int argc, char** argv)
     app.add_option("--group-by", groupBy,
                    "fit one file per value of COLUMN[,COLUMN]; {group} in --out, --json and "
                    "--plot names each group's files");
+    app.add_option("--validation-folds", options.validationFolds,
+                   "choose the file written among the candidates on this many folds of the training "
+                   "plants (0: no choice, fit --knot-count or --knots with --loss)")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 1000));
+    std::string candidateKnots = "2,3,5,8";
+    app.add_option("--candidates", candidateKnots,
+                   "knot counts of the bent candidates, comma-separated; a straight leaf is always one "
+                   "(default 2,3,5,8; --knot-count or --knots alone make one)");
+    std::string candidateLosses = "squared,soft-l1";
+    app.add_option(
+        "--losses", candidateLosses,
+        "losses of the candidates, comma-separated (default squared,soft-l1; --loss alone makes one)");
+    app.add_option("--repeats", options.repeats,
+                   "splits, choices and tests on the seeds from --seed, for the held-out figures' spread")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1000));
+    bool shapeOnly = false;
+    app.add_flag("--shape-only", shapeOnly,
+                 "search each law once, each leaf at its own best insertion angle, without the second search "
+                 "from the host's angles");
+    std::string plantOut;
+    app.add_option("--plant-out", plantOut,
+                   "write the host's insertion angles by rank as a plant file for pemlo-grow "
+                   "(leaf.insertion_angle; needs a rank column)");
     app.add_option("--json", jsonPath, "write the report as JSON to this file");
     app.add_option("--plot", plotPath, "write an SVG plot of the fit to this file");
     try {
@@ -294,13 +321,44 @@ int main(int argc, char** argv)
         options.law.drawing = drawing == "host" ? fit::Drawing::host : fit::Drawing::plain;
         options.ages.given = ageScaleOption->count() > 0 || ageOffsetOption->count() > 0;
         options.law.loss = loss == "soft-l1" ? fit::Loss::softL1 : fit::Loss::squared;
+        options.searchAtHostAngles = !shapeOnly;
+        options.candidateKnotCounts.clear();
+        if (knotCountOption->count() > 0) {
+            options.candidateKnotCounts = {options.knotCount};
+        } else {
+            for (const std::string& k : commaList(candidateKnots)) {
+                std::size_t used = 0;
+                int count = 0;
+                try {
+                    count = std::stoi(k, &used);
+                } catch (const std::exception&) {
+                    used = 0;
+                }
+                if (used == 0 || used != k.size() || count < 1 || count > 50)
+                    throw UsageError("--candidates: " + support::quotedInput(k) +
+                                     " is not a knot count from 1 to 50");
+                options.candidateKnotCounts.push_back(count);
+            }
+        }
+        options.candidateLosses.clear();
+        if (lossOption->count() > 0) {
+            options.candidateLosses = {options.law.loss};
+        } else {
+            for (const std::string& l : commaList(candidateLosses)) {
+                if (l != "squared" && l != "soft-l1")
+                    throw UsageError("--losses: " + support::quotedInput(l) +
+                                     " is not a loss (squared, soft-l1)");
+                options.candidateLosses.push_back(l == "soft-l1" ? fit::Loss::softL1 : fit::Loss::squared);
+            }
+        }
+
         for (const std::string& f : fixes) options.law.ranges.push_back(entryRange(f, true));
         for (const std::string& b : bounds) options.law.ranges.push_back(entryRange(b, false));
         source.columns.group = groupBy.empty() ? std::vector<std::string>{} : commaList(groupBy);
         for (const std::string& column : source.columns.group) {
             if (column.empty()) throw UsageError("--group-by: an empty column name in '" + groupBy + "'");
         }
-        for (const std::string* path : {&out, &jsonPath, &plotPath}) {
+        for (const std::string* path : {&out, &jsonPath, &plotPath, &plantOut}) {
             const bool named = path->find("{group}") != std::string::npos;
             if (named && groupBy.empty())
                 throw UsageError("'" + *path + "' names {group}, which needs --group-by");
@@ -337,7 +395,7 @@ int main(int argc, char** argv)
             found->second.push_back(leaf);
         }
         if (groups.size() > 1) {
-            for (const std::string* path : {&out, &jsonPath, &plotPath}) {
+            for (const std::string* path : {&out, &jsonPath, &plotPath, &plantOut}) {
                 if (!path->empty() && path->find("{group}") == std::string::npos) {
                     throw UsageError("--group-by " + groupBy + " gives " + std::to_string(groups.size()) +
                                      " groups: '" + *path + "' needs {group} to name one file per group");
@@ -353,6 +411,7 @@ int main(int argc, char** argv)
             std::ostream* parameters = nullptr;
             std::ostream* json = nullptr;
             std::ostream* plot = nullptr;
+            std::ostream* plant = nullptr;
         };
         std::vector<GroupOutputs> groupOutputs;
         std::set<std::string> names;
@@ -366,6 +425,15 @@ int main(int argc, char** argv)
             o.parameters = &outputs.open(withGroup(out, part));
             if (!jsonPath.empty()) o.json = &outputs.open(withGroup(jsonPath, part));
             if (!plotPath.empty()) o.plot = &outputs.open(withGroup(plotPath, part));
+            if (!plantOut.empty()) {
+                if (!fit::wholeRanks(group.second)) {
+                    throw fit::DataError(
+                        "--plant-out needs a rank column ('" + source.columns.rank +
+                        "') of whole ranks from 1 for every leaf" +
+                        (group.first.empty() ? "" : " of the group " + support::quotedInput(group.first)));
+                }
+                o.plant = &outputs.open(withGroup(plantOut, part));
+            }
             groupOutputs.push_back(o);
         }
         for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -380,6 +448,7 @@ int main(int argc, char** argv)
             *groupOutputs[g].parameters << c.parameters;
             if (groupOutputs[g].json != nullptr)
                 *groupOutputs[g].json << fit::reportAsJson(c, groupOptions).dump(2) << "\n";
+            if (groupOutputs[g].plant != nullptr) *groupOutputs[g].plant << fit::hostPlantFile(c);
             if (groupOutputs[g].plot != nullptr)
                 *groupOutputs[g].plot << fit::plotSvg(c, groupOptions, leaves);
         }

@@ -1,0 +1,106 @@
+// The insertion angle a host sets: one angle for every leaf of a rank (or of an age class), from the axis.
+#include "tools/fit/HostInsertion.h"
+
+#include <cmath>
+
+#include "tools/fit/Angles.h"
+
+namespace fit {
+
+double elevationFromAxisDegrees(double axisDegrees)
+{
+    return (90.0 - axisDegrees) * radiansPerDegree;
+}
+
+double axisDegreesFromElevation(double elevation)
+{
+    return 90.0 - elevation * degreesPerRadian;
+}
+
+namespace {
+
+double sumOfSquares(const std::vector<DrawnLeaf>& leaves, double axisDegrees, Drawing drawing)
+{
+    const double elevation = elevationFromAxisDegrees(axisDegrees);
+    double sum = 0.0;
+    for (const DrawnLeaf& d : leaves) {
+        const double e = errorAtInsertion(d.bends, *d.leaf, elevation, drawing);
+        sum += e * e;
+    }
+    return sum;
+}
+
+}  // namespace
+
+double commonAxisDegrees(const std::vector<DrawnLeaf>& leaves, Drawing drawing)
+{
+    if (leaves.empty()) return 90.0;
+    // Every whole degree, then a golden-section search within a degree of the
+    // best, then the plant file's 0.01 degree and its neighbours.
+    double best = 0.0;
+    double bestValue = HUGE_VAL;
+    for (int a = 0; a <= 180; ++a) {
+        const double value = sumOfSquares(leaves, a, drawing);
+        if (value < bestValue) {
+            bestValue = value;
+            best = a;
+        }
+    }
+    const double golden = 0.6180339887498949;
+    double low = std::fmax(best - 1.0, 0.0);
+    double high = std::fmin(best + 1.0, 180.0);
+    double a = high - golden * (high - low);
+    double b = low + golden * (high - low);
+    double fa = sumOfSquares(leaves, a, drawing);
+    double fb = sumOfSquares(leaves, b, drawing);
+    for (int step = 0; step < 24; ++step) {
+        if (fa < fb) {
+            high = b;
+            b = a;
+            fb = fa;
+            a = high - golden * (high - low);
+            fa = sumOfSquares(leaves, a, drawing);
+        } else {
+            low = a;
+            a = b;
+            fa = fb;
+            b = low + golden * (high - low);
+            fb = sumOfSquares(leaves, b, drawing);
+        }
+    }
+    const double centre = std::round((fa < fb ? a : b) * 100.0);
+    for (double c = centre - 1.0; c <= centre + 1.0; c += 1.0) {
+        const double degrees = c / 100.0;
+        if (degrees < 0.0 || degrees > 180.0) continue;
+        const double value = sumOfSquares(leaves, degrees, drawing);
+        if (value < bestValue) {
+            bestValue = value;
+            best = degrees;
+        }
+    }
+    return best;
+}
+
+HostAngles HostAngles::fitted(const std::vector<int>& trainingGroups, const std::vector<DrawnLeaf>& drawn,
+                              Drawing drawing)
+{
+    std::map<int, std::vector<DrawnLeaf>> members;
+    for (std::size_t i = 0; i < drawn.size(); ++i) members[trainingGroups[i]].push_back(drawn[i]);
+    HostAngles angles;
+    for (const auto& [group, leaves] : members) angles.degrees_[group] = commonAxisDegrees(leaves, drawing);
+    return angles;
+}
+
+double HostAngles::axisDegrees(int group) const
+{
+    if (degrees_.empty()) return 90.0;
+    auto above = degrees_.lower_bound(group);
+    if (above == degrees_.end()) return std::prev(above)->second;
+    if (above->first == group || above == degrees_.begin()) return above->second;
+    const auto below = std::prev(above);
+    const double k = group;
+    return below->second +
+           (k - below->first) * (above->second - below->second) / (above->first - below->first);
+}
+
+}  // namespace fit
