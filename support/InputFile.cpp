@@ -17,6 +17,7 @@ namespace {
 
 std::string named(const std::string& what, const std::string& path)
 {
+    if (namesStandardStream(path)) return what + " on standard input";
     return what + " " + quotedInput(path, 256);  // a user needs the whole path
 }
 
@@ -52,11 +53,32 @@ void refuseName(const std::string& path, const std::string& what)
     }
 }
 
+// Everything `fd` gives, up to one byte past `largest`.
+std::string readAll(int fd, const std::string& what, const std::string& path, std::size_t largest)
+{
+    std::string text;
+    std::vector<char> chunk(std::size_t(1) << 16);
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int error = errno;
+            throw InputError(named(what, path) + " cannot be read: " + std::strerror(error), error,
+                             InputRefusal::cannotRead);
+        }
+        if (got == 0) break;
+        text.append(chunk.data(), static_cast<std::size_t>(got));
+        if (text.size() > largest) throw InputError(tooLarge(what, path, largest), 0, InputRefusal::tooLarge);
+    }
+    return text;
+}
+
 }  // namespace
 
 void checkInputFile(const std::string& path, const std::string& what, std::size_t largest)
 {
     refuseName(path, what);
+    if (namesStandardStream(path)) return;
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         const int error = errno;
@@ -73,7 +95,13 @@ void checkInputFile(const std::string& path, const std::string& what, std::size_
 std::string readInputFile(const std::string& path, const std::string& what, std::size_t largest)
 {
     refuseName(path, what);
+    const bool standardInput = namesStandardStream(path);
     struct stat info;
+    if (standardInput) {
+        // A terminal or /dev/null is read as any input; an endless one (/dev/zero) stops at the cap.
+        if (fstat(0, &info) == 0 && S_ISDIR(info.st_mode)) throw refusedFile(what, path, info.st_mode);
+        return readAll(0, what, path, largest);
+    }
     // Looked at before opening: opening some devices already does something.
     if (stat(path.c_str(), &info) == 0) {
         const std::string refused = refusedType(info.st_mode);
@@ -90,26 +118,14 @@ std::string readInputFile(const std::string& path, const std::string& what, std:
         ::close(fd);
         throw refusedFile(what, path, info.st_mode);
     }
-    std::string text;
-    std::vector<char> chunk(std::size_t(1) << 16);
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw InputError(named(what, path) + " cannot be read: " + std::strerror(error), error,
-                             InputRefusal::cannotRead);
-        }
-        if (got == 0) break;
-        text.append(chunk.data(), static_cast<std::size_t>(got));
-        if (text.size() > largest) {
-            ::close(fd);
-            throw InputError(tooLarge(what, path, largest), 0, InputRefusal::tooLarge);
-        }
+    try {
+        std::string text = readAll(fd, what, path, largest);
+        ::close(fd);
+        return text;
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
-    ::close(fd);
-    return text;
 }
 
 }  // namespace support

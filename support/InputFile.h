@@ -26,15 +26,24 @@ public:
     InputRefusal refusal;
 };
 
-// The bytes of `path`. Refuses a folder, a device or a socket (a device such as
-// /dev/zero never ends), and stops one byte past `largest`; a pipe is read as it
-// comes. `what` names the file in messages: "the plant file", "the table".
+// "-", the name that stands for standard input to a reader and for standard
+// output to a writer (see OutputSet::openStandardOutput).
+inline bool namesStandardStream(const std::string& path)
+{
+    return path == "-";
+}
+
+// The bytes of `path`, of standard input for "-" (read to its end, within the
+// same cap, whatever it is: a pipe, a file, a terminal). Refuses a folder, a device or a socket (a device
+// such as /dev/zero never ends), and stops one byte past `largest`; a pipe is read as it comes. `what` names
+// the file in messages: "the plant file", "the table".
 std::string readInputFile(const std::string& path, const std::string& what,
                           std::size_t largest = largestInputFile);
 
 // The same refusals without reading, for a file another reader opens by its
 // name (the plug-in reads its parameter file itself): throws InputError for a
 // missing file, a folder, a device, a socket or a file larger than `largest`.
+// Nothing is checked for "-".
 void checkInputFile(const std::string& path, const std::string& what, std::size_t largest = largestInputFile);
 
 }  // namespace support

@@ -3,6 +3,8 @@
 #ifndef PEMLO_SUPPORT_OUTPUT_SET_H
 #define PEMLO_SUPPORT_OUTPUT_SET_H
 
+#include <time.h>
+
 #include <iosfwd>
 #include <memory>
 #include <stdexcept>
@@ -18,9 +20,20 @@ public:
 
 // Every file the project writes is committed through a set. The temporary
 // files are made with mkostemp (O_CREAT | O_EXCL, so never through a planted
-// name or symlink) beside their targets, so that renaming them is atomic.
-// While a set is open, the fatal signals (see FatalSignals.h) remove its
-// temporary files (and the folders it made) before the program ends by the signal.
+// name or symlink) beside their targets, so that renaming them is atomic, and
+// named ".NAME.tmp-PID-XXXXXX" after the target and the process. While a set is
+// open, the fatal signals (see FatalSignals.h) remove its temporary files (and
+// the folders it made) before the program ends by the signal. A process killed
+// outright (SIGKILL) cannot: the next set that writes into that folder removes
+// the temporaries of exactly that form that are older than the set, belong to
+// this user and name a process that no longer runs (see removedLeftovers()).
+//
+// However many files a set writes, it holds few open at once, each with a
+// block of 256 KiB: a file is opened when first written, and a thread that
+// writes one more than the set's limit of open files first closes the one it
+// wrote least recently (reopened, and written on at its end, when written
+// again). A stream is written by one thread at a time; the set's calls are made
+// from one thread, with the writers' threads done.
 class OutputSet {
 public:
     // Files named relative to `folder`, which is created (with its parents) when missing.
@@ -40,6 +53,11 @@ public:
     // already under any name.
     std::ostream& open(const std::string& name);
 
+    // Standard output as one of the set's files: held in a nameless temporary
+    // file, and copied to standard output by commit after every file is renamed
+    // (so nothing reaches it when the run fails). paths() lists it as "-".
+    std::ostream& openStandardOutput();
+
     // An input of the run (a parameter, plant or data file), which no output may replace.
     void keepOff(const std::string& input);
 
@@ -58,9 +76,15 @@ public:
     // The final paths, in the order opened.
     std::vector<std::string> paths() const;
 
+    // The temporaries a killed run left that this set removed, by path, for the program to tell.
+    const std::vector<std::string>& removedLeftovers() const { return removedTemporaries; }
+
 private:
     struct Pending;
     struct Input;
+    struct Pool;
+
+    void removeLeftTemporaries(const std::string& parent);
 
     std::string folder;
     std::vector<std::string> madeFolders;  // deepest first
@@ -68,6 +92,10 @@ private:
     bool committed = false;
     std::vector<Input> inputs;
     std::vector<std::unique_ptr<Pending>> pending;
+    std::unique_ptr<Pool> pool;
+    struct timespec started;  // when the set was made: older leftovers are a killed run's
+    std::vector<std::string> sweptFolders;
+    std::vector<std::string> removedTemporaries;
 };
 
 }  // namespace support
