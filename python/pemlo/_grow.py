@@ -47,6 +47,9 @@ class GrowResult:
       The ids are those of every pemlo-grow output. The arrays are read-only views
       of the run that the writers replay: copy one to change it.
     summary: the figures pemlo-grow prints, as its summary.json holds them.
+    units: the plant file's units, as the summary holds them: {"length": "cm",
+      "metres_per_length_unit": 0.01, "time": "day"}, each None where the plant
+      file names none (the numbers are the host's, in units nobody named).
     log: what the plug-in wrote on standard output as it started (its load line).
     to_pandas() and to_dict(): the element table as pemlo-grow's CSV holds it.
     """
@@ -58,6 +61,7 @@ class GrowResult:
         self.times = tuple(run.times)
         self.elements = run.columns()
         self.summary = json.loads(run.summary_json(self.title))
+        self.units = self.summary["units"]
         self.warnings = tuple(run.warnings())
         self.log = run.log
 

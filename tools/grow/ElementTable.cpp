@@ -13,13 +13,29 @@ namespace grow {
 
 namespace {
 
+// "_cm", "_degree_day"; empty for a unit not named.
+std::string unitSuffix(const std::string& unit)
+{
+    std::string suffix = unit.empty() ? "" : "_" + unit;
+    for (char& c : suffix) {
+        if (c == '-') c = '_';
+    }
+    return suffix;
+}
+
 class ElementTable : public OutputWriter {
 public:
     ElementTable(const RunContext& context, std::ostream& out_) : light(context.light), out(out_)
     {
-        out << "time,plant,axis,parent,kind,kind_name,rank,element,category,axis_age,internode_age,length,"
-               "diameter,"
-               "x,y,z,main_x,main_y,main_z,normal_x,normal_y,normal_z,face_x,face_y,face_z,bending_deg,"
+        // A unit the plant names goes into the names of the columns it measures, as
+        // degrees do: length_cm, time_day. Without one the names stay as they were.
+        const plant::Units& units = context.stand->units;
+        const std::string t = unitSuffix(units.time);
+        const std::string l = unitSuffix(units.length);
+        out << "time" << t << ",plant,axis,parent,kind,kind_name,rank,element,category,axis_age" << t
+            << ",internode_age" << t << ",length" << l << ",diameter" << l << ",x" << l << ",y" << l << ",z"
+            << l
+            << ",main_x,main_y,main_z,normal_x,normal_y,normal_z,face_x,face_y,face_z,bending_deg,"
                "torsion_deg,"
                "bending_sum_deg,torsion_sum_deg";
         if (light.on())

@@ -228,11 +228,22 @@ std::string GltfWriter::json(const std::string& bufferUri) const
         children.push_back(static_cast<int>(nodes.size()));
         nodes.push_back(node);
     }
-    // Z up to glTF's Y up: a quarter turn about x.
-    nodes.push_back({{"name", "pemlo-grow"},
-                     {"rotation", {-std::sqrt(0.5), 0.0, 0.0, std::sqrt(0.5)}},
-                     {"children", children},
-                     {"extras", {{"parameter_file", context.parameterFile}}}});
+    // Z up to glTF's Y up: a quarter turn about x. A named length unit scales the
+    // scene to glTF's metres, so that any 3D tool shows the plant at its true size;
+    // the vertices stay in the plant's unit, as in every other output.
+    Json root = {{"name", "pemlo-grow"},
+                 {"rotation", {-std::sqrt(0.5), 0.0, 0.0, std::sqrt(0.5)}},
+                 {"children", children},
+                 {"extras", {{"parameter_file", context.parameterFile}}}};
+    const plant::Units& units = context.stand->units;
+    if (units.lengthNamed()) {
+        const double m = units.metresPerLength();
+        root["scale"] = {m, m, m};
+        root["extras"]["length_unit"] = units.length;
+        root["extras"]["metres_per_length_unit"] = m;
+    }
+    if (units.timeNamed()) root["extras"]["time_unit"] = units.time;
+    nodes.push_back(root);
     j["nodes"] = nodes;
     j["scenes"] = Json::array({{{"name", "pemlo-grow"}, {"nodes", {static_cast<int>(nodes.size()) - 1}}}});
     j["scene"] = 0;

@@ -17,7 +17,9 @@
 namespace grow {
 
 // The scene: a root node (Z up turned to glTF's Y up, extras
-// {"parameter_file": ...}) with one child per time, named "t=<time>", extras
+// {"parameter_file": ...}; where the plant names its units, scaled to metres,
+// 0.01 for "cm", with "length_unit", "metres_per_length_unit" and "time_unit"
+// in its extras) with one child per time, named "t=<time>", extras
 // {"time": <time>}, laid side by side along x `timeSpacing` apart, each with
 // one mesh of one primitive holding every element of the stand at that time.
 //

@@ -16,6 +16,7 @@ namespace grow {
 struct Stand {
     std::vector<AxisPlan> plan;
     std::vector<PlantSite> sites;
+    plant::Units units{};  // the plant file's, which every output states
 };
 
 Stand makeStand(const plant::PlantDescription& plant, int plants);

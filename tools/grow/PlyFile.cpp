@@ -62,10 +62,17 @@ public:
             header << "comment pemlo-grow: the stand at each time, z up, the times side by side along x "
                    << context.timeSpacing << " apart\n";
         }
+        const plant::Units& units = context.stand->units;
+        if (units.lengthNamed() || units.timeNamed()) {
+            header << "comment units: length " << units.lengthLabel();
+            if (units.lengthNamed()) header << " (" << exact(units.metresPerLength()) << " m)";
+            header << ", time " << units.timeLabel() << "\n";
+        }
         header
             << "comment parent -1: a main stem; kind 0 main stem, 1 tiller, 2 leaf; rank: a leaf's number on "
                "its carrier from 1, else 0\n"
-            << "comment area: the face's one-sided area in the length unit squared\n";
+            << "comment area: the face's one-sided area in "
+            << (units.lengthNamed() ? units.length : std::string("the length unit")) << " squared\n";
         if (light.on()) {
             header
                 << "comment light_direct, light_diffuse, light_total (their sum), light_absorbed: the light "

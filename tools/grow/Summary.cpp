@@ -246,6 +246,12 @@ std::vector<std::string> groundWarnings(const std::vector<TimeSummary>& times)
 void writeSummary(std::ostream& out, const RunContext& context, const std::vector<TimeSummary>& times)
 {
     const model::Parameters* plugin = context.plugin;
+    const plant::Units& units = context.stand->units;
+    if (units.lengthNamed() || units.timeNamed()) {
+        out << "units: length " << units.lengthLabel()
+            << (units.lengthNamed() ? formatted(" (%.6g m)", units.metresPerLength()) : "") << ", time "
+            << units.timeLabel() << "\n";
+    }
     if (context.light != nullptr) writeLightOptions(out, context.light->settings);
     for (const TimeSummary& s : times) {
         out << "time " << timeLabel(s.time) << ":";
@@ -314,6 +320,12 @@ std::string summaryJson(const RunContext& context, const std::vector<TimeSummary
     Json j;
     j["parameter_file"] = plugin == nullptr ? Json(nullptr) : Json(context.parameterFile);
     j["plants"] = context.stand->sites.size();
+    // The plant file's units; null where it names none.
+    const plant::Units& units = context.stand->units;
+    j["units"] = {
+        {"length", units.lengthNamed() ? Json(units.length) : Json(nullptr)},
+        {"metres_per_length_unit", units.lengthNamed() ? Json(units.metresPerLength()) : Json(nullptr)},
+        {"time", units.timeNamed() ? Json(units.time) : Json(nullptr)}};
     Json queries = Json::array();
     for (int q = 0; q < axisQueryCount; ++q)
         queries.push_back({{"id", AxisQueries::all[q].id},

@@ -146,7 +146,7 @@ std::vector<Shape> shapesOf(const Snapshot& s, const View& view, double scale, c
 }  // namespace
 
 void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, const std::string& title,
-                     const std::string& note)
+                     const std::string& note, const std::string& lengthUnit)
 {
     const View side{true};
     const View top{false};
@@ -256,7 +256,10 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
             << "stroke=\"#777\"/><line x1=\"" << length << "\" y1=\"-3\" x2=\"" << length
             << "\" y2=\"3\" stroke=\"#777\"/><text x=\"" << length + 6
             << "\" y=\"4\" font-size=\"11\" fill=\"#777\">" << timeLabel(units)
-            << (units == 1.0 ? " length unit" : " length units") << "</text></g>\n";
+            << (!lengthUnit.empty() ? " " + support::svgEscaped(lengthUnit)
+                : units == 1.0      ? std::string(" length unit")
+                                    : std::string(" length units"))
+            << "</text></g>\n";
     };
 
     for (std::size_t i = 0; i < snapshots.size(); ++i) {
@@ -367,7 +370,7 @@ public:
 
     void finish() override
     {
-        writeSvgPicture(out, snapshots, context.title, note);
+        writeSvgPicture(out, snapshots, context.title, note, context.stand->units.length);
         out.flush();
     }
 

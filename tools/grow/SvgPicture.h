@@ -15,9 +15,10 @@ namespace grow {
 // narrows and flips the ribbon; the upper face and the underside have their
 // own shade. Stems and tillers are drawn as strokes of their diameter. One
 // scale holds for every view, so that growth between times shows. `note`,
-// when not empty, is printed under the legend, a line per '\n'.
+// when not empty, is printed under the legend, a line per '\n'. The scale
+// bars name `lengthUnit` ("5 cm"), or say "length units" when it is empty.
 void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, const std::string& title,
-                     const std::string& note = "");
+                     const std::string& note = "", const std::string& lengthUnit = "");
 
 // The picture of a large stand would hold millions of shapes: past
 // svgElementsPerTime elements at the latest time, the picture (makeSvg in

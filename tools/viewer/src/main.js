@@ -7,7 +7,7 @@ import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
 import css from './viewer.css';
 import { belowGroundColour, colourGeometry, colourModes, rampCss, rampRanges } from './colouring.js';
 import { countElements, elementAt, hasElementData, markBelowGround, noParent } from './elements.js';
-import { lengthLabel, pixelsPerUnit, roundLength } from './scaleBar.js';
+import { pixelsPerUnit, roundLength, scaleBarText, sceneLengthUnit } from './scaleBar.js';
 import { entryForTime, formatValue, scalarRows } from './summary.js';
 import { formatViewState, parseViewState } from './viewState.js';
 
@@ -134,6 +134,7 @@ class Viewer {
 
   show(gltf) {
     const root = gltf.scene;
+    this.lengthUnit = sceneLengthUnit(root);
     this.scene.add(root);
     root.updateMatrixWorld(true);
     const timed = [];
@@ -511,9 +512,10 @@ class Viewer {
 
   updateScaleBar() {
     const distance = this.camera.position.distanceTo(this.controls.target);
-    const perUnit = pixelsPerUnit(this.camera, distance, this.view.clientHeight || 1);
+    // The scene is in metres where the plant names its unit; the bar is in the plant's unit.
+    const perUnit = pixelsPerUnit(this.camera, distance, this.view.clientHeight || 1) * (this.lengthUnit ? this.lengthUnit.metres : 1);
     const length = roundLength(perUnit > 0 ? scaleBarPixels / perUnit : 0);
-    this.scaleBar.firstChild.textContent = length > 0 ? `${lengthLabel(length)} length units` : '';
+    this.scaleBar.firstChild.textContent = length > 0 ? scaleBarText(length, this.lengthUnit) : '';
     this.scaleBar.lastChild.style.width = `${Math.round(length * perUnit)}px`;
   }
 

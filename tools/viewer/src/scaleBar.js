@@ -18,3 +18,20 @@ export function pixelsPerUnit(camera, distance, viewportHeight) {
 export function lengthLabel(length) {
   return `${Number(length.toPrecision(3))}`;
 }
+
+// The plant's length unit, from the extras of the scene's root node: where the
+// plant file names one, the file scales the scene to metres and the scale bar
+// measures in the plant's unit again. Null when it names none.
+export function sceneLengthUnit(root) {
+  let unit = null;
+  root.traverse((o) => {
+    const { length_unit: name, metres_per_length_unit: metres } = o.userData || {};
+    if (!unit && typeof name === 'string' && metres > 0) unit = { name, metres };
+  });
+  return unit;
+}
+
+// The bar's text: "5 cm", or "5 length units" for a plant without a named unit.
+export function scaleBarText(length, unit) {
+  return `${lengthLabel(length)} ${unit ? unit.name : 'length units'}`;
+}
