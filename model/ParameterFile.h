@@ -18,6 +18,26 @@ enum class ParameterReadStop {
     outOfRange,  // a number beyond its type (a count beyond 32 bits, a float overflow)
 };
 
+// The name of each way of stopping, as pemlo-check's JSON report and the Python module give it.
+constexpr const char* parameterReadStopName(ParameterReadStop stop)
+{
+    switch (stop) {
+        case ParameterReadStop::complete:
+            return "complete";
+        case ParameterReadStop::cannotOpen:
+            return "cannotOpen";
+        case ParameterReadStop::readError:
+            return "readError";
+        case ParameterReadStop::endOfFile:
+            return "endOfFile";
+        case ParameterReadStop::notANumber:
+            return "notANumber";
+        case ParameterReadStop::outOfRange:
+            return "outOfRange";
+    }
+    return "complete";
+}
+
 // One entry's label as it stood in the file.
 struct ParameterEntryTrace {
     int entry = 0;

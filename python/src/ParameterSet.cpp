@@ -11,10 +11,6 @@ namespace pemlo_python {
 
 namespace {
 
-// By ParameterReadStop, the names pemlo-check's JSON report gives them.
-const char* const stopNames[] = {"complete",  "cannotOpen", "readError",
-                                 "endOfFile", "notANumber", "outOfRange"};
-
 int lineOf(const std::string& text, long long offset)
 {
     if (offset < 0 || offset > static_cast<long long>(text.size())) return 0;
@@ -49,7 +45,7 @@ ParameterSet ParameterSet::fromBytes(const std::string& path, const std::string&
     for (const ParameterEntryTrace& trace : report.labels) {
         if (trace.entry >= 1 && trace.entry <= parameterEntryCount) set.labels[trace.entry] = trace.label;
     }
-    set.outcome.stop = stopNames[static_cast<int>(report.stop)];
+    set.outcome.stop = parameterReadStopName(report.stop);
     set.outcome.entry = report.stopEntry;
     set.outcome.line = stopLine(bytes, report);
     set.outcome.word = report.word;

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "model/ParameterFile.h"
 #include "support/NumberText.h"
 #include "tools/check/CheckedFile.h"
 #include "tools/check/Findings.h"
@@ -15,25 +16,6 @@ using support::floatAsShortDouble;
 namespace {
 
 using json = nlohmann::ordered_json;
-
-const char* stopName(ParameterReadStop stop)
-{
-    switch (stop) {
-        case ParameterReadStop::complete:
-            return "complete";
-        case ParameterReadStop::cannotOpen:
-            return "cannotOpen";
-        case ParameterReadStop::readError:
-            return "readError";
-        case ParameterReadStop::endOfFile:
-            return "endOfFile";
-        case ParameterReadStop::notANumber:
-            return "notANumber";
-        case ParameterReadStop::outOfRange:
-            return "outOfRange";
-    }
-    return "complete";
-}
 
 json number(float value)
 {
@@ -108,7 +90,7 @@ void writeJsonReport(std::ostream& out, const CheckedFile& file, const std::vect
         item["message"] = f.message;
         list.push_back(item);
     }
-    const json read = {{"stop", stopName(file.report.stop)},
+    const json read = {{"stop", parameterReadStopName(file.report.stop)},
                        {"stopEntry", file.report.stopEntry},
                        {"entriesRead", file.report.entriesRead}};
     out << "{\n  \"file\": " << dumped(file.path) << ",\n  \"read\": " << dumped(read) << ",\n  \"values\": ";
