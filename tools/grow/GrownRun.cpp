@@ -112,7 +112,7 @@ private:
 
 Stand makeStand(const plant::PlantDescription& plant, int plants)
 {
-    return {planPlant(plant), gridSites(plants, plant.plantSpacing), plant.units};
+    return {planPlant(plant), gridSites(plants, plant.plantSpacing), plant.plantSpacing, plant.units};
 }
 
 void growRun(const Stand& stand, const std::vector<double>& times, void* owner, ElementSink& sink)

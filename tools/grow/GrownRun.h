@@ -16,6 +16,7 @@ namespace grow {
 struct Stand {
     std::vector<AxisPlan> plan;
     std::vector<PlantSite> sites;
+    double spacing = 0.0;  // between neighbouring sites, each plant's ground spacing by spacing; 0: not known
     plant::Units units{};  // the plant file's, which every output states
 };
 

@@ -30,6 +30,7 @@ struct RunContext {
     std::string scratchFolder;                  // where writers keep temporary data: the output folder
     std::string materialFile = "plant.mtl";     // the name an OBJ file gives its material library
     const RunLight* light = nullptr;            // every time's light, traced before the run; null without
+    int canopyLayers = 10;                      // height layers of the summary's leaf area density
 };
 
 // A writer receives the run element by element and, once it is over

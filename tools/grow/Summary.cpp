@@ -96,12 +96,29 @@ LeafTurn leafTurn(const Snapshot& snapshot, const AxisRecord& leaf)
     return leafTurn(first.hostMain, first.hostNormal, last.main, last.normal, elementTorsion);
 }
 
-SummaryCollector::SummaryCollector(const Stand& stand) : onePlant(stand.sites.size() == 1) {}
+SummaryCollector::SummaryCollector(const Stand& stand)
+    : onePlant(stand.sites.size() == 1), canopy(static_cast<int>(stand.sites.size()), stand.spacing)
+{
+}
 
-void SummaryCollector::beginTime(double time, int)
+SummaryCollector::SummaryCollector(const RunContext& context)
+    : onePlant(context.stand->sites.size() == 1),
+      canopy(static_cast<int>(context.stand->sites.size()), context.stand->spacing, context.canopyLayers,
+             context.light)
+{
+}
+
+void SummaryCollector::beginTime(double time, int timeIndex)
 {
     summaries.emplace_back();
     summaries.back().time = time;
+    canopy.beginTime(time, timeIndex);
+}
+
+void SummaryCollector::endTime(double time)
+{
+    canopy.endTime(time);
+    summaries.back().canopy = canopy.time();
 }
 
 double meanLeafInclination(const TimeSummary& s)
@@ -124,6 +141,7 @@ void SummaryCollector::piece(const ElementRow&, const MeshVertex*, int, const st
 
 void SummaryCollector::axis(const AxisRow& a)
 {
+    canopy.axis(a);
     if (a.kind == AxisKind::leaf) leafMesher.axis();
     TimeSummary& s = summaries.back();
     const int k = kindIndex(a.kind);
@@ -142,6 +160,7 @@ void SummaryCollector::axis(const AxisRow& a)
 
 void SummaryCollector::element(const ElementRow& e)
 {
+    canopy.element(e);
     if (e.kind == AxisKind::leaf) leafMesher.element(e);
     if (e.element == 0) {
         startMain = e.hostMain;
@@ -158,6 +177,7 @@ void SummaryCollector::element(const ElementRow& e)
 
 void SummaryCollector::endAxis(const AxisRow& a)
 {
+    canopy.endAxis(a);
     if (a.kind != AxisKind::leaf) return;
     leafMesher.endAxis(a, *this);
     TimeSummary& s = summaries.back();
@@ -269,6 +289,7 @@ void writeSummary(std::ostream& out, const RunContext& context, const std::vecto
                 out << formatted(" %.0f", 100.0 * s.inclinationArea[k] / s.leafArea);
             out << ", mean " << formatted("%.1f", meanLeafInclination(s)) << " deg\n";
         }
+        writeCanopy(out, s.canopy);
         if (s.elementsBelowGround > 0) {
             out << "  below the ground (z < 0): " << s.elementsBelowGround << " elements, "
                 << s.leavesBelowGround << " leaves\n";
@@ -373,6 +394,7 @@ std::string summaryJson(const RunContext& context, const std::vector<TimeSummary
                                {"share", s.leafArea > 0.0 ? s.inclinationArea[k] / s.leafArea : 0.0}});
         }
         t["leaf_inclination"] = {{"classes", classes}, {"mean_deg", meanLeafInclination(s)}};
+        t["canopy"] = canopyJson(s.canopy);
         t["elements_below_ground"] = s.elementsBelowGround;
         t["leaves_below_ground"] = s.leavesBelowGround;
         Json leaves = Json::array();
@@ -395,7 +417,10 @@ std::string summaryJson(const RunContext& context, const std::vector<TimeSummary
             leaves.push_back(l);
         }
         t["leaves"] = leaves;
-        if (context.light != nullptr) t["light"] = timeLightJson(context, context.light->at(s.time));
+        if (context.light != nullptr) {
+            t["light"] = timeLightJson(context, context.light->at(s.time));
+            t["light"]["beer_law"] = beerLawJson(s.canopy);
+        }
         list.push_back(t);
     }
     j["times"] = list;
@@ -408,7 +433,7 @@ void writeSummaryJson(std::ostream& out, const RunContext& context, const std::v
 }
 
 SummaryWriter::SummaryWriter(const RunContext& context_, std::ostream& out_)
-    : context(context_), out(out_), collector(*context_.stand)
+    : context(context_), out(out_), collector(context_)
 {
 }
 

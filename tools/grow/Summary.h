@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/grow/CanopySummary.h"
 #include "tools/grow/Mesh.h"
 #include "tools/grow/OutputFormats.h"
 #include "tools/grow/Snapshot.h"
@@ -58,6 +59,7 @@ struct TimeSummary {
     double leafArea = 0.0;
     double inclinationArea[inclinationClasses] = {};
     double inclinationSum = 0.0;
+    CanopyTime canopy;  // the leaves' structure in a light model's terms
 };
 
 // The area-weighted mean leaf inclination, degrees; 0 without leaf area.
@@ -68,10 +70,13 @@ double meanLeafInclination(const TimeSummary& summary);
 class SummaryCollector : public ElementSink, private MeshPieces {
 public:
     explicit SummaryCollector(const Stand& stand);
+    // With the context's leaf area density layers and, set beside the canopy's own Beer's law, its light.
+    explicit SummaryCollector(const RunContext& context);
     void beginTime(double time, int timeIndex) override;
     void axis(const AxisRow& axis) override;
     void element(const ElementRow& element) override;
     void endAxis(const AxisRow& axis) override;
+    void endTime(double time) override;
 
     const std::vector<TimeSummary>& times() const { return summaries; }
 
@@ -88,6 +93,7 @@ private:
     Felkan::Vector3 lastNormal;
     double elementTorsion = 0.0;
     bool axisBelowGround = false;
+    CanopyCollector canopy;
 };
 
 // No axis of the plant in the plug-in's leaf or tiller range: known before the run.
@@ -111,6 +117,7 @@ public:
     void axis(const AxisRow& axis) override { collector.axis(axis); }
     void element(const ElementRow& element) override { collector.element(element); }
     void endAxis(const AxisRow& axis) override { collector.endAxis(axis); }
+    void endTime(double time) override { collector.endTime(time); }
     void finish() override;
 
 private:

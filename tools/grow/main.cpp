@@ -149,6 +149,7 @@ struct Options {
     std::string outDir = "out";
     bool noOutput = false;
     int plants = 1;
+    int canopyLayers = grow::defaultCanopyLayers;
     bool printPlant = false;
     // The plant flags, over the plant file where given.
     int phytomers = 0;
@@ -289,6 +290,11 @@ Stop readOptions(int argc, char** argv, Options& o)
     app.add_option("--plants", o.plants, "Grow a stand of N plants on a square grid")
         ->capture_default_str()
         ->check(CLI::Range(1, 1000000))
+        ->type_name("N");
+    app.add_option("--canopy-layers", o.canopyLayers,
+                   "Height layers of the summary's leaf area density, from the ground to the highest leaf")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 10000))
         ->type_name("N");
     app.add_option("--max-elements", o.maxElementRows,
                    "Refuse runs of more element rows (elements times times) than this")
@@ -584,6 +590,7 @@ grow::RunContext runContext(const Options& o, const grow::Stand& stand, const mo
     context.parameterFile = o.noPlugin ? "" : o.params;
     context.plugin = o.noPlugin ? nullptr : &parameters;
     context.scratchFolder = o.outDir;
+    context.canopyLayers = o.canopyLayers;
     const std::string plants =
         o.plants == 1 ? "Demo plant" : "Demo stand of " + std::to_string(o.plants) + " plants";
     context.title = o.noPlugin ? plants + " without the plug-in"
@@ -730,7 +737,7 @@ int run(int argc, char** argv)
         std::cerr << "pemlo-grow: warning: " << w << "\n";
     std::unique_ptr<grow::RunLight> light;
     if (const Stop stop = traceLight(o, plant, context, light)) return *stop;
-    grow::SummaryCollector summary(stand);
+    grow::SummaryCollector summary(context);
     std::vector<std::string> written;
     if (const Stop stop = growIntoFiles(o, context, formats, summary, written)) return *stop;
     printSummary(context, summary, written);

@@ -1,0 +1,257 @@
+// Working out and writing each time's canopy structure.
+#include "tools/grow/CanopySummary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/grow/RunLight.h"
+#include "tools/grow/StandMesh.h"
+
+namespace grow {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr double degreesPerRadian = 180.0 / 3.14159265358979323846;
+
+std::string number(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// The light's directions with their weights, the sun first, as the tracer shot them.
+std::vector<light::SkyDirection> tracedDirections(const LightSettings& settings)
+{
+    std::vector<light::SkyDirection> directions;
+    for (const light::WeightedDirection& d : light::lightDirections(settings.illumination()))
+        directions.push_back(d.direction);
+    return directions;
+}
+
+BeerAgainstTracer beerAgainstTracer(const std::vector<light::CanopyFace>& faces, const CanopyTime& c,
+                                    const RunLight& run, double time)
+{
+    const std::vector<light::SkyDirection> directions = tracedDirections(run.settings);
+    const std::vector<double> zeniths = light::zenithAngles(directions);
+    BeerAgainstTracer b{};
+    b.facesK = light::beerInterceptedFraction(directions, light::gFunction(faces, zeniths), c.leafAreaIndex);
+    b.ellipsoidalK =
+        light::beerInterceptedFraction(directions, light::ellipsoidalG(c.fit.chi, zeniths), c.leafAreaIndex);
+    const TimeLight& lit = run.at(time);
+    b.tracedCanopy = lit.light.result.canopy.intercepted;
+    b.tracedLeaves = 0.0;
+    for (const light::OrganLight& rank : lit.light.organs.leafRanks) b.tracedLeaves += rank.intercepted;
+    return b;
+}
+
+}  // namespace
+
+double BeerAgainstTracer::clumping() const
+{
+    if (!(facesK > 0.0) || !(facesK < 1.0) || !(tracedLeaves < 1.0)) return 0.0;
+    return std::log1p(-tracedLeaves) / std::log1p(-facesK);
+}
+
+const std::vector<double>& canopyZenithAngles()
+{
+    static const std::vector<double> angles = light::gapZenithAngles();
+    return angles;
+}
+
+CanopyCollector::CanopyCollector(int plants_, double spacing_, int layers_, const RunLight* light_)
+    : plants(plants_), spacing(spacing_), layers(layers_), light(light_)
+{
+    if (layers < 1) throw light::LightError("the leaf area density needs at least 1 height layer");
+}
+
+void CanopyCollector::beginTime(double time, int)
+{
+    timeNow = time;
+    placed.faces.clear();
+    grown.area = 0.0;
+    current = CanopyTime{};
+}
+
+void CanopyCollector::axis(const AxisRow& a)
+{
+    if (a.kind != AxisKind::leaf) return;
+    placedMesher.axis();
+    grownMesher.axis();
+}
+
+void CanopyCollector::element(const ElementRow& e)
+{
+    if (e.kind != AxisKind::leaf) return;
+    placedMesher.element(e);
+    // As grown: the element at the host's size, from where the one before it
+    // ended at the host's length; the shrink of a length moves every element
+    // after it, that of a width narrows the element alone.
+    ElementRow g = e;
+    if (e.element == 0) grownBase = e.position;
+    g.length = e.hostLength;
+    g.diameter = e.hostDiameter;
+    g.position = grownBase;
+    g.tip = grownBase + e.main * static_cast<float>(e.hostLength);
+    grownBase = g.tip;
+    grownMesher.element(g);
+}
+
+void CanopyCollector::endAxis(const AxisRow& a)
+{
+    if (a.kind != AxisKind::leaf) return;
+    placedMesher.endAxis(a, placed);
+    grownMesher.endAxis(a, grown);
+}
+
+void CanopyCollector::Placed::piece(const ElementRow&, const MeshVertex* vertices, int,
+                                    const std::uint32_t* triangles, int triangleCount,
+                                    const TriangleShape* shapes)
+{
+    for (int t = 0; t < triangleCount; ++t) {
+        light::CanopyFace f;
+        f.area = shapes[t].area;
+        f.inclination = shapes[t].inclination * degreesPerRadian;
+        for (int c = 0; c < 3; ++c) f.heights[c] = vertices[triangles[3 * t + c]].position[2];
+        std::sort(f.heights.begin(), f.heights.end());
+        faces.push_back(f);
+    }
+}
+
+void CanopyCollector::Grown::piece(const ElementRow&, const MeshVertex*, int, const std::uint32_t*,
+                                   int triangleCount, const TriangleShape* shapes)
+{
+    for (int t = 0; t < triangleCount; ++t) area += shapes[t].area;
+}
+
+void CanopyCollector::endTime(double)
+{
+    const std::vector<light::CanopyFace>& faces = placed.faces;
+    CanopyTime& c = current;
+    for (const light::CanopyFace& f : faces) c.leafArea += f.area;
+    if (!(c.leafArea > 0.0)) return;
+    c.known = true;
+    c.grownLeafArea = grown.area;
+    c.classes = light::inclinationDistribution(faces, 10.0);
+    c.meanTilt = light::meanTiltAngle(faces);
+    c.fit = light::fitEllipsoidal(faces);
+    c.extinction = light::extinctionTable(faces, c.fit.chi, canopyZenithAngles());
+    if (spacing > 0.0) {
+        // The ground under the lowest leaf where one reaches below z = 0, as the tracer's plot.
+        double lowest = 0.0;
+        for (const light::CanopyFace& f : faces) lowest = std::min(lowest, f.heights[0]);
+        const light::Plot plot = standPlot(plants, spacing, lowest);
+        c.groundArea = plot.area();
+        c.leafAreaIndex = light::leafAreaIndex(faces, plot);
+        c.layers = light::leafAreaDensity(faces, plot, layers);
+        if (light != nullptr) c.beer = beerAgainstTracer(faces, c, *light, timeNow);
+    }
+}
+
+void writeCanopy(std::ostream& out, const CanopyTime& c)
+{
+    if (!c.known) return;
+    const auto fraction = [](double v) { return number("%.4f", v); };
+    out << "  canopy: leaf area " << number("%.6g", c.leafArea);
+    if (c.groundArea > 0.0) {
+        out << " on ground " << number("%.6g", c.groundArea) << ": leaf area index "
+            << number("%.4g", c.leafAreaIndex);
+    }
+    out << "; as grown " << number("%.6g", c.grownLeafArea) << ", of which the shrink took "
+        << number("%.6g", c.shrunkArea()) << " ("
+        << number("%.3g", c.grownLeafArea > 0.0 ? 100.0 * c.shrunkArea() / c.grownLeafArea : 0.0) << " %)\n";
+
+    out << "  leaf inclination from the horizontal, classes    ";
+    for (const light::InclinationClass& k : c.classes)
+        out << number(" %6.0f", k.low) << "-" << number("%-2.0f", k.high);
+    out << "\n    probability (share of leaf area per class)   ";
+    for (const light::InclinationClass& k : c.classes) out << number(" %9.4f", k.probability);
+    out << "\n    density (per degree, integrates to 1)        ";
+    for (const light::InclinationClass& k : c.classes) out << number(" %9.5f", k.densityPerDegree);
+    out << "\n  mean tilt " << number("%.1f", c.meanTilt) << " deg (57.3 spherical); ellipsoidal chi "
+        << number("%.3g", c.fit.chi)
+        << " (1 spherical, below 1 upright, above 1 flat), its G off the faces' by "
+        << number("%.3g", c.fit.rmsResidual) << " rms\n";
+
+    out << "  zenith angle, deg                              ";
+    for (const light::ExtinctionRow& r : c.extinction) out << number(" %9.0f", r.zenith);
+    out << "\n    G, from the faces                            ";
+    for (const light::ExtinctionRow& r : c.extinction) out << number(" %9.4f", r.g);
+    out << "\n    K = G / cos, from the faces                  ";
+    for (const light::ExtinctionRow& r : c.extinction) out << number(" %9.4f", r.extinction);
+    out << "\n    G, of the fitted ellipsoid                   ";
+    for (const light::ExtinctionRow& r : c.extinction) out << number(" %9.4f", r.ellipsoidalG);
+    out << "\n    K, of the fitted ellipsoid                   ";
+    for (const light::ExtinctionRow& r : c.extinction) out << number(" %9.4f", r.ellipsoidalExtinction);
+    out << "\n";
+
+    if (!c.layers.empty()) {
+        out << "  leaf area density (leaf area per unit volume) by height, " << c.layers.size()
+            << " layers of " << number("%.4g", c.layers.front().top - c.layers.front().bottom) << " from "
+            << number("%.4g", c.layers.front().bottom) << ", lowest first:";
+        for (const light::AreaDensityLayer& l : c.layers) out << number(" %.4g", l.density);
+        out << "\n";
+    }
+    if (c.beer) {
+        const BeerAgainstTracer& b = *c.beer;
+        out << "  intercepted, of the light entering the plot: Beer's law with this canopy's K and LAI "
+            << fraction(b.facesK) << " (with the ellipsoid's K " << fraction(b.ellipsoidalK)
+            << "); ray-traced " << fraction(b.tracedCanopy) << " (leaves " << fraction(b.tracedLeaves)
+            << "); the leaves' apparent clumping index " << number("%.3f", b.clumping()) << "\n";
+    }
+}
+
+Json canopyJson(const CanopyTime& c)
+{
+    if (!c.known) return nullptr;
+    const auto orNull = [&](double v) { return c.groundArea > 0.0 ? Json(v) : Json(nullptr); };
+    Json j;
+    j["leaf_area"] = c.leafArea;
+    j["leaf_area_as_grown"] = c.grownLeafArea;
+    j["leaf_area_shrunk"] = c.shrunkArea();
+    j["ground_area"] = orNull(c.groundArea);
+    j["leaf_area_index"] = orNull(c.leafAreaIndex);
+    Json layers = Json::array();
+    for (const light::AreaDensityLayer& l : c.layers)
+        layers.push_back({{"bottom", l.bottom}, {"top", l.top}, {"density", l.density}});
+    j["leaf_area_density"] = layers;
+    Json classes = Json::array();
+    for (const light::InclinationClass& k : c.classes) {
+        classes.push_back({{"from_deg", k.low},
+                           {"to_deg", k.high},
+                           {"probability", k.probability},
+                           {"density_per_deg", k.densityPerDegree}});
+    }
+    j["inclination_classes"] = classes;
+    j["mean_tilt_deg"] = c.meanTilt;
+    j["chi"] = c.fit.chi;
+    j["chi_rms_residual"] = c.fit.rmsResidual;
+    Json rows = Json::array();
+    for (const light::ExtinctionRow& r : c.extinction) {
+        rows.push_back({{"zenith_deg", r.zenith},
+                        {"g", r.g},
+                        {"k", r.extinction},
+                        {"g_ellipsoid", r.ellipsoidalG},
+                        {"k_ellipsoid", r.ellipsoidalExtinction}});
+    }
+    j["extinction"] = rows;
+    return j;
+}
+
+Json beerLawJson(const CanopyTime& c)
+{
+    if (!c.beer) return nullptr;
+    const BeerAgainstTracer& b = *c.beer;
+    return {{"leaf_area_index", c.leafAreaIndex}, {"beer_faces_k", b.facesK},
+            {"beer_ellipsoid_k", b.ellipsoidalK}, {"traced", b.tracedCanopy},
+            {"traced_leaves", b.tracedLeaves},    {"clumping_index", b.clumping()}};
+}
+
+}  // namespace grow

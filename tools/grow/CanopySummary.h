@@ -1,0 +1,114 @@
+// The canopy's structure at each time in the terms light and crop models take: leaf area index, leaf area
+// density by height, the inclination distribution, G-function, ellipsoidal chi and extinction coefficients,
+// the leaf area the shrink took away, and Beer's law's interception beside the tracer's.
+#ifndef PEMLO_GROW_CANOPY_SUMMARY_H
+#define PEMLO_GROW_CANOPY_SUMMARY_H
+
+#include <iosfwd>
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "light/CanopyStructure.h"
+#include "tools/grow/ElementSink.h"
+#include "tools/grow/Mesh.h"
+
+namespace grow {
+
+class RunLight;
+struct RunContext;
+
+// Height layers of the leaf area density when no option names them.
+constexpr int defaultCanopyLayers = 10;
+
+// Beer's law for a turbid medium of the canopy's own G and leaf area index,
+// under the sky and sun the tracer lit the time with, beside what the tracer
+// found. Fractions of the light entering the plot from above.
+struct BeerAgainstTracer {
+    double facesK;        // Beer's law with the faces' own G in each direction
+    double ellipsoidalK;  // with the fitted ellipsoid's G
+    double tracedCanopy;  // the tracer: every face, stems too
+    double tracedLeaves;  // the tracer: the leaves' faces alone
+    // The clumping index that would bring Beer's law with the faces' K to the
+    // traced leaves: ln(1 - tracedLeaves) / ln(1 - facesK); below 1 where the
+    // leaves shade each other (or the stems shade them) more than a turbid
+    // medium's would. 0 where Beer's law intercepts nothing.
+    double clumping() const;
+};
+
+// One time's canopy, from the leaf faces every mesh output writes.
+struct CanopyTime {
+    bool known = false;       // false: no leaf area at this time, and nothing below is set
+    double groundArea = 0.0;  // of the plot the plants stand on; 0 where the stand's spacing is not known
+    double leafArea = 0.0;    // one-sided, as placed
+    double grownLeafArea =
+        0.0;  // the same leaves at the length and width the host grew them, before the shrink
+    double leafAreaIndex = 0.0;                    // leafArea / groundArea; 0 without a ground area
+    std::vector<light::AreaDensityLayer> layers;   // lowest first; empty without a ground area
+    std::vector<light::InclinationClass> classes;  // 10 degrees wide, from the horizontal
+    double meanTilt = 0.0;                         // degrees
+    light::EllipsoidalFit fit{};
+    std::vector<light::ExtinctionRow> extinction;  // at canopyZenithAngles()
+    std::optional<BeerAgainstTracer> beer;         // with the run's light, and a ground area
+
+    double shrunkArea() const { return grownLeafArea - leafArea; }
+};
+
+// The zenith angles of the summary's G and K: 0 to 80 degrees by 10.
+const std::vector<double>& canopyZenithAngles();
+
+// Works out each time's canopy as the run streams, from its leaves' faces as
+// placed and as the host grew them (each element at its host length and
+// diameter, in the directions it was placed in, one after the other from the
+// axis's first base). `spacing` is the stand's, 0 where it is not known;
+// `light`, if any, the run's, to set Beer's law beside. Throws
+// light::LightError for fewer than 1 layer.
+class CanopyCollector : public ElementSink {
+public:
+    CanopyCollector(int plants, double spacing, int layers = defaultCanopyLayers,
+                    const RunLight* light = nullptr);
+    void beginTime(double time, int timeIndex) override;
+    void axis(const AxisRow& axis) override;
+    void element(const ElementRow& element) override;
+    void endAxis(const AxisRow& axis) override;
+    // Works the time out; `time()` holds it from then until the next beginTime.
+    void endTime(double time) override;
+
+    const CanopyTime& time() const { return current; }
+
+private:
+    struct Placed : MeshPieces {
+        std::vector<light::CanopyFace> faces;
+        void piece(const ElementRow&, const MeshVertex* vertices, int, const std::uint32_t* triangles,
+                   int triangleCount, const TriangleShape* shapes) override;
+    };
+    struct Grown : MeshPieces {
+        double area = 0.0;
+        void piece(const ElementRow&, const MeshVertex*, int, const std::uint32_t*, int triangleCount,
+                   const TriangleShape* shapes) override;
+    };
+
+    int plants;
+    double spacing;
+    int layers;
+    const RunLight* light;
+    AxisMesher placedMesher;
+    AxisMesher grownMesher;
+    Felkan::Vector3 grownBase;  // where the next element as grown starts
+    Placed placed;
+    Grown grown;
+    double timeNow = 0.0;
+    CanopyTime current;
+};
+
+// The time's canopy lines, indented under its heading.
+void writeCanopy(std::ostream& out, const CanopyTime& canopy);
+// The same as JSON; null where the time has no leaf area. Beer's law beside
+// the tracer apart, to go with the time's light: null without it.
+nlohmann::json canopyJson(const CanopyTime& canopy);
+nlohmann::json beerLawJson(const CanopyTime& canopy);
+
+}  // namespace grow
+
+#endif
