@@ -165,3 +165,27 @@ TEST(GrowCanopy, TextSummaryLabelsEachDistributionAndRefusesNoLayers)
     EXPECT_EQ(none.status, 2) << none.err;
     EXPECT_NE(none.err.find("--canopy-layers"), std::string::npos) << none.err;
 }
+
+TEST(GrowCanopy, NamedCentimetresGiveSquareMetresAndTheSameIndex)
+{
+    const path dir = growtest::freshFolder("units");
+    const path plantFile = dir / "cm-plant.json";
+    std::ofstream(plantFile) << R"({"units": {"length": "cm"}})";
+    const Json plain = summaryOf({"--plants", "4", "--time", "50"}, growtest::freshFolder("units/plain"));
+    const Json cm = summaryOf({"--plants", "4", "--time", "50", "--plant", plantFile.string()},
+                              growtest::freshFolder("units/cm"));
+    const Json& a = plain["times"][0]["canopy"];
+    const Json& b = cm["times"][0]["canopy"];
+    EXPECT_EQ(b["area_unit"], "m²");
+    EXPECT_EQ(b["density_unit"], "m⁻¹");
+    EXPECT_EQ(b["leaf_area_index"], a["leaf_area_index"]) << "an index has no unit";
+    EXPECT_NEAR(b["ground_area"].get<double>(), 4 * 0.4 * 0.4, 1e-12);
+    EXPECT_NEAR(b["leaf_area"].get<double>(), a["leaf_area"].get<double>() * 1e-4, 1e-12);
+    for (std::size_t i = 0; i < a["leaf_area_density"].size(); ++i) {
+        const Json& la = a["leaf_area_density"][i];
+        const Json& lb = b["leaf_area_density"][i];
+        EXPECT_NEAR(lb["top"].get<double>(), la["top"].get<double>() * 0.01, 1e-12) << "layer " << i;
+        EXPECT_NEAR(lb["density"].get<double>() / (la["density"].get<double>() * 100.0), 1.0, 1e-12)
+            << "layer " << i;
+    }
+}

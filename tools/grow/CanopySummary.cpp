@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "plant/Units.h"
 #include "tools/grow/RunLight.h"
 #include "tools/grow/StandMesh.h"
 
@@ -155,18 +156,21 @@ void CanopyCollector::endTime(double)
     }
 }
 
-void writeCanopy(std::ostream& out, const CanopyTime& c)
+void writeCanopy(std::ostream& out, const CanopyTime& c, const plant::Units& units)
 {
     if (!c.known) return;
     const auto fraction = [](double v) { return number("%.4f", v); };
-    out << "  canopy: leaf area " << number("%.6g", c.leafArea);
+    const std::string area = " " + units.areaLabel();
+    const std::string length = units.lengthNamed() ? " m" : " length units";
+    out << "  canopy: leaf area " << number("%.6g", units.toSquareMetres(c.leafArea)) << area;
     if (c.groundArea > 0.0) {
-        out << " on ground " << number("%.6g", c.groundArea) << ": leaf area index "
-            << number("%.4g", c.leafAreaIndex);
+        out << " on ground " << number("%.6g", units.toSquareMetres(c.groundArea)) << area
+            << ": leaf area index " << number("%.4g", c.leafAreaIndex);
     }
-    out << "; as grown " << number("%.6g", c.grownLeafArea) << ", of which the shrink took "
-        << number("%.6g", c.shrunkArea()) << " ("
-        << number("%.3g", c.grownLeafArea > 0.0 ? 100.0 * c.shrunkArea() / c.grownLeafArea : 0.0) << " %)\n";
+    out << "; as grown " << number("%.6g", units.toSquareMetres(c.grownLeafArea)) << area
+        << ", of which the shrink took " << number("%.6g", units.toSquareMetres(c.shrunkArea())) << area
+        << " (" << number("%.3g", c.grownLeafArea > 0.0 ? 100.0 * c.shrunkArea() / c.grownLeafArea : 0.0)
+        << " %)\n";
 
     out << "  leaf inclination from the horizontal, classes    ";
     for (const light::InclinationClass& k : c.classes)
@@ -193,10 +197,12 @@ void writeCanopy(std::ostream& out, const CanopyTime& c)
     out << "\n";
 
     if (!c.layers.empty()) {
-        out << "  leaf area density (leaf area per unit volume) by height, " << c.layers.size()
-            << " layers of " << number("%.4g", c.layers.front().top - c.layers.front().bottom) << " from "
-            << number("%.4g", c.layers.front().bottom) << ", lowest first:";
-        for (const light::AreaDensityLayer& l : c.layers) out << number(" %.4g", l.density);
+        const light::AreaDensityLayer& first = c.layers.front();
+        out << "  leaf area density (leaf area per volume, " << units.perLengthLabel() << ") by height, "
+            << c.layers.size() << " layers of " << number("%.4g", units.toMetres(first.top - first.bottom))
+            << length << " from " << number("%.4g", units.toMetres(first.bottom)) << length
+            << ", lowest first:";
+        for (const light::AreaDensityLayer& l : c.layers) out << number(" %.4g", units.toPerMetre(l.density));
         out << "\n";
     }
     if (c.beer) {
@@ -208,19 +214,25 @@ void writeCanopy(std::ostream& out, const CanopyTime& c)
     }
 }
 
-Json canopyJson(const CanopyTime& c)
+Json canopyJson(const CanopyTime& c, const plant::Units& units)
 {
     if (!c.known) return nullptr;
     const auto orNull = [&](double v) { return c.groundArea > 0.0 ? Json(v) : Json(nullptr); };
     Json j;
-    j["leaf_area"] = c.leafArea;
-    j["leaf_area_as_grown"] = c.grownLeafArea;
-    j["leaf_area_shrunk"] = c.shrunkArea();
-    j["ground_area"] = orNull(c.groundArea);
+    j["area_unit"] = units.areaLabel();
+    j["length_unit"] = units.lengthNamed() ? "m" : "length unit";
+    j["density_unit"] = units.perLengthLabel();
+    j["leaf_area"] = units.toSquareMetres(c.leafArea);
+    j["leaf_area_as_grown"] = units.toSquareMetres(c.grownLeafArea);
+    j["leaf_area_shrunk"] = units.toSquareMetres(c.shrunkArea());
+    j["ground_area"] = orNull(units.toSquareMetres(c.groundArea));
     j["leaf_area_index"] = orNull(c.leafAreaIndex);
     Json layers = Json::array();
-    for (const light::AreaDensityLayer& l : c.layers)
-        layers.push_back({{"bottom", l.bottom}, {"top", l.top}, {"density", l.density}});
+    for (const light::AreaDensityLayer& l : c.layers) {
+        layers.push_back({{"bottom", units.toMetres(l.bottom)},
+                          {"top", units.toMetres(l.top)},
+                          {"density", units.toPerMetre(l.density)}});
+    }
     j["leaf_area_density"] = layers;
     Json classes = Json::array();
     for (const light::InclinationClass& k : c.classes) {

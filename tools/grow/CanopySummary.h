@@ -14,6 +14,10 @@
 #include "tools/grow/ElementSink.h"
 #include "tools/grow/Mesh.h"
 
+namespace plant {
+struct Units;
+}
+
 namespace grow {
 
 class RunLight;
@@ -102,11 +106,13 @@ private:
     CanopyTime current;
 };
 
-// The time's canopy lines, indented under its heading.
-void writeCanopy(std::ostream& out, const CanopyTime& canopy);
+// The time's canopy lines, indented under its heading. Areas, lengths and
+// densities in square metres, metres and per metre where `units` names a
+// length unit, else in the plant's own.
+void writeCanopy(std::ostream& out, const CanopyTime& canopy, const plant::Units& units);
 // The same as JSON; null where the time has no leaf area. Beer's law beside
 // the tracer apart, to go with the time's light: null without it.
-nlohmann::json canopyJson(const CanopyTime& canopy);
+nlohmann::json canopyJson(const CanopyTime& canopy, const plant::Units& units);
 nlohmann::json beerLawJson(const CanopyTime& canopy);
 
 }  // namespace grow

@@ -289,7 +289,7 @@ void writeSummary(std::ostream& out, const RunContext& context, const std::vecto
                 out << formatted(" %.0f", 100.0 * s.inclinationArea[k] / s.leafArea);
             out << ", mean " << formatted("%.1f", meanLeafInclination(s)) << " deg\n";
         }
-        writeCanopy(out, s.canopy);
+        writeCanopy(out, s.canopy, context.stand->units);
         if (s.elementsBelowGround > 0) {
             out << "  below the ground (z < 0): " << s.elementsBelowGround << " elements, "
                 << s.leavesBelowGround << " leaves\n";
@@ -394,7 +394,7 @@ std::string summaryJson(const RunContext& context, const std::vector<TimeSummary
                                {"share", s.leafArea > 0.0 ? s.inclinationArea[k] / s.leafArea : 0.0}});
         }
         t["leaf_inclination"] = {{"classes", classes}, {"mean_deg", meanLeafInclination(s)}};
-        t["canopy"] = canopyJson(s.canopy);
+        t["canopy"] = canopyJson(s.canopy, context.stand->units);
         t["elements_below_ground"] = s.elementsBelowGround;
         t["leaves_below_ground"] = s.leavesBelowGround;
         Json leaves = Json::array();
