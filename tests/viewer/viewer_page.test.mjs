@@ -428,6 +428,31 @@ describe('the page pemlo-grow writes with --light', () => {
   });
 });
 
+describe('the page of a plant in centimetres', () => {
+  test('measures its scale bar in the plant\'s unit, as long as the same plant\'s without one', async () => {
+    const plantFile = path.join(scratch, 'plant-cm.json');
+    writeFileSync(plantFile, JSON.stringify({ units: { length: 'cm', time: 'day' } }));
+    const bars = {};
+    for (const [run, extra] of [['cm', ['--plant', plantFile]], ['unitless', []]]) {
+      const out = path.join(scratch, `grown-${run}`);
+      execFileSync(process.env.PEMLO_GROW_PROGRAM, ['--out', out, '--time', '50', '--formats', 'html', ...extra], { stdio: 'ignore' });
+      const { page, errors, context } = await openPage(browser, path.join(out, 'plant.html'));
+      const text = await page.textContent('#scale-bar');
+      const width = await page.$eval('#scale-bar .bar', (bar) => bar.getBoundingClientRect().width);
+      await page.screenshot({ path: path.join(scratch, `scale-bar-${run}.png`) });
+      assert.deepEqual(errors, []);
+      bars[run] = { text, width };
+      await context.close();
+    }
+    // The scene is in metres where the plant is in cm: the same view, the bar in cm.
+    assert.match(bars.cm.text, /^\d+(\.\d+)? cm$/);
+    assert.match(bars.unitless.text, /^\d+(\.\d+)? length units$/);
+    assert.equal(bars.cm.text.split(' ')[0], bars.unitless.text.split(' ')[0], JSON.stringify(bars));
+    assert.ok(Math.abs(bars.cm.width - bars.unitless.width) <= 1, JSON.stringify(bars));
+    assert.ok(bars.cm.width > 20, JSON.stringify(bars));
+  });
+});
+
 describe('a stand too large to turn smoothly', () => {
   test('gets no page, and pemlo-grow says why', () => {
     const out = path.join(scratch, 'large-stand');
