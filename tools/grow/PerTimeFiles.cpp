@@ -1,6 +1,9 @@
 // A format's writer made afresh for each time.
 #include "tools/grow/PerTimeFiles.h"
 
+#include <charconv>
+#include <string>
+
 #include "tools/grow/Writers.h"
 
 namespace grow {
@@ -53,7 +56,11 @@ std::string perTimeName(const std::string& file, double time)
     const std::size_t dot = file.rfind('.');
     const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
     const std::string extension = dot == std::string::npos ? "" : file.substr(dot);
-    return stem + "-t" + timeLabel(time) + extension;
+    // The shortest text that reads back to the time, so that two times never share a name: plant-t1234567.ply
+    // and plant-t1234568.ply, not two plant-t1.23457e+06.ply.
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, time);
+    return stem + "-t" + std::string(text, end.ptr) + extension;
 }
 
 std::unique_ptr<OutputWriter> makePerTimeWriter(const OutputFormat& format, const RunContext& context,

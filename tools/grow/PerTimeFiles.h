@@ -14,7 +14,8 @@ namespace grow {
 // The formats that can be written one file set per time.
 bool writesPerTime(const std::string& format);
 
-// The name of `file` (plant.ply) for one time: plant-t35.ply.
+// The name of `file` (plant.ply) for one time, by the shortest text that reads back to the time:
+// plant-t35.ply, plant-t12.5.ply, plant-t1234567.ply.
 std::string perTimeName(const std::string& file, double time);
 
 // Feeds each time of the run to a writer of `format` of its own, made at the

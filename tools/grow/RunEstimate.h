@@ -19,14 +19,20 @@ struct RunEstimate {
     double bytes = 0.0;  // of every file the formats write
 };
 
-// From the formats' bytes per element row (OutputFormats.h).
+// The bytes the run's files take in the output folder at most: the formats'
+// bytes per element row (OutputFormats.h), twice for those written through a
+// scratch file beside them; the picture by the elements it draws at each time;
+// the summary by its times.
 RunEstimate estimateRun(const Stand& stand, const std::vector<double>& times,
                         const std::vector<std::string>& formats);
+
+// The summary JSON of a run of `times` times, at most: for a --summary file outside the output folder.
+double summaryEstimate(std::size_t times);
 
 // Bytes free for a file in `folder`, or of its nearest existing parent; negative when unknown.
 double freeBytes(const std::string& folder);
 
-// "1.5 GB", "830 MB"
+// "1.5 GB", "830 MB", "55 kB"
 std::string byteText(double bytes);
 
 }  // namespace grow

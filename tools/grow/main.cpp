@@ -1,5 +1,6 @@
 // pemlo-grow: loads the plug-in as the host does, grows a demo plant or stand and shows what the parameter
 // file does to its leaves.
+#include <sys/mman.h>  // memfd_create
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,8 +23,11 @@
 
 #include "host/Scheduler.h"
 #include "light/Sky.h"
+#include "model/ParameterFile.h"
 #include "model/Version.h"
 #include "plant/PlantDescription.h"
+#include "support/DescriptorAboveStandard.h"
+#include "support/InputFile.h"
 #include "support/InstallLayout.h"
 #include "support/OutputSet.h"
 #include "support/QuotedInput.h"
@@ -58,21 +62,107 @@ std::string shortestText(double value)
     return std::string(text, end.ptr);
 }
 
-// Why the plug-in cannot be handed `path`, or "": it reads every word whole, so
-// a device such as /dev/zero, or a file of gigabytes, would take the process's
-// memory or never end. A pipe is read as it comes.
-std::string unreadableParameterFile(const std::string& path)
-{
-    constexpr long long largest = 64ll << 20;  // a parameter file holds a few dozen lines
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) return "";  // the plug-in says why it cannot open it
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "is a device, not a parameter file";
-    if (S_ISREG(info.st_mode) && info.st_size > largest) {
-        return "is larger than 64 MiB (" + std::to_string(info.st_size) +
-               " bytes): it is not a parameter file";
+// The parameter file read once. A pipe (--params <(...), --params -) gives its
+// bytes only once, and a file read twice may change in between: the model's
+// reader checks the bytes read, and the plug-in, which opens its file by name,
+// is handed a private copy of the same bytes, a file in memory (memfd) named
+// under /proc/self/fd that nothing else sees and that ends with the process.
+class ParameterCopy {
+public:
+    ParameterCopy() = default;
+    ~ParameterCopy()
+    {
+        if (fd >= 0) close(fd);
     }
-    return "";
+    ParameterCopy(const ParameterCopy&) = delete;
+    ParameterCopy& operator=(const ParameterCopy&) = delete;
+
+    // `bytes` in a file of its own; "" when the system offers none (no memfd, no /proc).
+    std::string hold(const std::string& bytes)
+    {
+        const int made = memfd_create("pemlo-parameters", MFD_CLOEXEC);
+        fd = made < 0 ? -1 : support::descriptorAboveStandard(made);
+        if (fd < 0) return "";
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return "";
+            done += static_cast<std::size_t>(n);
+        }
+        path = "/proc/self/fd/" + std::to_string(fd);
+        return access(path.c_str(), R_OK) == 0 ? path : "";
+    }
+
+private:
+    int fd = -1;
+    std::string path;
+};
+
+// The parameter file's bytes, checked by the model's reader into `parameters`;
+// gives the path the plug-in is to read them from.
+std::string readParametersOnce(const std::string& file, model::Parameters& parameters, ParameterCopy& copy)
+{
+    std::string bytes;
+    try {
+        bytes = support::readInputFile(file, "the parameter file");
+    } catch (const support::InputError& e) {
+        if (e.refusal != support::InputRefusal::cannotOpen) throw grow::ParameterFileError(e.what());
+        ParameterReadReport report;
+        report.stop = ParameterReadStop::cannotOpen;
+        throw grow::ParameterFileError("the plug-in could not use its parameter file:\n  " +
+                                       describeParameterProblem(file, report));
+    }
+    std::istringstream in(bytes);
+    const ParameterReadReport report = readParameters(in, parameters);
+    if (report.failed()) {
+        throw grow::ParameterFileError("the plug-in could not use its parameter file:\n  " +
+                                       describeParameterProblem(file, report));
+    }
+    const std::string held = copy.hold(bytes);
+    if (!held.empty()) return held;
+    // Without a file in memory a regular file is handed on by its name, which the plug-in reads again.
+    struct stat info;
+    if (!support::namesStandardStream(file) && stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        return file;
+    throw grow::PluginError("the parameter file " + support::quotedInput(file, 256) +
+                            " is not a regular file, and this system offers no file in memory (memfd under "
+                            "/proc) to hand the plug-in a copy of it: save it to a file and give that");
 }
+
+// What the run reads from and writes to the standard streams.
+bool summaryOnStandardOutput(const std::string& summaryFile)
+{
+    return support::namesStandardStream(summaryFile);
+}
+
+// A line on standard error as each time is grown, for a long run.
+class ProgressSink : public grow::ElementSink {
+public:
+    explicit ProgressSink(std::size_t times_) : times(times_), start(std::chrono::steady_clock::now()) {}
+    void beginTime(double, int timeIndex) override
+    {
+        index = timeIndex;
+        elements = 0;
+    }
+    void element(const grow::ElementRow&) override { ++elements; }
+    void endTime(double time) override { report(time, index, elements, start); }
+
+    // "pemlo-grow: time 35 grown (3 of 6): 4562 elements, 1.2 s"
+    void report(double time, int timeIndex, long long placed, std::chrono::steady_clock::time_point since)
+    {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+        std::fprintf(stderr, "pemlo-grow: time %s grown (%d of %zu): %lld elements, %.1f s\n",
+                     shortestText(time).c_str(), timeIndex + 1, times, placed, seconds);
+        std::fflush(stderr);
+    }
+
+private:
+    std::size_t times;
+    std::chrono::steady_clock::time_point start;
+    int index = 0;
+    long long elements = 0;
+};
 
 // Counts what a pass places, for the timing runs.
 // Takes the pass's states as they are and builds no row of them: --no-output times the pass alone.
@@ -151,6 +241,8 @@ struct Options {
     int plants = 1;
     int canopyLayers = grow::defaultCanopyLayers;
     bool printPlant = false;
+    bool progress = false;  // a line per time on standard error; by default when it is a terminal
+    bool quiet = false;
     // The plant flags, over the plant file where given.
     int phytomers = 0;
     bool phytomersGiven = false;
@@ -248,9 +340,10 @@ Stop readOptions(int argc, char** argv, Options& o)
     app.get_formatter()->column_width(34);
     app.set_version_flag("--version", std::string("pemlo-grow ") + model::version());
 
-    CLI::Option* paramsOption = app.add_option("--params", o.params, "Parameter file handed to the plug-in")
-                                    ->capture_default_str()
-                                    ->type_name("FILE");
+    CLI::Option* paramsOption =
+        app.add_option("--params", o.params, "Parameter file handed to the plug-in ('-': standard input)")
+            ->capture_default_str()
+            ->type_name("FILE");
     CLI::Option* pluginOption = app.add_option("--plugin", o.pluginPath,
                                                "Plug-in library [default: libPemlo.so.0 beside this program, "
                                                "else in the installed plug-in folder]")
@@ -285,7 +378,10 @@ Stop readOptions(int argc, char** argv, Options& o)
                  "Write the PLY and the OBJ one file per time (plant-t<time>.ply, plant-t<time>.obj with "
                  "plant-t<time>.mtl), each time at the origin");
     CLI::Option* summaryOption =
-        app.add_option("--summary", o.summaryFile, "Also write the summary as JSON to FILE")
+        app.add_option(
+               "--summary", o.summaryFile,
+               "Also write the summary as JSON to FILE ('-': standard output, the printed summary then on "
+               "standard error)")
             ->type_name("FILE.json");
     app.add_option("--plants", o.plants, "Grow a stand of N plants on a square grid")
         ->capture_default_str()
@@ -313,6 +409,10 @@ Stop readOptions(int argc, char** argv, Options& o)
         ->excludes(formatsOption)
         ->excludes(summaryOption);
     app.add_flag("--print-plant", o.printPlant, "Print the plant description as JSON and stop");
+    CLI::Option* progressOption =
+        app.add_flag("--progress", o.progress,
+                     "A line on standard error as each time is grown [default: when it is a terminal]");
+    app.add_flag("--quiet", o.quiet, "No progress lines, also on a terminal")->excludes(progressOption);
     CLI::Option* phytomersOption = app.add_option("--phytomers", o.phytomers, "Phytomers of the main stem")
                                        ->check(CLI::Range(1, 1000))
                                        ->type_name("N")
@@ -411,6 +511,10 @@ Stop readOptions(int argc, char** argv, Options& o)
         if (option->count() > 0 && o.lightGiven.empty()) o.lightGiven = option->get_name();
     }
     o.directShareGiven = app.count("--direct-share") > 0;
+    if (progressOption->count() == 0 && !o.quiet) o.progress = isatty(2) == 1;
+    if (support::namesStandardStream(o.params) && support::namesStandardStream(o.plantFile))
+        return usageError(
+            "--params - and --plant - cannot both read standard input: give one of them a file");
     if (const Stop stop = readLightOptions(app, o)) return stop;
 
     if (app.count("--out") > 0 && o.outDir.empty()) {
@@ -537,7 +641,8 @@ Stop chooseFormats(const Options& o, const grow::Stand& stand, std::vector<std::
 
 // The plug-in loaded and started on the parameter file, which the model reads
 // first for the summary; nothing with --no-plugin.
-Stop loadPlugin(const Options& o, std::unique_ptr<grow::LoadedPlugin>& loaded, model::Parameters& parameters)
+Stop loadPlugin(const Options& o, std::unique_ptr<grow::LoadedPlugin>& loaded, model::Parameters& parameters,
+                ParameterCopy& copy)
 {
     if (o.noPlugin) return std::nullopt;
     try {
@@ -545,14 +650,29 @@ Stop loadPlugin(const Options& o, std::unique_ptr<grow::LoadedPlugin>& loaded, m
                                      ? o.pluginPath
                                      : grow::findPlugin(support::pluginCandidates(support::programFolder()));
         loaded = std::make_unique<grow::LoadedPlugin>(path);
-        const std::string unreadable = unreadableParameterFile(o.params);
-        if (!unreadable.empty())
-            throw grow::ParameterFileError("the parameter file '" + o.params + "' " + unreadable);
-        parameters = grow::readParameterFile(o.params);
-        loaded->start(o.params, &hostOwner);
+        const std::string handed = readParametersOnce(o.params, parameters, copy);
+        // The plug-in's load line names the file the user gave, not the copy; beside a summary on standard
+        // output it goes to standard error.
+        std::ostringstream line;
+        std::streambuf* const standard = std::cout.rdbuf(line.rdbuf());
+        try {
+            loaded->start(handed, &hostOwner);
+        } catch (...) {
+            std::cout.rdbuf(standard);
+            throw;
+        }
+        std::cout.rdbuf(standard);
+        std::string text = line.str();
+        const std::size_t at = handed == o.params ? std::string::npos : text.find(handed);
+        if (at != std::string::npos) text.replace(at, handed.size(), o.params);
+        (summaryOnStandardOutput(o.summaryFile) ? std::cerr : std::cout) << text;
     } catch (const grow::ParameterFileError& e) {
-        std::cerr << "pemlo-grow: " << e.what() << "\nRun 'pemlo-check " << o.params
-                  << "' to see what is wrong with the file.\n";
+        std::cerr << "pemlo-grow: " << e.what() << "\n";
+        if (support::namesStandardStream(o.params)) {
+            std::cerr << "Pipe the same file to 'pemlo-check -' to see what is wrong with it.\n";
+        } else {
+            std::cerr << "Run 'pemlo-check " << o.params << "' to see what is wrong with the file.\n";
+        }
         return exitFailed;
     } catch (const grow::PluginError& e) {
         std::cerr << "pemlo-grow: " << e.what() << "\n";
@@ -561,15 +681,20 @@ Stop loadPlugin(const Options& o, std::unique_ptr<grow::LoadedPlugin>& loaded, m
     return std::nullopt;
 }
 
-// --no-output: the geometry pass alone, timed.
-int timePass(const Options& o, const grow::Stand& stand)
+// --no-output: the geometry pass alone, timed; then, untimed, the pass that the
+// warnings about the grown leaves need, so that they are told as with outputs.
+int timePass(const Options& o, const grow::RunContext& context)
 {
+    const grow::Stand& stand = *context.stand;
     const std::vector<double>& times = o.times;
     CountingSink sink;
+    ProgressSink progress(times.size());
     const auto start = std::chrono::steady_clock::now();
-    for (double t : times) {
-        Scheduler::instance()->setTopClock(t);
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const long long before = sink.elements;
+        Scheduler::instance()->setTopClock(times[i]);
         grow::placeStand(stand.plan, stand.sites, &hostOwner, sink);
+        if (o.progress) progress.report(times[i], static_cast<int>(i), sink.elements - before, start);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf(
@@ -577,6 +702,12 @@ int timePass(const Options& o, const grow::Stand& stand)
         "elements/second\n",
         sink.elements, sink.axes, o.plants, o.plants == 1 ? "" : "s", times.size(),
         times.size() == 1 ? "" : "s", seconds, seconds > 0.0 ? sink.elements / seconds : 0.0);
+    grow::SummaryCollector summary(stand);
+    grow::growRun(stand, times, &hostOwner, summary);
+    for (const std::string& w : grow::groundWarnings(summary.times()))
+        std::cerr << "pemlo-grow: warning: " << w << "\n";
+    for (const std::string& w : grow::bendTableWarnings(context, summary.times()))
+        std::cerr << "pemlo-grow: warning: " << w << "\n";
     return sink.lengths >= 0.0 ? 0 : exitFailed;
 }
 
@@ -637,13 +768,15 @@ Stop growIntoFiles(const Options& o, grow::RunContext& context, const std::vecto
     try {
         support::OutputSet files(o.outDir);
         const auto keepInputs = [&](support::OutputSet& set) {
-            if (!o.noPlugin) set.keepOff(o.params);
-            if (!o.plantFile.empty()) set.keepOff(o.plantFile);
+            if (!o.noPlugin && !support::namesStandardStream(o.params)) set.keepOff(o.params);
+            if (!o.plantFile.empty() && !support::namesStandardStream(o.plantFile)) set.keepOff(o.plantFile);
         };
         keepInputs(files);
         context.scratchFolder = files.folderPath();
         std::vector<std::unique_ptr<grow::OutputWriter>> writers;
         std::vector<grow::ElementSink*> sinks{&summary};
+        ProgressSink progress(times.size());
+        if (o.progress) sinks.push_back(&progress);
         for (const std::string& name : formats) {
             const grow::OutputFormat& format = *grow::findFormat(name);
             if (o.perTime && grow::writesPerTime(name)) {
@@ -667,7 +800,9 @@ Stop growIntoFiles(const Options& o, grow::RunContext& context, const std::vecto
 
         // A summary file in the output folder is committed with the others; elsewhere, right after them.
         std::unique_ptr<support::OutputSet> summaryFile;
-        if (!o.summaryFile.empty()) {
+        if (summaryOnStandardOutput(o.summaryFile)) {
+            grow::writeSummaryJson(files.openStandardOutput(), context, summary.times());
+        } else if (!o.summaryFile.empty()) {
             const fs::path path(o.summaryFile);
             const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
             std::error_code error;
@@ -682,7 +817,17 @@ Stop growIntoFiles(const Options& o, grow::RunContext& context, const std::vecto
         // The summary elsewhere is checked first, so that a target in its way changes no file.
         if (summaryFile) summaryFile->check();
         files.commit();
-        written = files.paths();
+        // A killed run's temporaries, removed as the files were made: told, as a file the user may have seen.
+        std::vector<std::string> removed = files.removedLeftovers();
+        if (summaryFile)
+            removed.insert(removed.end(), summaryFile->removedLeftovers().begin(),
+                           summaryFile->removedLeftovers().end());
+        for (const std::string& path : removed)
+            std::cerr << "pemlo-grow: removed " << support::quotedInput(path, 256)
+                      << ", a temporary file that a run which was killed left\n";
+        for (const std::string& path : files.paths()) {
+            if (!support::namesStandardStream(path)) written.push_back(path);
+        }
         if (summaryFile) {
             try {
                 summaryFile->commit();
@@ -701,18 +846,20 @@ Stop growIntoFiles(const Options& o, grow::RunContext& context, const std::vecto
     return std::nullopt;
 }
 
-// The summary on standard output, the warnings after it, and the files written.
-void printSummary(const grow::RunContext& context, const grow::SummaryCollector& summary,
+// The summary on standard output, the warnings after it, and the files written;
+// on standard error beside a JSON summary on standard output.
+void printSummary(const Options& o, const grow::RunContext& context, const grow::SummaryCollector& summary,
                   const std::vector<std::string>& written)
 {
-    grow::writeSummary(std::cout, context, summary.times());
+    std::ostream& out = summaryOnStandardOutput(o.summaryFile) ? std::cerr : std::cout;
+    grow::writeSummary(out, context, summary.times());
     for (const std::string& w : grow::groundWarnings(summary.times()))
         std::cerr << "pemlo-grow: warning: " << w << "\n";
     for (const std::string& w : grow::bendTableWarnings(context, summary.times()))
         std::cerr << "pemlo-grow: warning: " << w << "\n";
-    std::cout << "written:";
-    for (const std::string& w : written) std::cout << ' ' << w;
-    std::cout << "\n";
+    out << "written:";
+    for (const std::string& w : written) out << ' ' << w;
+    out << "\n";
 }
 
 int run(int argc, char** argv)
@@ -728,19 +875,19 @@ int run(int argc, char** argv)
 
     std::unique_ptr<grow::LoadedPlugin> loaded;  // loaded for the rest of the run
     model::Parameters parameters;                // what the plug-in reads, for the summary
-    if (const Stop stop = loadPlugin(o, loaded, parameters)) return *stop;
-
-    if (o.noOutput) return timePass(o, stand);
+    ParameterCopy copy;                          // the bytes the plug-in reads, while it lives
+    if (const Stop stop = loadPlugin(o, loaded, parameters, copy)) return *stop;
 
     grow::RunContext context = runContext(o, stand, parameters);
     for (const std::string& w : grow::categoryWarnings(context))
         std::cerr << "pemlo-grow: warning: " << w << "\n";
+    if (o.noOutput) return timePass(o, context);
     std::unique_ptr<grow::RunLight> light;
     if (const Stop stop = traceLight(o, plant, context, light)) return *stop;
     grow::SummaryCollector summary(context);
     std::vector<std::string> written;
     if (const Stop stop = growIntoFiles(o, context, formats, summary, written)) return *stop;
-    printSummary(context, summary, written);
+    printSummary(o, context, summary, written);
     return 0;
 }
 
