@@ -1,6 +1,7 @@
 """Growing the demo plant with the plug-in loaded as the host loads it, and writing what grew."""
 
 import json
+import math
 import operator
 import os
 import pathlib
@@ -87,6 +88,72 @@ class GrowResult:
         import pandas
 
         return pandas.DataFrame(self.to_dict(), copy=False)
+
+    def canopy(self, layers=10, light=None):
+        """The canopy's structure at each time, as pemlo-grow's summary gives it: one dict a time, in order.
+
+        Each holds the time and, where leaves have grown: leaf_area (one-sided),
+        leaf_area_as_grown and leaf_area_shrunk (what the shrink took away),
+        ground_area, leaf_area_index, leaf_area_density (`layers` layers of equal
+        height from the ground to the highest leaf: bottom, top, density), the
+        inclination_classes of 10 degrees from the horizontal (probability: the
+        class's share of the area; density_per_deg: that over the width),
+        mean_tilt_deg, chi (the ellipsoidal distribution fitted to the faces' G)
+        and chi_rms_residual, and extinction: G and K = G / cos(zenith) at 0 to 80
+        degrees from the faces and from chi (g, k, g_ellipsoid, k_ellipsoid). Areas
+        are in square metres and lengths in metres where the plant file names its
+        length unit (area_unit, length_unit, density_unit say which).
+
+        light: a LightResult of this run (pemlo.light): `beer_law` then gives
+        Beer's law's intercepted fraction with the canopy's own K and leaf area
+        index under that result's sky and sun (beer_faces_k with the faces' G,
+        beer_ellipsoid_k with chi's) at every time, and at the time lit what the
+        tracer found beside it (traced: every face; traced_leaves: the leaves') and
+        the leaves' apparent clumping index ln(1 - traced_leaves) / ln(1 -
+        beer_faces_k). Without it `beer_law` is None.
+        """
+        layers = operator.index(layers)
+        if light is None:
+            entries = json.loads(self._run.canopy_json(layers, None, 1, False, 0.0, False))
+            for entry in entries:
+                entry["beer_law"] = None
+            return entries
+        options = getattr(light, "options", None)
+        if not isinstance(options, dict) or "sky" not in options or getattr(light, "time", None) not in self.times:
+            raise TypeError("light is what pemlo.light returns for this run")
+        entries = json.loads(self._run.canopy_json(layers, options["sun"], options["sky"],
+                                                   options["radiance"] == "uniform", options["direct_share"], True))
+        for entry in entries:
+            beer = entry["beer_law"]
+            if beer is None or entry["time"] != light.time:
+                continue
+            leaves = float(light.arrays["leaf_ranks"]["intercepted"].sum())
+            beer["traced"] = light.canopy["intercepted"]
+            beer["traced_leaves"] = leaves
+            faces = beer["beer_faces_k"]
+            beer["clumping_index"] = math.log1p(-leaves) / math.log1p(-faces) if 0.0 < faces < 1.0 else 0.0
+        return entries
+
+    def canopy_table(self, layers=10, light=None):
+        """canopy()'s figures as a pandas DataFrame, one row a time with leaves: time, leaf_area,
+        leaf_area_as_grown, leaf_area_shrunk, ground_area, leaf_area_index, mean_tilt_deg, chi, k_0 to k_80
+        (K from the faces by zenith angle), k_chi_0 to k_chi_80 (from chi), and with `light` the beer_law's."""
+        import pandas
+
+        rows = []
+        for entry in self.canopy(layers, light):
+            if "leaf_area" not in entry:
+                continue
+            row = {key: entry[key] for key in ("time", "leaf_area", "leaf_area_as_grown", "leaf_area_shrunk",
+                                               "ground_area", "leaf_area_index", "mean_tilt_deg", "chi")}
+            for r in entry["extinction"]:
+                row[f"k_{r['zenith_deg']:g}"] = r["k"]
+            for r in entry["extinction"]:
+                row[f"k_chi_{r['zenith_deg']:g}"] = r["k_ellipsoid"]
+            if entry["beer_law"] is not None:
+                row.update({key: value for key, value in entry["beer_law"].items() if key != "leaf_area_index"})
+            rows.append(row)
+        return pandas.DataFrame(rows)
 
     def __len__(self):
         return len(self.elements["time"])

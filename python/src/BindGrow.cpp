@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "python/src/GrowRun.h"
 #include "python/src/MemoryFile.h"
 #include "support/OutputSet.h"
+#include "tools/grow/CanopySummary.h"
 #include "tools/grow/PluginLoader.h"
 #include "tools/grow/RunEstimate.h"
 
@@ -233,7 +235,26 @@ void bindGrow(py::module_& m)
                  for (const std::string& w : grow::groundWarnings(r.summary)) all.push_back(w);
                  return all;
              })
-        .def("write", &writeFormat, py::arg("format"), py::arg("folder"), py::arg("names"), py::arg("title"));
+        .def("write", &writeFormat, py::arg("format"), py::arg("folder"), py::arg("names"), py::arg("title"))
+        .def(
+            "canopy_json",
+            [](const GrowRun& r, int layers, std::optional<std::pair<double, double>> sun, int sky,
+               bool uniform, double directShare, bool beer) {
+                grow::CanopyTimes canopy(static_cast<int>(r.stand.sites.size()), r.stand.spacing, layers);
+                if (beer) {
+                    grow::LightSettings settings;
+                    settings.radiance =
+                        uniform ? light::Radiance::uniform : light::Radiance::standardOvercast;
+                    settings.skyDirections = sky;
+                    if (sun) settings.sun = light::SunAngles{sun->first, sun->second};
+                    settings.directShare = sun ? directShare : 0.0;
+                    canopy.beerUnder(settings);
+                }
+                r.record.replay(canopy);
+                return grow::canopyTimesJson(canopy, r.stand.units);
+            },
+            py::arg("layers"), py::arg("sun"), py::arg("sky"), py::arg("uniform"), py::arg("direct_share"),
+            py::arg("beer"), "Each time's canopy structure; with `beer`, Beer's law under that sky and sun.");
 
     m.def(
         "_grow",

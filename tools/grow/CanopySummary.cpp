@@ -37,27 +37,31 @@ std::vector<light::SkyDirection> tracedDirections(const LightSettings& settings)
     return directions;
 }
 
-BeerAgainstTracer beerAgainstTracer(const std::vector<light::CanopyFace>& faces, const CanopyTime& c,
-                                    const RunLight& run, double time)
+BeerAgainstTracer beerLaw(const std::vector<light::CanopyFace>& faces, const CanopyTime& c,
+                          const LightSettings& settings)
 {
-    const std::vector<light::SkyDirection> directions = tracedDirections(run.settings);
+    const std::vector<light::SkyDirection> directions = tracedDirections(settings);
     const std::vector<double> zeniths = light::zenithAngles(directions);
     BeerAgainstTracer b{};
     b.facesK = light::beerInterceptedFraction(directions, light::gFunction(faces, zeniths), c.leafAreaIndex);
     b.ellipsoidalK =
         light::beerInterceptedFraction(directions, light::ellipsoidalG(c.fit.chi, zeniths), c.leafAreaIndex);
-    const TimeLight& lit = run.at(time);
+    return b;
+}
+
+void addTraced(BeerAgainstTracer& b, const TimeLight& lit)
+{
+    b.traced = true;
     b.tracedCanopy = lit.light.result.canopy.intercepted;
     b.tracedLeaves = 0.0;
     for (const light::OrganLight& rank : lit.light.organs.leafRanks) b.tracedLeaves += rank.intercepted;
-    return b;
 }
 
 }  // namespace
 
 double BeerAgainstTracer::clumping() const
 {
-    if (!(facesK > 0.0) || !(facesK < 1.0) || !(tracedLeaves < 1.0)) return 0.0;
+    if (!traced || !(facesK > 0.0) || !(facesK < 1.0) || !(tracedLeaves < 1.0)) return 0.0;
     return std::log1p(-tracedLeaves) / std::log1p(-facesK);
 }
 
@@ -152,7 +156,12 @@ void CanopyCollector::endTime(double)
         c.groundArea = plot.area();
         c.leafAreaIndex = light::leafAreaIndex(faces, plot);
         c.layers = light::leafAreaDensity(faces, plot, layers);
-        if (light != nullptr) c.beer = beerAgainstTracer(faces, c, *light, timeNow);
+        if (light != nullptr) {
+            c.beer = beerLaw(faces, c, light->settings);
+            addTraced(*c.beer, light->at(timeNow));
+        } else if (beerSky) {
+            c.beer = beerLaw(faces, c, *beerSky);
+        }
     }
 }
 
@@ -208,9 +217,12 @@ void writeCanopy(std::ostream& out, const CanopyTime& c, const plant::Units& uni
     if (c.beer) {
         const BeerAgainstTracer& b = *c.beer;
         out << "  intercepted, of the light entering the plot: Beer's law with this canopy's K and LAI "
-            << fraction(b.facesK) << " (with the ellipsoid's K " << fraction(b.ellipsoidalK)
-            << "); ray-traced " << fraction(b.tracedCanopy) << " (leaves " << fraction(b.tracedLeaves)
-            << "); the leaves' apparent clumping index " << number("%.3f", b.clumping()) << "\n";
+            << fraction(b.facesK) << " (with the ellipsoid's K " << fraction(b.ellipsoidalK) << ")";
+        if (b.traced) {
+            out << "; ray-traced " << fraction(b.tracedCanopy) << " (leaves " << fraction(b.tracedLeaves)
+                << "); the leaves' apparent clumping index " << number("%.3f", b.clumping());
+        }
+        out << "\n";
     }
 }
 
@@ -261,9 +273,23 @@ Json beerLawJson(const CanopyTime& c)
 {
     if (!c.beer) return nullptr;
     const BeerAgainstTracer& b = *c.beer;
-    return {{"leaf_area_index", c.leafAreaIndex}, {"beer_faces_k", b.facesK},
-            {"beer_ellipsoid_k", b.ellipsoidalK}, {"traced", b.tracedCanopy},
-            {"traced_leaves", b.tracedLeaves},    {"clumping_index", b.clumping()}};
+    const auto traced = [&](double v) { return b.traced ? Json(v) : Json(nullptr); };
+    return {{"leaf_area_index", c.leafAreaIndex},      {"beer_faces_k", b.facesK},
+            {"beer_ellipsoid_k", b.ellipsoidalK},      {"traced", traced(b.tracedCanopy)},
+            {"traced_leaves", traced(b.tracedLeaves)}, {"clumping_index", traced(b.clumping())}};
+}
+
+std::string canopyTimesJson(const CanopyTimes& times, const plant::Units& units)
+{
+    Json list = Json::array();
+    for (const auto& [time, canopy] : times.times) {
+        Json t = {{"time", time}};
+        const Json c = canopyJson(canopy, units);
+        if (c.is_object()) t.update(c);
+        t["beer_law"] = beerLawJson(canopy);
+        list.push_back(t);
+    }
+    return list.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace grow

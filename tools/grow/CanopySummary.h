@@ -6,6 +6,8 @@
 
 #include <iosfwd>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -13,6 +15,7 @@
 #include "light/CanopyStructure.h"
 #include "tools/grow/ElementSink.h"
 #include "tools/grow/Mesh.h"
+#include "tools/grow/RunLight.h"
 
 namespace plant {
 struct Units;
@@ -32,6 +35,7 @@ constexpr int defaultCanopyLayers = 10;
 struct BeerAgainstTracer {
     double facesK;        // Beer's law with the faces' own G in each direction
     double ellipsoidalK;  // with the fitted ellipsoid's G
+    bool traced = false;  // whether the two below were traced; else Beer's law stands alone
     double tracedCanopy;  // the tracer: every face, stems too
     double tracedLeaves;  // the tracer: the leaves' faces alone
     // The clumping index that would bring Beer's law with the faces' K to the
@@ -81,6 +85,10 @@ public:
 
     const CanopyTime& time() const { return current; }
 
+    // Beer's law under `sky` (its sky and sun) at every time from now on,
+    // where no run's light is given, and so with nothing traced beside it.
+    void beerUnder(const LightSettings& sky) { beerSky = sky; }
+
 private:
     struct Placed : MeshPieces {
         std::vector<light::CanopyFace> faces;
@@ -97,6 +105,7 @@ private:
     double spacing;
     int layers;
     const RunLight* light;
+    std::optional<LightSettings> beerSky;
     AxisMesher placedMesher;
     AxisMesher grownMesher;
     Felkan::Vector3 grownBase;  // where the next element as grown starts
@@ -104,6 +113,18 @@ private:
     Grown grown;
     double timeNow = 0.0;
     CanopyTime current;
+};
+
+// Every time's canopy, kept as each time ends, in the order grown.
+class CanopyTimes : public CanopyCollector {
+public:
+    using CanopyCollector::CanopyCollector;
+    void endTime(double time) override
+    {
+        CanopyCollector::endTime(time);
+        times.emplace_back(time, CanopyCollector::time());
+    }
+    std::vector<std::pair<double, CanopyTime>> times;
 };
 
 // The time's canopy lines, indented under its heading. Areas, lengths and
@@ -114,6 +135,9 @@ void writeCanopy(std::ostream& out, const CanopyTime& canopy, const plant::Units
 // the tracer apart, to go with the time's light: null without it.
 nlohmann::json canopyJson(const CanopyTime& canopy, const plant::Units& units);
 nlohmann::json beerLawJson(const CanopyTime& canopy);
+
+// One object a time: its `time`, canopyJson's keys and `beer_law`.
+std::string canopyTimesJson(const CanopyTimes& times, const plant::Units& units);
 
 }  // namespace grow
 
