@@ -6,6 +6,7 @@
 #include <cstddef>   // std::size_t
 #include <map>
 
+#include "framework/map_path.h"
 #include "host/felkanMutex.h"
 
 namespace Felkan {
@@ -41,6 +42,69 @@ struct __attribute__((visibility("hidden"))) channel_exit {
     static void arm() { static watch armed; }
 };
 
+// Whether notify() calls the subscriber of this entry.
+template <class Entry>
+bool is_wanted(const Entry& entry, void* owner)
+{
+    return entry.second && entry.first != nullptr && (owner == nullptr || entry.first->owner == owner);
+}
+
+// The walk of notify(): each wanted entry in key order, call(subscriber) on it.
+// A handler may withdraw, destroy or register subscribers, send a nested
+// message whose erase pass frees the very entry it was called from, or run the
+// erase pass itself; and the nested send may run in the host's own copy of the
+// channel code. So after each call the walk goes on from the first entry above
+// the called one's key, as the map now stands.
+//
+// This one finds that entry by a descent from the root after every call.
+template <class Map, class Call>
+void walk_refinding(Map& map, void* owner, Call call)
+{
+    typename Map::iterator it = map.begin();
+    while (it != map.end()) {
+        if (is_wanted(*it, owner)) {
+            typename Map::key_type s = it->first;
+            call(s);
+            it = map.upper_bound(s);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// This one keeps the path from the root to its entry (map_path, which reads the
+// nodes of libstdc++'s red-black tree: _Rb_tree_node_base's parent, left and
+// right links) and, after each call, checks top-down that the path still leads
+// to the called entry: then the next entry is one step on, and the check cost a
+// read of each node of the path, none depending on another. Otherwise it
+// descends from the root as above. The path is at most 128 pointers on the
+// stack; nothing is allocated.
+template <class Map, class Call>
+void walk_along_path(Map& map, void* owner, Call call)
+{
+    map_path<Map> path(map);
+    while (!path.at_end()) {
+        const typename Map::iterator it = path.entry();
+        if (is_wanted(*it, owner)) {
+            typename Map::key_type s = it->first;
+            call(s);
+            if (!path.leads_to(s)) {
+                path.seek_above(s);
+                continue;
+            }
+        }
+        path.advance();
+    }
+}
+
+// Channels of this many entries or more are walked along the path; below it
+// the descent from the root costs less than keeping and checking the path. The
+// path's check runs more instructions than the descent at every size, but its
+// reads do not wait on one another: bench/dispatch_advance_bench.cpp times
+// notify() about 7 % slower on the path at 64 and 128 entries, even to 20 %
+// faster at 256, and 10 to 20 % faster at 1024 and 4096.
+constexpr std::size_t walk_along_path_from = 256;
+
 }  // namespace detail
 
 // The one channel of message type T in the process.
@@ -53,7 +117,8 @@ struct __attribute__((visibility("hidden"))) channel_exit {
 // - unregistering only marks an entry; entries go at the erase pass that ends
 //   notify(), or at cull_unregistered_subscribers();
 // - a notify() or erase pass run from inside a handler leaves the outer walk
-//   valid: the walk re-finds its place by key after every handler call.
+//   valid: after every handler call the walk goes on from the first entry
+//   above the called one's key, as the map then stands.
 // No operation takes `lock`: callers that share a channel between threads hold
 // it themselves, through get_lock().
 template <class T>
@@ -93,16 +158,11 @@ public:
     void notify(const T& msg, paramMsg* param, void* owner)
     {
         if (subscriber_map.empty()) return;
-        typename subscriber_map_type::iterator it = subscriber_map.begin();
-        while (it != subscriber_map.end()) {
-            subscriber<T>* s = it->first;
-            if (it->second && s != nullptr && (owner == nullptr || s->owner == owner)) {
-                call(s, msg, param);
-                // The handler may have run an erase pass that removed this very entry.
-                it = subscriber_map.upper_bound(s);
-            } else {
-                ++it;
-            }
+        const auto call_one = [&msg, param](subscriber<T>* s) { call(s, msg, param); };
+        if (subscriber_map.size() < detail::walk_along_path_from) {
+            detail::walk_refinding(subscriber_map, owner, call_one);
+        } else {
+            detail::walk_along_path(subscriber_map, owner, call_one);
         }
         cull_unregistered_subscribers();
     }
