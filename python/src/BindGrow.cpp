@@ -229,12 +229,7 @@ void bindGrow(py::module_& m)
              [](const GrowRun& r, const std::string& title) {
                  return grow::summaryJson(r.context("", title), r.summary);
              })
-        .def("warnings",
-             [](const GrowRun& r) {
-                 std::vector<std::string> all = grow::categoryWarnings(r.context("", ""));
-                 for (const std::string& w : grow::groundWarnings(r.summary)) all.push_back(w);
-                 return all;
-             })
+        .def("warnings", [](const GrowRun& r) { return grow::runWarnings(r.context("", ""), r.summary); })
         .def("write", &writeFormat, py::arg("format"), py::arg("folder"), py::arg("names"), py::arg("title"))
         .def(
             "canopy_json",

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/Parameters.h"
+#include "tools/grow/BendTableWarnings.h"
 #include "tools/grow/FrameTurn.h"
 #include "tools/grow/LightSummary.h"
 #include "tools/grow/RunLight.h"
@@ -263,6 +264,14 @@ std::vector<std::string> groundWarnings(const std::vector<TimeSummary>& times)
     return warnings;
 }
 
+std::vector<std::string> runWarnings(const RunContext& context, const std::vector<TimeSummary>& times)
+{
+    std::vector<std::string> warnings = categoryWarnings(context);
+    for (const std::string& w : groundWarnings(times)) warnings.push_back(w);
+    for (const std::string& w : bendTableWarnings(context, times)) warnings.push_back(w);
+    return warnings;
+}
+
 void writeSummary(std::ostream& out, const RunContext& context, const std::vector<TimeSummary>& times)
 {
     const model::Parameters* plugin = context.plugin;
@@ -360,9 +369,7 @@ std::string summaryJson(const RunContext& context, const std::vector<TimeSummary
         j["leaf_range"] = range(plugin->leafMinCategory, plugin->leafMaxCategory);
         j["tiller_range"] = range(plugin->tillerMinCategory, plugin->tillerMaxCategory);
     }
-    std::vector<std::string> warnings = categoryWarnings(context);
-    for (const std::string& w : groundWarnings(times)) warnings.push_back(w);
-    j["warnings"] = warnings;
+    j["warnings"] = runWarnings(context, times);
     if (context.light != nullptr) j["light"] = lightOptionsJson(context.light->settings);
     Json list = Json::array();
     for (const TimeSummary& s : times) {

@@ -101,6 +101,10 @@ std::vector<std::string> categoryWarnings(const RunContext& context);
 // Leaves reaching below the ground.
 std::vector<std::string> groundWarnings(const std::vector<TimeSummary>& times);
 
+// Every warning of a grown run, as pemlo-grow prints them and the summary JSON
+// and Python list them: the categories', the ground's and the bend tables'.
+std::vector<std::string> runWarnings(const RunContext& context, const std::vector<TimeSummary>& times);
+
 // The text summary for standard output. Leaves are listed one by one for a
 // single plant; a stand gets totals only.
 void writeSummary(std::ostream& out, const RunContext& context, const std::vector<TimeSummary>& times);
