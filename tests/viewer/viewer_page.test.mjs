@@ -463,3 +463,34 @@ describe('a stand too large to turn smoothly', () => {
     assert.equal(existsSync(path.join(out, 'plant.svg')), true);
   });
 });
+
+describe('the canopy in the panel', () => {
+  test('shows each time\'s leaf area index, mean tilt, chi and K, and with --light Beer\'s law beside the tracer', async () => {
+    const out = path.join(scratch, 'grown-canopy');
+    execFileSync(process.env.PEMLO_GROW_PROGRAM,
+                 ['--out', out, '--time', '35', '--time', '70', '--light', '--formats', 'html,summary'], { stdio: 'ignore' });
+    const summary = JSON.parse(readFileSync(path.join(out, 'summary.json'), 'utf8'));
+    const { page, errors, context } = await openPage(browser, path.join(out, 'plant.html'));
+    const shown = (value) => String(Number(value.toPrecision(4)));
+    for (const [i, t] of [[1, summary.times[1]], [0, summary.times[0]]]) {
+      if (i === 0) {
+        await page.focus('#time-slider');
+        await page.keyboard.press('ArrowLeft');
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      }
+      const rows = await tableRows(page, '#canopy');
+      const label = `time ${t.time}: ${JSON.stringify(rows)}`;
+      assert.equal(rows['leaf area index'], shown(t.canopy.leaf_area_index), label);
+      assert.equal(rows['mean tilt from the horizontal'], `${shown(t.canopy.mean_tilt_deg)}°`, label);
+      assert.equal(rows['ellipsoidal chi (1 spherical)'], shown(t.canopy.chi), label);
+      assert.equal(rows['K at 0°'], shown(t.canopy.extinction[0].k), label);
+      assert.equal(rows['K at 80°'], shown(t.canopy.extinction[8].k), label);
+      assert.equal(rows["intercepted, Beer's law with this K"], shown(t.light.beer_law.beer_faces_k), label);
+      assert.equal(rows['intercepted, ray-traced'], shown(t.light.beer_law.traced), label);
+    }
+    // The canopy has its own part, not the time's general figures.
+    assert.equal(Object.keys(await tableRows(page, '#figures')).some((l) => l.startsWith('canopy')), false);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});

@@ -60,6 +60,11 @@ function buildPanel(page) {
     <div id="legend"></div>
     <h2>At this time</h2>
     <div id="figures"></div>
+    <div id="canopy-section" hidden>
+      <h2>Canopy</h2>
+      <p class="hint">the leaves' structure as light and crop models take it; K = G / cos of the zenith angle</p>
+      <div id="canopy"></div>
+    </div>
     <div id="light-section" hidden>
       <h2>Light</h2>
       <p class="hint">fractions of the light entering the plot from above</p>
@@ -295,11 +300,34 @@ class Viewer {
     }
     const entry = entryForTime(this.summary, shown.time);
     // Counts the geometry gives already are not repeated from the summary; the answers have a table of their own.
-    if (entry) rows.push(...scalarRows(entry, '', this.elementData ? ['time', 'axes', 'elements', 'answers', 'light'] : ['time', 'answers', 'light']));
+    if (entry) rows.push(...scalarRows(entry, '', this.elementData ? ['time', 'axes', 'elements', 'answers', 'light', 'canopy'] : ['time', 'answers', 'light', 'canopy']));
     const figures = this.panel.querySelector('#figures');
     figures.replaceChildren(tableOf(rows));
     this.showAnswers(entry);
+    this.showCanopy(entry);
     this.showLight(entry);
+  }
+
+  // The canopy's structure at this time: leaf area index, mean tilt, the fitted ellipsoid's chi and the
+  // extinction coefficient K by zenith angle; with --light, Beer's law beside the traced interception.
+  showCanopy(entry) {
+    const canopy = entry && entry.canopy && typeof entry.canopy === 'object' ? entry.canopy : null;
+    this.panel.querySelector('#canopy-section').hidden = !canopy;
+    if (!canopy) return;
+    const rows = [];
+    const add = (label, value, unit = '') => {
+      if (typeof value === 'number') rows.push([label, formatValue(value) + unit]);
+    };
+    add('leaf area index', canopy.leaf_area_index);
+    add('mean tilt from the horizontal', canopy.mean_tilt_deg, '°');
+    add('ellipsoidal chi (1 spherical)', canopy.chi);
+    for (const r of Array.isArray(canopy.extinction) ? canopy.extinction : []) add(`K at ${formatValue(r.zenith_deg)}°`, r.k);
+    const beer = entry.light && typeof entry.light === 'object' ? entry.light.beer_law : null;
+    if (beer && typeof beer === 'object') {
+      add("intercepted, Beer's law with this K", beer.beer_faces_k);
+      add('intercepted, ray-traced', beer.traced);
+    }
+    this.panel.querySelector('#canopy').replaceChildren(tableOf(rows));
   }
 
   // The canopy's light at this time, from a run grown with --light: where it goes, and the gap fraction
