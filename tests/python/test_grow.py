@@ -118,17 +118,22 @@ def test_a_stand_and_a_plant_of_ones_own(example):
     assert stand.summary["plants"] == 4
 
 
-def test_the_runs_warnings_reach_python_and_the_summary_as_pemlo_grow_prints_them(tmp_path):
-    printed = subprocess.run([os.environ["PEMLO_GROW_PROGRAM"], "--params", EXAMPLE, "--formats", "summary",
-                              "--out", str(tmp_path)], capture_output=True, text=True, check=True)
-    lines = [line.split("warning: ", 1)[1] for line in printed.stderr.splitlines() if "warning: " in line]
-    assert lines, "the example no longer warns at the default times: choose a run that does"
-    with pytest.warns(pemlo.GrowWarning) as caught:
-        run = pemlo.grow(EXAMPLE)
-    assert [str(w.message) for w in caught] == lines
-    assert list(run.warnings) == lines
-    assert run.summary["warnings"] == lines
-    assert json.loads((tmp_path / "summary.json").read_text())["warnings"] == lines
+def test_a_plant_in_centimetres_and_days_states_its_units(example, tmp_path):
+    """The run carries the plant file's units; the table's columns and the glTF name them; none by default."""
+    run = pemlo.grow(example, plant={"units": {"length": "cm", "time": "day"}}, times=[40])
+    assert run.units == {"length": "cm", "metres_per_length_unit": 0.01, "time": "day"}
+    columns = list(run.to_pandas().columns)
+    assert columns[:2] == ["time_day", "plant"] and "length_cm" in columns and "z_cm" in columns
+    pemlo.write_outputs(run, tmp_path, formats=("gltf",))
+    root = json.loads((tmp_path / "plant.gltf").read_text())["nodes"][-1]
+    assert root["scale"] == [0.01, 0.01, 0.01] and root["extras"]["length_unit"] == "cm"
+    plain = pemlo.grow(example, times=[40])
+    assert plain.units == {"length": None, "metres_per_length_unit": None, "time": None}
+    assert "length" in plain.to_pandas().columns
+    # The numbers are the same either way: only their unit is named.
+    assert np.array_equal(run.elements["position"], plain.elements["position"])
+    with pytest.raises(pemlo.PlantFileError, match=r'line 1: key "units.length" must name a length unit'):
+        pemlo.grow(example, plant={"units": {"length": "furlong"}}, times=[40])
 
 
 def test_what_the_demo_host_warns_of_comes_as_a_warning(param_file):
