@@ -2,6 +2,7 @@
 
 import json
 import os
+import re
 import warnings
 
 from . import _pemlo
@@ -49,16 +50,31 @@ def check(path, plant=None):
     pemlo.Params: the checker then reads the file it would write (`params.text()`),
     with nothing written. The leaf range is held against the plant file `plant`
     (default: pemlo-grow's own plant). A parameter file that cannot be opened is an
-    error finding, as the checker reports it, not an exception; a plant file that
-    cannot be used raises PlantFileError.
+    error finding, as the checker reports it, not an exception, and so is a
+    pemlo.Params holding a value no file can hold (NaN, an infinity); a plant file
+    that cannot be used raises PlantFileError.
     """
     plant_path = b"" if plant is None else os.fsencode(os.fspath(plant))
     if isinstance(path, Params):
         name = path.path or "parameters in memory"
-        report = json.loads(_pemlo._check_json(os.fsencode(name), plant_path, path._file_bytes()))
+        try:
+            data = path._file_bytes()
+        except ValueError as error:
+            return [_unwritable_finding(path, error)]
+        report = json.loads(_pemlo._check_json(os.fsencode(name), plant_path, data))
     else:
         report = json.loads(_pemlo._check_json(os.fsencode(os.fspath(path)), plant_path))
     return report["findings"]
+
+
+def _unwritable_finding(params, error):
+    """The error finding for parameters that no file can hold, named by the entry the message names."""
+    match = re.search(r"\(entry (\d+)\)", str(error))
+    entry = int(match.group(1)) if match else None
+    field = _pemlo.FIELDS[entry - 1] if entry else None
+    label = (params.labels[entry - 1] or None) if entry else None
+    return {"level": "error", "entry": entry, "field": field, "label": label, "line": None, "column": None,
+            "message": f"no parameter file can hold these parameters: {error}"}
 
 
 def _text(self):

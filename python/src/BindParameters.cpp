@@ -1,8 +1,10 @@
 // Python access to a parameter file's fields and to the plug-in's tables and laws, element by element over
 // numpy arrays.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -47,34 +49,74 @@ py::object tableObject(const Pemloparameter& table)
     return tableType(ages, values);
 }
 
-// A Table, a pair (ages, values) or an array of shape (n, 2) as breakpoints.
-std::vector<couple> tablePoints(const py::object& given, int entry)
+// The shortest text that reads back to `value`.
+std::string numberText(double value)
+{
+    if (std::isnan(value)) return "nan";
+    std::ostringstream text;
+    text << std::setprecision(17) << value;
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::ostringstream shorter;
+        shorter << std::setprecision(digits) << value;
+        if (std::stod(shorter.str()) == value) return shorter.str();
+    }
+    return text.str();
+}
+
+// Refuses at once, in the unit given, what the table cannot hold: a value that
+// is not a number or infinite, or one beyond single precision (an age of 1e39
+// would be read as infinite, 1e300 degrees as an infinite angle).
+void checkPoint(const std::string& name, std::size_t pair, const char* what, double value, const char* unit)
+{
+    std::string problem;
+    if (std::isnan(value)) {
+        problem = "is not a number (NaN)";
+    } else if (std::isinf(value)) {
+        problem = "is infinite";
+    } else if (std::fabs(value) > FLT_MAX) {
+        problem = "is beyond single precision, whose largest number is 3.4028235e+38";
+    }
+    if (problem.empty()) return;
+    const std::string given = numberText(value) + (unit[0] != '\0' ? std::string(" ") + unit : "");
+    throw py::value_error(name + ": the " + what + " of pair " + std::to_string(pair + 1) + ", " + given +
+                          ", " + problem + "; a table holds finite single-precision numbers");
+}
+
+// A Table, a pair (ages, values) or an array of shape (n, 2) as breakpoints,
+// each checked in `unit` ("degrees", "radians" or "" for a table of plain values).
+std::vector<couple> tablePoints(const py::object& given, int entry, const char* unit)
 {
     const std::string name = parameterEntryField(entry);
+    std::vector<std::pair<double, double>> read;
     if (py::isinstance<py::array>(given) && py::array(given).ndim() == 2) {
-        const FloatArray pairs = FloatArray::ensure(given);
+        const DoubleArray pairs = DoubleArray::ensure(given);
         if (!pairs || pairs.shape(1) != 2)
             throw py::value_error(name + ": an array of pairs has the shape (n, 2)");
-        std::vector<couple> points;
-        for (py::ssize_t i = 0; i < pairs.shape(0); ++i)
-            points.push_back(couple{pairs.at(i, 0), pairs.at(i, 1)});
-        return points;
-    }
-    const std::string takes = name + " takes (ages, values) or an array of shape (n, 2)";
-    if (!py::isinstance<py::sequence>(given) || py::isinstance<py::str>(given)) throw py::type_error(takes);
-    const py::sequence pair = py::reinterpret_borrow<py::sequence>(given);
-    if (pair.size() != 2) throw py::value_error(takes);
-    const FloatArray ages = FloatArray::ensure(pair[0]);
-    const FloatArray values = FloatArray::ensure(pair[1]);
-    if (!ages || !values || ages.ndim() != 1 || values.ndim() != 1) {
-        throw py::value_error(name + ": ages and values are one-dimensional arrays of numbers");
-    }
-    if (ages.shape(0) != values.shape(0)) {
-        throw py::value_error(name + ": " + std::to_string(ages.shape(0)) + " ages but " +
-                              std::to_string(values.shape(0)) + " values");
+        for (py::ssize_t i = 0; i < pairs.shape(0); ++i) read.emplace_back(pairs.at(i, 0), pairs.at(i, 1));
+    } else {
+        const std::string takes = name + " takes (ages, values) or an array of shape (n, 2)";
+        if (!py::isinstance<py::sequence>(given) || py::isinstance<py::str>(given))
+            throw py::type_error(takes);
+        const py::sequence pair = py::reinterpret_borrow<py::sequence>(given);
+        if (pair.size() != 2) throw py::value_error(takes);
+        const DoubleArray ages = DoubleArray::ensure(pair[0]);
+        const DoubleArray values = DoubleArray::ensure(pair[1]);
+        if (!ages || !values || ages.ndim() != 1 || values.ndim() != 1) {
+            PyErr_Clear();
+            throw py::value_error(name + ": ages and values are one-dimensional arrays of numbers");
+        }
+        if (ages.shape(0) != values.shape(0)) {
+            throw py::value_error(name + ": " + std::to_string(ages.shape(0)) + " ages but " +
+                                  std::to_string(values.shape(0)) + " values");
+        }
+        for (py::ssize_t i = 0; i < ages.shape(0); ++i) read.emplace_back(ages.at(i), values.at(i));
     }
     std::vector<couple> points;
-    for (py::ssize_t i = 0; i < ages.shape(0); ++i) points.push_back(couple{ages.at(i), values.at(i)});
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        checkPoint(name, i, "age", read[i].first, "");
+        checkPoint(name, i, "value", read[i].second, unit);
+        points.push_back(couple{static_cast<float>(read[i].first), static_cast<float>(read[i].second)});
+    }
     return points;
 }
 
@@ -97,7 +139,7 @@ void putTable(ParameterSet& set, int entry, std::vector<couple> points)
 // values that look like degrees are refused rather than taken as radians.
 void setTable(ParameterSet& set, int entry, const py::object& given)
 {
-    std::vector<couple> points = tablePoints(given, entry);
+    std::vector<couple> points = tablePoints(given, entry, parameterEntry(entry).angles ? "radians" : "");
     const bool fromTable = py::isinstance(given, tableType);
     if (parameterEntry(entry).angles && !fromTable) {
         float largest = 0.0f;
@@ -135,7 +177,8 @@ void setTableIn(ParameterSet& set, const std::string& name, const py::object& ag
                              " holds no angles: give its values as values=[...] (or as the third argument)");
     }
     const py::object& chosen = !values.is_none() ? values : !degrees.is_none() ? degrees : radians;
-    std::vector<couple> points = tablePoints(py::make_tuple(ages, chosen), entry);
+    const char* unit = !degrees.is_none() ? "degrees" : !radians.is_none() ? "radians" : "";
+    std::vector<couple> points = tablePoints(py::make_tuple(ages, chosen), entry, unit);
     // Degrees become radians exactly as the reader makes them of a file's value.
     if (!degrees.is_none()) {
         for (couple& p : points) p.y = model::radiansFromFile(p.y);
@@ -300,6 +343,81 @@ void bindFields(py::class_<ParameterSet>& c)
     }
 }
 
+// A parameter set as picklable state: every field's value (numbers and table
+// pairs as Python floats, which hold single precision exactly), the labels,
+// the path and the read report; a sweep's workers get the very bits.
+py::tuple pickledState(const ParameterSet& s)
+{
+    const model::Parameters& p = s.plugin();
+    py::list fields;
+    for (int entry = 1; entry <= parameterEntryCount; ++entry) {
+        const ParameterEntry& e = parameterEntry(entry);
+        switch (e.kind) {
+            case EntryKind::category:
+                fields.append(py::int_(p.*e.categoryField));
+                break;
+            case EntryKind::number:
+                fields.append(py::float_(p.*e.numberField));
+                break;
+            case EntryKind::table: {
+                py::list pairs;
+                for (const couple& c : (p.*e.tableField).points) pairs.append(py::make_tuple(c.x, c.y));
+                fields.append(pairs);
+                break;
+            }
+        }
+    }
+    py::list labels;
+    for (int entry = 1; entry <= parameterEntryCount; ++entry) labels.append(py::bytes(s.labels[entry]));
+    const ReadOutcome& o = s.outcome;
+    return py::make_tuple(
+        1, py::bytes(s.path), fields, labels,
+        py::make_tuple(o.stop, o.entry, o.line, py::bytes(o.word), py::bytes(o.message), o.entriesRead));
+}
+
+ParameterSet fromPickledState(const py::tuple& state)
+{
+    if (state.size() != 5 || py::cast<int>(state[0]) != 1)
+        throw py::value_error("not the pickled state of a pemlo.Params of this version");
+    ParameterSet s;
+    s.path = py::cast<std::string>(state[1]);
+    model::Parameters& p = s.plugin();
+    const py::list fields = state[2];
+    const py::list labels = state[3];
+    if (fields.size() != parameterEntryCount || labels.size() != parameterEntryCount)
+        throw py::value_error("the pickled pemlo.Params holds another number of fields");
+    for (int entry = 1; entry <= parameterEntryCount; ++entry) {
+        const ParameterEntry& e = parameterEntry(entry);
+        const py::handle field = fields[static_cast<std::size_t>(entry - 1)];
+        switch (e.kind) {
+            case EntryKind::category:
+                p.*e.categoryField = py::cast<std::int64_t>(field);
+                break;
+            case EntryKind::number:
+                p.*e.numberField = py::cast<float>(field);
+                break;
+            case EntryKind::table: {
+                std::vector<couple> points;
+                for (const py::handle pair : py::reinterpret_borrow<py::list>(field)) {
+                    const py::tuple xy = py::reinterpret_borrow<py::tuple>(pair);
+                    points.push_back(couple{py::cast<float>(xy[0]), py::cast<float>(xy[1])});
+                }
+                (p.*e.tableField).points = std::move(points);
+                break;
+            }
+        }
+        s.labels[entry] = py::cast<std::string>(labels[static_cast<std::size_t>(entry - 1)]);
+    }
+    const py::tuple o = state[4];
+    s.outcome.stop = py::cast<std::string>(o[0]);
+    s.outcome.entry = py::cast<int>(o[1]);
+    s.outcome.line = py::cast<int>(o[2]);
+    s.outcome.word = py::cast<std::string>(o[3]);
+    s.outcome.message = py::cast<std::string>(o[4]);
+    s.outcome.entriesRead = py::cast<int>(o[5]);
+    return s;
+}
+
 }  // namespace
 
 void bindParameters(py::module_& m)
@@ -344,6 +462,7 @@ gives what it holds after reading one.)");
     c.def("copy", &ParameterSet::copy, "an independent copy");
     c.def("__copy__", &ParameterSet::copy);
     c.def("__deepcopy__", [](const ParameterSet& s, const py::object&) { return s.copy(); });
+    c.def(py::pickle(&pickledState, &fromPickledState));
     c.def(
         "_file_bytes",
         [](const ParameterSet& s) { return py::bytes(model::parameterText(s.plugin(), s.labels)); },

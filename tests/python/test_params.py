@@ -2,6 +2,9 @@
 
 import copy
 import math
+import pickle
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -163,8 +166,6 @@ def test_angles_set_in_radians_are_held_as_a_file_can_give_them():
     [
         ("shrinkStart", math.inf, "shrinkStart \\(entry 14\\) is inf"),
         ("bendZoneCenter", math.nan, "bendZoneCenter \\(entry 3\\) is nan"),
-        ("tillerValue", ([0.0, math.nan], [1.0, 2.0]), "tillerValue \\(entry 13\\), pair 2 age is nan"),
-        ("torsionAngle", ([0.0], [math.inf]), "torsionAngle \\(entry 7\\), pair 1 holds inf radians"),
     ],
 )
 def test_values_no_file_can_hold_are_refused_on_writing(tmp_path, field, value, message):
@@ -173,6 +174,57 @@ def test_values_no_file_can_hold_are_refused_on_writing(tmp_path, field, value, 
     with pytest.raises(ValueError, match=message):
         params.write(tmp_path / "never.param")
     assert not (tmp_path / "never.param").exists()
+
+
+@pytest.mark.parametrize(
+    "how, message",
+    [
+        (lambda p: p.set_table("bendAngle", [0, 20], degrees=[0, math.nan]),
+         "bendAngle: the value of pair 2, nan degrees, is not a number"),
+        (lambda p: p.set_table("bendAngle", [0, 20], degrees=[0, 1e300]),
+         "bendAngle: the value of pair 2, 1e\\+300 degrees, is beyond single precision"),
+        (lambda p: p.set_table("torsionAngle", [0], radians=[math.inf]),
+         "torsionAngle: the value of pair 1, inf radians, is infinite"),
+        (lambda p: p.set_table("tillerValue", [0, 1e39], values=[1, 2]),
+         "tillerValue: the age of pair 2, 1e\\+39, is beyond single precision"),
+        (lambda p: setattr(p, "tillerValue", ([0.0, math.nan], [1.0, 2.0])),
+         "tillerValue: the age of pair 2, nan, is not a number"),
+        (lambda p: setattr(p, "torsionAngle", ([0.0], [math.inf])),
+         "torsionAngle: the value of pair 1, inf radians, is infinite"),
+        (lambda p: setattr(p, "bendZoneLength", np.array([[0.0, -1e39]])),
+         "bendZoneLength: the value of pair 1, -1e\\+39, is beyond single precision"),
+    ],
+)
+def test_a_table_refuses_at_once_what_it_cannot_hold_in_the_unit_given(example, how, message):
+    params = pemlo.read(example)
+    with pytest.raises(ValueError, match=message):
+        how(params)
+    assert params == pemlo.read(example), "a refused table changed the parameters"
+    assert pemlo.check(params) == pemlo.check(example)
+
+
+def test_check_reports_parameters_no_file_can_hold_as_a_finding(example):
+    params = pemlo.read(example)
+    params.shrinkStart = math.inf
+    [finding] = pemlo.check(params)
+    assert finding["level"] == "error" and finding["entry"] == 14 and finding["field"] == "shrinkStart"
+    assert finding["label"] == "shrink_start" and "shrinkStart (entry 14) is inf" in finding["message"]
+
+
+def test_params_pickle_to_the_same_bits_also_in_another_process(example):
+    params = pemlo.read(example)
+    params.bendZoneCenter = np.float32(0.1)           # a value no file gave
+    params.shrinkStart = math.nan                      # and one no file can hold
+    assert pickle.loads(pickle.dumps(pemlo.Params())) == pemlo.Params()
+    twin = pickle.loads(pickle.dumps(params))
+    assert twin == params and twin.path == params.path and twin.report == params.report
+    assert float_bits(twin.bendZoneCenter) == float_bits(params.bendZoneCenter)
+    # As a sweep's worker gets its arguments.
+    params.shrinkStart = 30.0
+    script = "import pickle, sys; sys.stdout.buffer.write(pickle.load(sys.stdin.buffer).text().encode())"
+    child = subprocess.run([sys.executable, "-c", script], input=pickle.dumps(params), capture_output=True,
+                           check=True)
+    assert child.stdout.decode() == params.text()
 
 
 def test_tables_are_set_from_pairs_or_columns():
