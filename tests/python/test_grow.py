@@ -136,6 +136,19 @@ def test_a_plant_in_centimetres_and_days_states_its_units(example, tmp_path):
         pemlo.grow(example, plant={"units": {"length": "furlong"}}, times=[40])
 
 
+def test_the_runs_warnings_reach_python_and_the_summary_as_pemlo_grow_prints_them(tmp_path):
+    printed = subprocess.run([os.environ["PEMLO_GROW_PROGRAM"], "--params", EXAMPLE, "--formats", "summary",
+                              "--out", str(tmp_path)], capture_output=True, text=True, check=True)
+    lines = [line.split("warning: ", 1)[1] for line in printed.stderr.splitlines() if "warning: " in line]
+    assert lines, "the example no longer warns at the default times: choose a run that does"
+    with pytest.warns(pemlo.GrowWarning) as caught:
+        run = pemlo.grow(EXAMPLE)
+    assert [str(w.message) for w in caught] == lines
+    assert list(run.warnings) == lines
+    assert run.summary["warnings"] == lines
+    assert json.loads((tmp_path / "summary.json").read_text())["warnings"] == lines
+
+
 def test_what_the_demo_host_warns_of_comes_as_a_warning(param_file):
     no_leaves = param_file("a 9 b 9 c 0.4 d 0.7 e 1 0 45 f 1 0 0.2 g 1 0 90 h 0.1 i 0.6 j 2 k 2 l 1 0 10 m 1 0 1\n")
     with pytest.warns(pemlo.GrowWarning, match="leaf"):
