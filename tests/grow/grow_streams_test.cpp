@@ -161,6 +161,38 @@ TEST(GrowStreams, PerTimeNamesTellEveryTwoTimesApart)
     fs::remove_all(dir);
 }
 
+// '-' is standard input to pemlo-check and pemlo-light as well: the same report and the same light as from
+// the file, pemlo-light's files named after "mesh".
+TEST(GrowStreams, TheOtherToolsReadStandardInputAsTheFile)
+{
+    const fs::path dir = freshFolder("other-tools");
+    const std::string check = quoted(PEMLO_CHECK_PROGRAM);
+    const RunResult fromFile = runShell(check + " --json " + example, dir);
+    const RunResult piped = runShell("cat " + example + " | " + check + " --json -", dir);
+    ASSERT_EQ(piped.status, fromFile.status) << piped.err;
+    Json a = Json::parse(fromFile.out, nullptr, false);
+    Json b = Json::parse(piped.out, nullptr, false);
+    ASSERT_FALSE(a.is_discarded() || b.is_discarded()) << fromFile.out << piped.out;
+    EXPECT_EQ(b["findings"], a["findings"]);
+    const RunResult bad = runShell("printf 'leaf_max three\\n' | " + check + " -", dir);
+    EXPECT_EQ(bad.status, 1) << bad.err;
+    EXPECT_NE((bad.out + bad.err).find("three"), std::string::npos) << bad.out << bad.err;
+
+    const std::string ply = quoted((dir / "g/plant.ply").string());
+    ASSERT_EQ(
+        runGrow({"--plants", "4", "--time", "50", "--formats", "ply", "--out", (dir / "g").string()}, dir)
+            .status,
+        0);
+    const std::string light = quoted(PEMLO_LIGHT_PROGRAM);
+    ASSERT_EQ(runShell(light + " " + ply + " --lone", dir).status, 0);
+    const RunResult lit =
+        runShell("cd " + quoted(dir.string()) + " && cat " + ply + " | " + light + " - --lone", dir);
+    ASSERT_EQ(lit.status, 0) << lit.err;
+    EXPECT_EQ(readFile(dir / "mesh-light.csv"), readFile(dir / "g/plant-light.csv"));
+    EXPECT_TRUE(fs::exists(dir / "mesh-lit.ply"));
+    fs::remove_all(dir);
+}
+
 // A line per time on standard error with --progress (by default on a terminal), none otherwise.
 TEST(GrowStreams, ProgressLinesComeOnlyWhenAskedOrOnATerminal)
 {

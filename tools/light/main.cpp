@@ -296,10 +296,12 @@ Stop writeFiles(const Options& o, const lighttool::PlyMesh& mesh, const lighttoo
     const std::string folder = !o.outDir.empty()         ? o.outDir
                                : input.has_parent_path() ? input.parent_path().string()
                                                          : std::string(".");
-    const std::string stem = input.stem().string();
+    // A mesh from standard input ('-') names its files mesh-lit.ply and mesh-light.csv.
+    const bool piped = support::namesStandardStream(o.mesh);
+    const std::string stem = piped ? std::string("mesh") : input.stem().string();
     try {
         support::OutputSet files(folder);
-        files.keepOff(o.mesh);
+        if (!piped) files.keepOff(o.mesh);
         const std::vector<std::string> notes{
             "pemlo-light " + std::string(model::version()) + ": " + o.light.description(),
             "light_direct, light_diffuse, light_total (their sum), light_absorbed: per unit of the face's "
