@@ -169,17 +169,16 @@ void writeCanopy(std::ostream& out, const CanopyTime& c, const plant::Units& uni
 {
     if (!c.known) return;
     const auto fraction = [](double v) { return number("%.4f", v); };
-    const std::string area = " " + units.areaLabel();
     const std::string length = units.lengthNamed() ? " m" : " length units";
-    out << "  canopy: leaf area " << number("%.6g", units.toSquareMetres(c.leafArea)) << area;
+    out << "  canopy, areas in " << units.areaLabel() << ": leaf area "
+        << number("%.6g", units.toSquareMetres(c.leafArea));
     if (c.groundArea > 0.0) {
-        out << " on ground " << number("%.6g", units.toSquareMetres(c.groundArea)) << area
-            << ": leaf area index " << number("%.4g", c.leafAreaIndex);
+        out << " on ground " << number("%.6g", units.toSquareMetres(c.groundArea)) << ": leaf area index "
+            << number("%.4g", c.leafAreaIndex);
     }
-    out << "; as grown " << number("%.6g", units.toSquareMetres(c.grownLeafArea)) << area
-        << ", of which the shrink took " << number("%.6g", units.toSquareMetres(c.shrunkArea())) << area
-        << " (" << number("%.3g", c.grownLeafArea > 0.0 ? 100.0 * c.shrunkArea() / c.grownLeafArea : 0.0)
-        << " %)\n";
+    out << "; as grown " << number("%.6g", units.toSquareMetres(c.grownLeafArea))
+        << ", of which the shrink took " << number("%.6g", units.toSquareMetres(c.shrunkArea())) << " ("
+        << number("%.3g", c.grownLeafArea > 0.0 ? 100.0 * c.shrunkArea() / c.grownLeafArea : 0.0) << " %)\n";
 
     out << "  leaf inclination from the horizontal, classes    ";
     for (const light::InclinationClass& k : c.classes)
