@@ -2,6 +2,8 @@
 
 import json
 import pathlib
+import subprocess
+import sys
 import types
 
 import pytest
@@ -153,3 +155,14 @@ def test_light_goals(ratio, peak, dense, verdicts):
     rows = tables["light_goals"].splitlines()[2:]
     assert [row.rsplit("|", 2)[1].strip() for row in rows] == verdicts, tables["light_goals"]
     assert "exponent" in tables["light_scale"] and "1.00 |" in tables["light_scale"]  # trace time linear in faces
+
+
+@pytest.mark.parametrize("args, said", [
+    (["--no-build", "--build", "{tmp}", "--tiny", "--out", "{tmp}/p.md"], "no bench build in {tmp}"),
+    (["--from-raw", "{tmp}/absent.json", "--out", "{tmp}/p.md"], "cannot read the measurements {tmp}/absent.json"),
+])
+def test_without_a_build_or_measurements_it_says_so_in_one_line(tmp_path, args, said):
+    fill = lambda text: text.replace("{tmp}", str(tmp_path))
+    done = subprocess.run([sys.executable, str(REPORT), *map(fill, args)], capture_output=True, text=True)
+    assert done.returncode == 1 and done.stdout == ""
+    assert done.stderr.count("\n") == 1 and done.stderr.startswith("bench/report: " + fill(said)), done.stderr
