@@ -168,6 +168,13 @@ double defaultRayDensity(const Mesh& mesh)
 
 struct Tracer::Impl {
     TraceOptions options;
+    // The tracer works relative to the plot's corner on the ground: the plot
+    // runs from (0, 0, 0) to its width and depth, and every face is moved by
+    // -origin. Rays are laid out over the plot in these coordinates, so a mesh
+    // and its plot moved together get the same rays, and far from the origin
+    // the faces and rays keep the precision they have near it.
+    Plot plot;
+    Vec origin{0.0, 0.0, 0.0};
     double density = 0.0;
     int threads = 1;
     std::size_t faceCount = 0;
@@ -198,7 +205,6 @@ struct Tracer::Impl {
     RayGrid primaryGrid(const Vec& sky) const;
     bool onPlot(const Vec& p) const
     {
-        const Plot& plot = options.plot;
         return p.x >= plot.x0 && p.x <= plot.x1 && p.y >= plot.y0 && p.y <= plot.y1;
     }
 };
@@ -216,8 +222,11 @@ void Tracer::Impl::build(const Mesh& mesh)
         Vec v[3];
         for (int c = 0; c < 3; ++c) {
             const float* p = mesh.positions + 3 * static_cast<std::size_t>(mesh.triangles[3 * f + c]);
-            for (int k = 0; k < 3; ++k) corners[9 * f + 3 * c + k] = p[k];
-            v[c] = {p[0], p[1], p[2]};
+            float* corner = &corners[9 * f + 3 * c];
+            corner[0] = static_cast<float>(p[0] - origin.x);
+            corner[1] = static_cast<float>(p[1] - origin.y);
+            corner[2] = static_cast<float>(p[2] - origin.z);
+            v[c] = {corner[0], corner[1], corner[2]};
             lowX = std::min(lowX, v[c].x);
             highX = std::max(highX, v[c].x);
             lowY = std::min(lowY, v[c].y);
@@ -227,7 +236,6 @@ void Tracer::Impl::build(const Mesh& mesh)
         }
         normals[f] = unit(cross(v[1] + (-1.0) * v[0], v[2] + (-1.0) * v[0]));
     }
-    const Plot& plot = options.plot;
     const double extent =
         std::max({highX - lowX, highY - lowY, highZ - plot.ground, plot.x1 - plot.x0, plot.y1 - plot.y0,
                   std::fabs(highX), std::fabs(lowX), std::fabs(highY), std::fabs(lowY), std::fabs(highZ)});
@@ -293,7 +301,6 @@ void Tracer::Impl::build(const Mesh& mesh)
 
 Vec Tracer::Impl::wrapped(Vec p) const
 {
-    const Plot& plot = options.plot;
     const double width = plot.x1 - plot.x0;
     const double depth = plot.y1 - plot.y0;
     p.x -= std::floor((p.x - plot.x0) / width) * width;
@@ -303,7 +310,6 @@ Vec Tracer::Impl::wrapped(Vec p) const
 
 Outcome Tracer::Impl::follow(Vec p, const Vec& d, double nearest, std::vector<Segment>* record) const
 {
-    const Plot& plot = options.plot;
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     for (int segment = 0; segment < maxSegments; ++segment) {
@@ -360,7 +366,6 @@ Outcome Tracer::Impl::follow(Vec p, const Vec& d, double nearest, std::vector<Se
 
 RayGrid Tracer::Impl::primaryGrid(const Vec& sky) const
 {
-    const Plot& plot = options.plot;
     if (options.periodic) return rayGrid(plot.x0, plot.y0, plot.x1, plot.y1, density);
     // Alone: over what the faces' bounding box, and the plot, cast up along the direction onto the top.
     const double along = 1.0 / sky.z;
@@ -397,6 +402,9 @@ Tracer::Tracer(const Mesh& mesh, const TraceOptions& options) : impl(std::make_u
     }
     if (options.threads < 0) throw LightError("the threads are a count of at least 0 (0: every core)");
     impl->options = options;
+    const Plot& plot = options.plot;
+    impl->origin = {plot.x0, plot.y0, plot.ground};
+    impl->plot = Plot{0.0, 0.0, plot.x1 - plot.x0, plot.y1 - plot.y0, 0.0};
     impl->density = options.rayDensity > 0.0 ? options.rayDensity : defaultRayDensity(mesh);
     impl->threads = options.threads > 0 ? options.threads
                                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
@@ -429,7 +437,7 @@ LightResult Tracer::trace(const Illumination& illumination) const
     if (!(incident > 0.0)) throw LightError("the sun and the sky send no light");
 
     const std::size_t faces = s.faceCount;
-    const double plotArea = s.options.plot.area();
+    const double plotArea = s.plot.area();
     std::vector<double> front(faces, 0.0);  // power met on each side, as a fraction of E x plot area
     std::vector<double> back(faces, 0.0);
     LightResult result;
@@ -594,7 +602,7 @@ std::vector<double> Tracer::gapFractions(const std::vector<double>& zenithAngles
                              std::to_string(zenith));
         }
         const double theta = zenith * pi / 180.0;
-        const Plot& plot = s.options.plot;
+        const Plot& plot = s.plot;
         const RayGrid grid = rayGrid(plot.x0, plot.y0, plot.x1, plot.y1, s.density);
         const std::size_t tasks = (grid.count() + raysPerTask - 1) / raysPerTask;
         std::atomic<long long> through{0};

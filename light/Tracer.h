@@ -93,7 +93,8 @@ public:
     double rayDensity() const;  // as used
 
     // For the benchmark's floor: the ray segments the tracer shoots for one
-    // direction (origin, direction, length), and a bare loop of Embree's
+    // direction (origin, direction, length, in the tracer's coordinates: from
+    // the plot's corner on the ground), and a bare loop of Embree's
     // intersection calls over them on one thread, counting the hits.
     struct Segment {
         float origin[3];

@@ -263,6 +263,38 @@ TEST(LightDeterminism, TheSameSeedGivesTheSameBitsOnAnyThreadCount)
     }
 }
 
+TEST(LightDeterminism, AMeshAndItsPlotMovedTogetherGetTheSameBits)
+{
+    // The corners on a grid of 1/1024, so that moving them by whole units is exact in floats: the moved
+    // scene is the same scene, and nothing of the light may depend on where it lies.
+    Triangles layer = turbidLayer(2.0, Leaves::spherical, 0.05);
+    for (float& v : layer.positions) v = std::round(v * 1024.0f) / 1024.0f;
+    const double move[3] = {1024.0, -512.0, 8.0};
+    Triangles moved = layer;
+    for (std::size_t i = 0; i < moved.positions.size(); ++i)
+        moved.positions[i] = static_cast<float>(moved.positions[i] + move[i % 3]);
+    light::Illumination light;
+    light.sun = light::sunFromAngles(35.0, 200.0);
+    for (const bool periodic : {true, false}) {
+        light::TraceOptions here = unitPlot(periodic);
+        here.scatteringOrders = 1;
+        light::TraceOptions there = here;
+        there.plot = {move[0], move[1], move[0] + 1.0, move[1] + 1.0, move[2]};
+        const light::Tracer a(layer.mesh(), here);
+        const light::Tracer b(moved.mesh(), there);
+        const light::LightResult ra = a.trace(light);
+        const light::LightResult rb = b.trace(light);
+        const char* plot = periodic ? "periodic" : "alone";
+        EXPECT_EQ(ra.faces.direct, rb.faces.direct) << plot;
+        EXPECT_EQ(ra.faces.diffuse, rb.faces.diffuse) << plot;
+        EXPECT_EQ(ra.faces.absorbed, rb.faces.absorbed) << plot;
+        EXPECT_EQ(ra.canopy.ground, rb.canopy.ground) << plot;
+        EXPECT_EQ(ra.canopy.groundTotal, rb.canopy.groundTotal) << plot;
+        EXPECT_EQ(ra.canopy.escaped, rb.canopy.escaped) << plot;
+        EXPECT_EQ(a.gapFractions(light::gapZenithAngles()), b.gapFractions(light::gapZenithAngles())) << plot;
+    }
+}
+
 TEST(LightDensity, TheDefaultKeepsTheInterceptedFractionWithinOnePercentOfSixteenTimesAsManyRays)
 {
     const Triangles layer = turbidLayer(1.0, Leaves::spherical, 0.04);
