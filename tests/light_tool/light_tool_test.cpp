@@ -129,8 +129,11 @@ TEST(LightTool, ASquareShadesTheOneUnderItFromTheZenithSun)
 
 TEST(LightTool, EachTimeIsLitOnItsOwnPlotAsIfAlone)
 {
-    // Two times side by side along x, ten apart, each with its plot; the later taller.
-    const std::string comments = "comment light-plot 1.5 0 0 2 2 0\ncomment light-plot 3 10 0 12 2 -0.5\n";
+    // Two times side by side along x, ten apart, each with its plot; the later taller. The line that says
+    // what the others mean, as pemlo-grow writes it, is no plot.
+    const std::string comments =
+        "comment light-plot <time> <x0> <y0> <x1> <y1> <ground>: the plot each time was lit on\n"
+        "comment light-plot 1.5 0 0 2 2 0\ncomment light-plot 3 10 0 12 2 -0.5\n";
     std::string text =
         squaresPly({{0.5, 0.5, 1.0, 1.0, 0}, {10.5, 0.5, 1.0, 1.0, 0}, {10.5, 0.5, 2.0, 1.0, 1}}, comments);
     // The faces' times, as a property after the plant.
@@ -194,6 +197,7 @@ TEST(LightTool, ScenesThatCannotBeLitAreRefusedInTheMeshsNumbers)
         {"a ground beside the comments", "comment light-plot 1 0 0 4 4 0\n", groundWithComments, true,
          "--ground goes with --plot"},
         {"a bad comment", "comment light-plot 1 0 0 4 4\n", PlotChoice{}, false, ""},
+        {"a word among the numbers", "comment light-plot 1 0 0 four 4 0\n", PlotChoice{}, false, ""},
     };
     for (const Refusal& c : cases) {
         const PlyMesh mesh =
@@ -302,6 +306,38 @@ std::string binaryPly(const PlyMesh& mesh, const char* format, bool big)
     return header;
 }
 
+// A float face property of a binary little-endian PLY whose vertices hold scalars alone and whose faces
+// are triangles, read by its place in the record as the header lays it out.
+std::vector<float> faceFloats(const std::string& ply, const std::string& name)
+{
+    const std::map<std::string, std::size_t> sizes{{"char", 1}, {"uchar", 1}, {"short", 2}, {"ushort", 2},
+                                                   {"int", 4},  {"uint", 4},  {"float", 4}, {"double", 8}};
+    std::istringstream header(ply.substr(0, ply.find("end_header\n")));
+    std::size_t vertices = 0, vertexSize = 0, faces = 0, faceSize = 0, at = 0;
+    bool inFaces = false, found = false;
+    for (std::string line; std::getline(header, line);) {
+        std::istringstream words(line);
+        std::string key, a, b, c, d;
+        words >> key >> a >> b >> c >> d;
+        if (key == "element") {
+            inFaces = a == "face";
+            (inFaces ? faces : vertices) = std::stoul(b);
+        } else if (key == "property" && a == "list") {
+            faceSize += sizes.at(b) + 3 * sizes.at(c);
+        } else if (key == "property") {
+            if (inFaces && b == name) at = faceSize, found = true;
+            (inFaces ? faceSize : vertexSize) += sizes.at(a);
+        }
+    }
+    EXPECT_TRUE(found) << "no face property " << name;
+    const std::size_t data = ply.find("end_header\n") + 11 + vertices * vertexSize;
+    EXPECT_EQ(ply.size(), data + faces * faceSize);
+    std::vector<float> values(found ? faces : 0);
+    for (std::size_t f = 0; f < values.size(); ++f)
+        std::memcpy(&values[f], ply.data() + data + f * faceSize + at, 4);
+    return values;
+}
+
 TEST_F(LightProgram, AsciiAndBinaryOfOneMeshGiveTheSameBits)
 {
     const std::string ascii = squaresPly({{1.0, 1.0, 1.0, 1.0, 0}, {1.25, 0.75, 2.0, 0.5, 1}});
@@ -346,11 +382,10 @@ TEST_F(LightProgram, AsciiAndBinaryOfOneMeshGiveTheSameBits)
         for (std::string cell; std::getline(cells, cell, ',');) rows.back().push_back(cell);
     }
     ASSERT_EQ(rows.size(), 4u);
-    const std::size_t data = plys[0].find("end_header\n") + 11 + 4 * 3 * mesh.vertexCount();
+    const std::vector<float> totals = faceFloats(plys[0], "light_total");
+    ASSERT_EQ(totals.size(), 4u);
     for (std::size_t f = 0; f < 4; ++f) {
-        float total;
-        std::memcpy(&total, plys[0].data() + data + 53 * f + 1 + 12 + 20 + 8, 4);
-        EXPECT_EQ(total, std::stof(rows[f][10])) << "face " << f;
+        EXPECT_EQ(totals[f], std::stof(rows[f][10])) << "face " << f;
         EXPECT_EQ(std::stod(rows[f][7]), f < 2 ? 0.5 : 0.125);
     }
 }
@@ -429,6 +464,45 @@ TEST_F(LightProgram, PemloGrowsPlyIsLitTimeByTime)
     EXPECT_EQ(lighttool::lightPlotComments(written.comments).size(), 2u);
 }
 
+TEST_F(LightProgram, GivesTheLightPemloGrowTracesOnItsOwnPly)
+{
+    // pemlo-grow --light writes each face's light and each time's plot; lit again with the same light
+    // here, the first time, at the origin in the file as in pemlo-grow's pass, gets the same floats.
+    const ProgramRun grown = run(
+        PEMLO_GROW_PROGRAM, {"--plants", "4", "--time", "30", "--time", "60", "--formats", "ply", "--light",
+                             "--sun-elevation", "50", "--sun-azimuth", "150", "--out", dir.string()});
+    ASSERT_EQ(grown.status, 0) << grown.err;
+    const ProgramRun r =
+        light({(dir / "plant.ply").string(), "--sun-elevation", "50", "--sun-azimuth", "150"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string theirs = readFile(dir / "plant.ply");
+    const std::string ours = readFile(dir / "plant-lit.ply");
+    const PlyMesh mesh = lighttool::parsePly(theirs);
+    const std::size_t first =
+        static_cast<std::size_t>(std::count(mesh.times.begin(), mesh.times.end(), 30.0));
+    ASSERT_GT(first, 0u);
+    for (const char* name : {"light_direct", "light_diffuse", "light_total", "light_absorbed"}) {
+        const std::vector<float> a = faceFloats(theirs, name);
+        const std::vector<float> b = faceFloats(ours, name);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t f = 0; f < first; ++f) ASSERT_EQ(a[f], b[f]) << name << " of face " << f;
+        // The second time lies 180.8 along x in the file, its corners rounded to floats there (to 8e-6
+        // instead of 1e-6): the same rays meet faces whose areas differ in their last bits, and the few
+        // rays passing within that rounding of an edge may meet another face. The tracer lays its rays
+        // relative to the plot, so the light is otherwise the same.
+        double later = 0.0;
+        double laterOurs = 0.0;
+        std::size_t apart = 0;
+        for (std::size_t f = first; f < a.size(); ++f) {
+            later += a[f];
+            laterOurs += b[f];
+            if (std::fabs(a[f] - b[f]) > 1e-4 * std::max(std::fabs(a[f]), std::fabs(b[f]))) ++apart;
+        }
+        EXPECT_NEAR(laterOurs, later, 1e-4 * later) << name << ": the second time's faces in all";
+        EXPECT_LT(apart, (a.size() - first) / 50) << name << ": faces more than 1e-4 apart";
+    }
+}
+
 struct Misuse {
     std::vector<std::string> args;
     int status;
@@ -446,9 +520,9 @@ TEST_F(LightProgram, MisuseAndBadFilesGiveTheirStatus)
         {{mesh, "--plot", "0", "0", "-1", "1"}, 2, "--plot X0 Y0 X1 Y1 is a rectangle"},
         {{mesh, "--ground", "0"}, 2, "--ground goes with --plot or --lone"},
         {{mesh, "--lone", "--direct-share", "0.3"}, 2, "--direct-share is the sun's share"},
-        {{mesh, "--lone", "--sun-azimuth", "90"}, 2, "--sun-azimuth goes with --sun-elevation"},
-        {{mesh, "--lone", "--sun-elevation", "0"}, 2, "above the horizon"},
-        {{mesh, "--lone", "--sun-elevation", "30", "--day", "100"}, 2, "either by --sun-elevation"},
+        {{mesh, "--lone", "--sun-azimuth", "90"}, 2, "--sun-elevation and --sun-azimuth go together"},
+        {{mesh, "--lone", "--sun-elevation", "0", "--sun-azimuth", "90"}, 2, "above the horizon"},
+        {{mesh, "--lone", "--sun-elevation", "30", "--sun-azimuth", "90", "--day", "100"}, 2, "not both"},
         {{mesh, "--lone", "--latitude", "45", "--day", "100"}, 2, "--latitude, --day and --hour go together"},
         {{mesh, "--lone", "--latitude", "60", "--day", "355", "--hour", "1"},
          2,

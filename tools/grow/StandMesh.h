@@ -75,6 +75,7 @@ struct StandLight {
 };
 
 // Traces `illumination` over `mesh` on `options.plot` and adds it up by organ.
+// A mesh of no faces (nothing grown yet) lets all the light reach the ground.
 // Throws light::LightError for a scene or an option the tracer refuses.
 StandLight lightStand(const StandMesh& mesh, const light::TraceOptions& options,
                       const light::Illumination& illumination);

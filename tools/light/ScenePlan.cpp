@@ -118,15 +118,22 @@ std::vector<LightPlotComment> lightPlotComments(const std::vector<PlyComment>& c
                                  ": a light-plot comment reads 'comment light-plot TIME X0 Y0 X1 Y1 GROUND'";
         double numbers[6];
         int count = 0;
+        bool remark = false;
         while (in >> word) {
             if (count == 6) throw PlyError(form + ", six numbers; this one holds more");
             double value = 0.0;
             const std::from_chars_result r = std::from_chars(word.data(), word.data() + word.size(), value);
             if (r.ec != std::errc() || r.ptr != word.data() + word.size() || !std::isfinite(value)) {
+                // A line that says what the others mean ("light-plot <time> ...: the plot ...") is no plot.
+                if (count == 0) {
+                    remark = true;
+                    break;
+                }
                 throw PlyError(form + "; '" + word + "' is no number");
             }
             numbers[count++] = value;
         }
+        if (remark) continue;
         if (count < 6) throw PlyError(form + ", six numbers; this one holds " + std::to_string(count));
         for (const LightPlotComment& p : plots) {
             if (p.time == numbers[0]) {
@@ -180,7 +187,7 @@ ScenePlan planScenes(const PlyMesh& mesh, const std::vector<double>& areas, cons
         if (choice.plot) {
             const std::array<double, 4>& p = *choice.plot;
             s.plot = light::Plot{p[0], p[1], p[2], p[3], ground};
-            s.plotOrigin = "--plot";
+            s.plotOrigin = "from --plot";
         } else {
             s.plot = boundsOf(s, ground);
             s.plotOrigin = "the mesh's x-y bounds";
@@ -204,7 +211,7 @@ ScenePlan planScenes(const PlyMesh& mesh, const std::vector<double>& areas, cons
         }
         Scene s = sceneOf(mesh, areas, std::move(lit), slot);
         s.plot = comments[0].plot;
-        s.plotOrigin = "its light-plot comment (header line " + std::to_string(comments[0].line) + ")";
+        s.plotOrigin = "from the light-plot comment on header line " + std::to_string(comments[0].line);
         checkGround(s, false);
         plan.scenes.push_back(std::move(s));
         return plan;
@@ -229,7 +236,7 @@ ScenePlan planScenes(const PlyMesh& mesh, const std::vector<double>& areas, cons
         Scene s = sceneOf(mesh, areas, std::move(entry.second), slot);
         s.time = entry.first;
         s.plot = found->plot;
-        s.plotOrigin = "its light-plot comment (header line " + std::to_string(found->line) + ")";
+        s.plotOrigin = "from the light-plot comment on header line " + std::to_string(found->line);
         checkGround(s, false);
         plan.scenes.push_back(std::move(s));
     }

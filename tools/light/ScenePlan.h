@@ -33,8 +33,10 @@ struct LightPlotComment {
     int line;  // in the header, from 1
 };
 
-// Every light-plot comment of `comments`, in order. Throws PlyError for one
-// that does not hold six numbers, or a time given twice.
+// Every light-plot comment of `comments`, in order; one whose first word
+// after light-plot is no number says what the others mean and is passed
+// over. Throws PlyError for one that does not hold six numbers, or a time
+// given twice.
 std::vector<LightPlotComment> lightPlotComments(const std::vector<PlyComment>& comments);
 
 // The plot as the command line gives it.

@@ -80,7 +80,7 @@ CLI::Validator finite(const std::string& what)
             if (CLI::detail::lexical_cast(text, v) && std::isfinite(v)) return std::string();
             return what + " is a finite number, not " + support::quotedInput(text);
         },
-        "NUMBER");
+        "");
 }
 
 // The command line into `o`, with the checks that need no file.
@@ -111,37 +111,38 @@ Stop readOptions(int argc, char** argv, Options& o)
             ->check(finite("the ground"))
             ->group("Plot");
     app.add_flag(
-           "--lone", o.plot.lone,
+           "--lone,--lone-plant", o.plot.lone,
            "Light the mesh alone on open ground, not as a field; the plot: --plot, the light-plot comments "
            "or the mesh's x-y bounds")
         ->group("Plot");
 
     double elevation = 0.0;
-    double azimuth = 180.0;
+    double azimuth = 0.0;
     double latitude = 0.0;
     double day = 0.0;
     double hour = 12.0;
     CLI::Option* elevationOption =
-        app.add_option("--sun-elevation", elevation, "The sun's height above the horizon, above 0 to 90")
+        app.add_option("--sun-elevation", elevation, "The sun's angle above the horizon, above 0 to 90")
             ->type_name("DEG")
             ->check(finite("the sun's elevation"))
             ->group("Light");
     CLI::Option* azimuthOption =
         app.add_option("--sun-azimuth", azimuth,
-                       "The sun's direction clockwise from north (east 90) [default: 180]")
+                       "The sun's direction clockwise from north (east 90), -360 to 360")
             ->type_name("DEG")
-            ->check(finite("the sun's azimuth"))
+            ->check(CLI::Range(-360.0, 360.0))
             ->group("Light");
     CLI::Option* latitudeOption =
-        app.add_option("--latitude", latitude, "The sun from the place: latitude, north positive")
+        app.add_option("--latitude", latitude,
+                       "Where the sun is worked out for, with --day and --hour; north positive")
             ->type_name("DEG")
             ->check(CLI::Range(-90.0, 90.0))
             ->group("Light");
-    CLI::Option* dayOption = app.add_option("--day", day, "... the day of the year, 1 to 366")
+    CLI::Option* dayOption = app.add_option("--day", day, "The day of the year, 1 to 366")
                                  ->type_name("N")
                                  ->check(CLI::Range(1.0, 366.0))
                                  ->group("Light");
-    CLI::Option* hourOption = app.add_option("--hour", hour, "... and the solar hour, 12 at noon")
+    CLI::Option* hourOption = app.add_option("--hour", hour, "The solar hour, 0 to 24, 12 at noon")
                                   ->type_name("H")
                                   ->check(CLI::Range(0.0, 24.0))
                                   ->group("Light");
@@ -179,9 +180,10 @@ Stop readOptions(int argc, char** argv, Options& o)
                 if (CLI::detail::lexical_cast(text, v) && std::isfinite(v) && v > 0.0) return std::string();
                 return "a ray density is a number above 0, not " + support::quotedInput(text);
             },
-            "D > 0"))
+            ""))
         ->group("Tracing");
-    app.add_option("--seed", o.light.seed, "The random rays' seed; the same seed gives the same bits")
+    app.add_option("--seed,--light-seed", o.light.seed,
+                   "The random rays' seed; the same seed gives the same bits")
         ->capture_default_str()
         ->type_name("S")
         ->group("Tracing");
@@ -217,18 +219,19 @@ Stop readOptions(int argc, char** argv, Options& o)
     }
 
     const bool byPlace = latitudeOption->count() + dayOption->count() + hourOption->count() > 0;
-    if (byPlace && elevationOption->count() > 0) {
+    const bool byAngles = elevationOption->count() + azimuthOption->count() > 0;
+    if (byPlace && byAngles) {
         return usage(
-            "the sun is given either by --sun-elevation (and --sun-azimuth) or by --latitude, --day and "
-            "--hour");
+            "the sun is given by --sun-elevation and --sun-azimuth or by --latitude, --day and --hour, not "
+            "both");
     }
-    if (azimuthOption->count() > 0 && elevationOption->count() == 0) {
-        return usage("--sun-azimuth goes with --sun-elevation");
+    if (byAngles && !(elevationOption->count() > 0 && azimuthOption->count() > 0)) {
+        return usage("--sun-elevation and --sun-azimuth go together: give both");
     }
     if (byPlace && !(latitudeOption->count() > 0 && dayOption->count() > 0 && hourOption->count() > 0)) {
         return usage("--latitude, --day and --hour go together: the sun's place needs all three");
     }
-    if (elevationOption->count() > 0) {
+    if (byAngles) {
         if (!(elevation > 0.0 && elevation <= 90.0)) {
             return usage("--sun-elevation " + support::doubleText(elevation) +
                          ": the sun lights the mesh from above the horizon, above 0 up to 90 degrees");
