@@ -230,7 +230,7 @@ def test_the_light_is_pemlo_grow_lights_to_the_bit(stand, tmp_path, flags, optio
                      "ray_density"):
             assert host[name] == c[name], name
         if "escaped" in host:
-            assert (host["escaped"], host["ground_with_scattering"], host["untraced"]) == (
+            assert (host["escaped"], host["ground_total"], host["untraced"]) == (
                 c["escaped"], c["ground_total"], c["untraced"])
         assert dict(zip(host["gap_fraction_zenith_deg"], host["gap_fraction"])) == c["gap_fractions"]
         assert [{k: v for k, v in leaf.items() if k != "name"} for leaf in host["leaves"]] == organ_rows(

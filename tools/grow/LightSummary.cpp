@@ -170,7 +170,7 @@ Json timeLightJson(const RunContext& context, const TimeLight& t)
     j["absorbed"] = c.absorbed;
     if (context.light->settings.scatteringOrders > 0) {
         j["escaped"] = c.escaped;
-        j["ground_with_scattering"] = c.groundTotal;
+        j["ground_total"] = c.groundTotal;
         j["untraced"] = c.untraced;
     }
     j["rays"] = c.rays;

@@ -346,7 +346,7 @@ class Viewer {
     add('reaching the ground', light.ground);
     add('absorbed', light.absorbed);
     add('escaped, scattered', light.escaped);
-    add('reaching the ground, scattered too', light.ground_with_scattering);
+    add('reaching the ground, scattered too', light.ground_total);
     const angles = Array.isArray(light.gap_fraction_zenith_deg) ? light.gap_fraction_zenith_deg : [];
     angles.forEach((a, i) => add(`gap fraction at ${formatValue(a)}° from the zenith`, (light.gap_fraction || [])[i]));
     this.panel.querySelector('#light').replaceChildren(tableOf(rows));
