@@ -308,6 +308,11 @@ Vec Tracer::Impl::wrapped(Vec p) const
     return p;
 }
 
+// Measured on the 25-plant demo stand on one thread against Embree's bare loop over the same segments
+// (0.83 of its speed): stepping through the grid's cells instead of dividing, one division a direction
+// for the crossing of the plot, and hits counted per triangle on the thread's own counts gave the same
+// bits and no measurable gain; the direction's reciprocals in place of the divisions gained 3 to 4 %,
+// but a ray grazing a segment's end may then end elsewhere, so the divisions stay.
 Outcome Tracer::Impl::follow(Vec p, const Vec& d, double nearest, std::vector<Segment>* record) const
 {
     RTCIntersectContext context;
