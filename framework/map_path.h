@@ -4,8 +4,8 @@
 // This is the one place that reads libstdc++'s red-black tree directly: the
 // iterator's node (_M_node), the map's header node (the node of end()), whose
 // _M_parent is the root, and each node's _M_left and _M_right. The
-// static_asserts below stop the build on a standard library whose map is not
-// built that way (another library, a debug-mode map, a changed node).
+// static_asserts below stop the build on a libstdc++ whose map is not built
+// that way (a changed node or iterator).
 //
 // Reading a node is safe only while it is in the map: after a handler it may
 // have been freed. So the check goes top-down and reads a node only once it is
@@ -28,9 +28,11 @@
 #include <map>
 #include <type_traits>
 
-#ifndef __GLIBCXX__
-#error "framework/map_path.h reads the nodes of libstdc++'s std::map"
-#endif
+// Only libstdc++'s own map is read so (not its debug-mode map, whose iterators
+// are checked wrappers); elsewhere FELKAN_MAP_PATH stays undefined and the
+// channel descends from the root after every handler, as it always may.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_DEBUG)
+#define FELKAN_MAP_PATH 1
 
 namespace Felkan {
 namespace detail {
@@ -140,5 +142,7 @@ private:
 
 }  // namespace detail
 }  // namespace Felkan
+
+#endif  // libstdc++'s map
 
 #endif

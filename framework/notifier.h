@@ -72,6 +72,7 @@ void walk_refinding(Map& map, void* owner, Call call)
     }
 }
 
+#ifdef FELKAN_MAP_PATH
 // This one keeps the path from the root to its entry (map_path, which reads the
 // nodes of libstdc++'s red-black tree: _Rb_tree_node_base's parent, left and
 // right links) and, after each call, checks top-down that the path still leads
@@ -104,6 +105,21 @@ void walk_along_path(Map& map, void* owner, Call call)
 // notify() about 7 % slower on the path at 64 and 128 entries, even to 20 %
 // faster at 256, and 10 to 20 % faster at 1024 and 4096.
 constexpr std::size_t walk_along_path_from = 256;
+#endif
+
+// The walk notify() takes: along the path in channels of walk_along_path_from
+// entries or more, where the path can be kept; else the re-finding walk.
+template <class Map, class Call>
+void walk(Map& map, void* owner, Call call)
+{
+#ifdef FELKAN_MAP_PATH
+    if (map.size() >= walk_along_path_from) {
+        walk_along_path(map, owner, call);
+        return;
+    }
+#endif
+    walk_refinding(map, owner, call);
+}
 
 }  // namespace detail
 
@@ -158,12 +174,7 @@ public:
     void notify(const T& msg, paramMsg* param, void* owner)
     {
         if (subscriber_map.empty()) return;
-        const auto call_one = [&msg, param](subscriber<T>* s) { call(s, msg, param); };
-        if (subscriber_map.size() < detail::walk_along_path_from) {
-            detail::walk_refinding(subscriber_map, owner, call_one);
-        } else {
-            detail::walk_along_path(subscriber_map, owner, call_one);
-        }
+        detail::walk(subscriber_map, owner, [&msg, param](subscriber<T>* s) { call(s, msg, param); });
         cull_unregistered_subscribers();
     }
 
