@@ -113,14 +113,15 @@ def test_dispatch_goals_are_judged_on_instructions(instructions, times, verdict)
 
 def test_fit_is_given_as_evaluations_their_cost_and_scaling_without_seconds():
     report.STATED.clear()
-    fits = [{"BM_Objective": {"seconds": 0.002}, "BM_ObjectiveAsBefore": {"seconds": 0.01},
-             "BM_DefaultFit/1": {"seconds": 3.0 * scale, "evaluations": 1000, "objective": 1.5, "leaves": 571},
-             "BM_DefaultFit/0": {"seconds": 0.3 * scale, "evaluations": 1000, "objective": 1.5}}
+    fits = [{"BM_Objective": {"seconds": 0.01, "leaves": 571}, "BM_ObjectiveAsBefore": {"seconds": 0.05},
+             "whole/BM_Objective": {"seconds": 0.002, "leaves": 121},
+             "whole/BM_DefaultFit/1": {"seconds": 3.0 * scale, "evaluations": 1000, "objective": 1.5, "leaves": 121},
+             "whole/BM_DefaultFit/0": {"seconds": 0.3 * scale, "evaluations": 1000, "objective": 1.5}}
             for scale in (1.0, 1.1)]
     table = report.fit_table(fits, {"cores": 15})
-    assert "| 1000 |" in table                        # the evaluations, exactly
-    assert "| 0.200 (0.200–0.200) |" in table         # one evaluation against as before
-    assert "| 1.58 (1.50–1.65) |" in table            # time over 1000 evaluations of 2 ms
+    assert "on 121 leaves" in table and "| 1000 |" in table  # the evaluations, exactly
+    assert "| 0.200 (0.200–0.200) |" in table         # one evaluation against as before, on the 571 leaves
+    assert "| 1.58 (1.50–1.65) |" in table            # time over 1000 evaluations of 2 ms on the fit's leaves
     assert "| 10.00 (10.00–10.00) |" in table          # one thread over 15
     assert " s " not in table and "seconds" not in table
 
