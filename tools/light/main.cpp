@@ -172,7 +172,8 @@ Stop readOptions(int argc, char** argv, Options& o)
         ->check(CLI::Range(0, 100))
         ->group("Tracing");
     app.add_option("--ray-density", o.light.rayDensity,
-                   "Rays per unit of plot area and direction [default: four over the median face's area]")
+                   "Rays per unit of plot area and direction [default: four over the area-weighted median "
+                   "face's area]")
         ->type_name("D")
         ->check(CLI::Validator(
             [](std::string& text) {
