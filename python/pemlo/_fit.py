@@ -13,6 +13,15 @@ from ._pemlo import Params
 FitDataError = _pemlo.FitDataError
 
 
+def _bound(name, given):
+    """bounds[name] as (low, high) numbers, or a ValueError that says what was given."""
+    try:
+        low, high = given
+        return float(low), float(high)
+    except (TypeError, ValueError):
+        raise ValueError(f"bounds[{name!r}] is a pair (low, high) of numbers, not {given!r:.80}") from None
+
+
 class FitResult:
     """A calibration: the fitted parameters, their file's text, and the report pemlo-fit writes as JSON."""
 
@@ -135,6 +144,8 @@ def fit(midribs, leaves=None, base=None, *, leaf_column="leaf", age_column="age"
     options.smooth = smooth
     options.host_drawing = drawing == "host"
     options.starts = starts
+    if isinstance(threads, bool) or not isinstance(threads, int) or threads < 0:
+        raise ValueError(f"threads is a whole number from 0 (0: every core), not {threads!r:.80}")
     options.threads = threads
     options.seed = seed
     options.evaluations = evaluations
@@ -144,7 +155,7 @@ def fit(midribs, leaves=None, base=None, *, leaf_column="leaf", age_column="age"
     options.min_zone_elements = min_zone_elements
     options.max_element_turn = max_element_turn
     ranges = [(str(name), float(value), float(value)) for name, value in (fix or {}).items()]
-    ranges += [(str(name), float(low), float(high)) for name, (low, high) in (bounds or {}).items()]
+    ranges += [(str(name), *_bound(name, given)) for name, given in (bounds or {}).items()]
     options.ranges = ranges
     options.soft_l1 = loss == "soft-l1"
     options.bootstrap = bootstrap

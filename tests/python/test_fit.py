@@ -131,3 +131,19 @@ def test_bad_new_options_raise_clear_errors(arguments, error):
     call = {"midribs": DATA / "midribs.csv", "leaves": DATA / "leaves.csv", **SHIPPED, **arguments}
     with pytest.raises(error):
         pemlo.fit(**call)
+
+
+@pytest.mark.parametrize(
+    "arguments, message",
+    [
+        ({"bounds": {"bendAngle": "a:b"}}, r"bounds\['bendAngle'\] is a pair \(low, high\) of numbers, not 'a:b'"),
+        ({"bounds": {"bendAngle": (0, "x")}}, r"bounds\['bendAngle'\] is a pair \(low, high\) of numbers"),
+        ({"bounds": {"bendAngle": 5}}, r"bounds\['bendAngle'\] is a pair \(low, high\) of numbers, not 5"),
+        ({"threads": -1}, r"threads is a whole number from 0 \(0: every core\), not -1"),
+        ({"threads": 1.5}, r"threads is a whole number from 0 \(0: every core\), not 1.5"),
+    ],
+)
+def test_bad_bounds_and_threads_are_named_in_the_error(arguments, message):
+    call = {"midribs": DATA / "midribs.csv", "leaves": DATA / "leaves.csv", **SHIPPED, **arguments}
+    with pytest.raises(ValueError, match=message):
+        pemlo.fit(**call)
