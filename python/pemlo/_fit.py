@@ -5,12 +5,24 @@ import io
 import json
 import math
 import numbers
+import operator
 import os
 
 from . import _pemlo
 from ._pemlo import Params
 
 FitDataError = _pemlo.FitDataError
+
+
+def _threads(threads):
+    """A whole number of threads from 0 (numpy's integers too), or a ValueError that says what was given."""
+    try:
+        count = None if isinstance(threads, bool) else operator.index(threads)
+    except TypeError:
+        count = None
+    if count is None or count < 0:
+        raise ValueError(f"threads is a whole number from 0 (0: every core), not {threads!r:.80}")
+    return count
 
 
 def _bound(name, given):
@@ -144,9 +156,7 @@ def fit(midribs, leaves=None, base=None, *, leaf_column="leaf", age_column="age"
     options.smooth = smooth
     options.host_drawing = drawing == "host"
     options.starts = starts
-    if isinstance(threads, bool) or not isinstance(threads, int) or threads < 0:
-        raise ValueError(f"threads is a whole number from 0 (0: every core), not {threads!r:.80}")
-    options.threads = threads
+    options.threads = _threads(threads)
     options.seed = seed
     options.evaluations = evaluations
     if age_scale is not None or age_offset is not None:
