@@ -1,5 +1,8 @@
 // Python access to the calibration tool's core: the bending law fitted to measured midribs.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -16,6 +19,7 @@
 #include "tools/fit/Calibration.h"
 #include "tools/fit/CsvTable.h"
 #include "tools/fit/FitJson.h"
+#include "tools/fit/FitReport.h"
 #include "tools/fit/MidribData.h"
 
 namespace py = pybind11;
@@ -29,11 +33,40 @@ void bindFit(py::module_& m)
         "_fit",
         [](const fit::MidribSource& source, fit::CalibrationOptions options) {
             options.columns = source.columns;
-            const fit::Calibration c = fit::calibrate(fit::readMidribs(source), options);
-            return py::make_tuple(py::bytes(c.parameters), fit::reportAsJson(c, options).dump());
+            // One fit per group, in the order the groups first appear, as pemlo-fit --group-by fits them.
+            std::vector<std::pair<std::string, std::vector<fit::MeasuredLeaf>>> groups;
+            for (fit::MeasuredLeaf& leaf : fit::readMidribs(source)) {
+                auto found = std::find_if(groups.begin(), groups.end(),
+                                          [&](const auto& g) { return g.first == leaf.group; });
+                if (found == groups.end()) {
+                    groups.emplace_back(leaf.group, std::vector<fit::MeasuredLeaf>{});
+                    found = std::prev(groups.end());
+                }
+                found->second.push_back(std::move(leaf));
+            }
+            py::list results;
+            for (const auto& [group, leaves] : groups) {
+                fit::CalibrationOptions groupOptions = options;
+                groupOptions.group = group;
+                groupOptions.groups = source.columns.group.empty() ? 0 : static_cast<int>(groups.size());
+                fit::Calibration c;
+                {
+                    py::gil_scoped_release released;
+                    c = fit::calibrate(leaves, groupOptions);
+                }
+                std::ostringstream text;
+                fit::printReport(text, c, groupOptions);
+                const py::object plant = fit::wholeRanks(leaves) ? py::object(py::str(fit::hostPlantFile(c)))
+                                                                 : py::object(py::none());
+                results.append(py::make_tuple(group, py::bytes(c.parameters),
+                                              fit::reportAsJson(c, groupOptions).dump(), text.str(), plant));
+            }
+            return results;
         },
         py::arg("source"), py::arg("options"),
-        "Fits the law to the midribs of `source`: the fitted file's bytes and the report as JSON text.");
+        "Fits the law to the midribs of `source`, one fit per group: for each, the group's value, the fitted "
+        "file's bytes, the report as JSON text, the report's text, and the plant file of the host's angles "
+        "by rank (None without whole ranks).");
 
     m.def(
         "_midrib",
@@ -76,6 +109,7 @@ void bindFit(py::module_& m)
             "leaves_text", [](const fit::MidribSource& s) { return py::bytes(s.leavesText); },
             [](fit::MidribSource& s, const std::string& text) { s.leavesText = text; })
         .def_readwrite("where", &fit::MidribSource::where)
+        .def_readwrite("only_joined", &fit::MidribSource::onlyJoined)
         .def_property(
             "columns", [](const fit::MidribSource& s) { return s.columns; },
             [](fit::MidribSource& s, const fit::MidribColumns& c) { s.columns = c; });
@@ -86,7 +120,8 @@ void bindFit(py::module_& m)
         .def_readwrite("x", &fit::MidribColumns::x)
         .def_readwrite("y", &fit::MidribColumns::y)
         .def_readwrite("plant", &fit::MidribColumns::plant)
-        .def_readwrite("plant_required", &fit::MidribColumns::plantRequired);
+        .def_readwrite("plant_required", &fit::MidribColumns::plantRequired)
+        .def_readwrite("group", &fit::MidribColumns::group);
     py::class_<fit::CalibrationOptions>(m, "_CalibrationOptions")
         .def(py::init<>())
         .def_readwrite("knot_count", &fit::CalibrationOptions::knotCount)
@@ -104,6 +139,28 @@ void bindFit(py::module_& m)
                 o.ages.given = std::get<2>(v);
             })
         .def_readwrite("bootstrap", &fit::CalibrationOptions::bootstrap)
+        .def_readwrite("validation_folds", &fit::CalibrationOptions::validationFolds)
+        .def_readwrite("candidate_knot_counts", &fit::CalibrationOptions::candidateKnotCounts)
+        .def_property(
+            "candidate_losses",
+            [](const fit::CalibrationOptions& o) {
+                std::vector<std::string> names;
+                for (fit::Loss l : o.candidateLosses) names.push_back(fit::lossName(l));
+                return names;
+            },
+            [](fit::CalibrationOptions& o, const std::vector<std::string>& names) {
+                o.candidateLosses.clear();
+                for (const std::string& n : names) {
+                    if (n != "squared" && n != "soft-l1")
+                        throw py::value_error("a loss is 'squared' or 'soft-l1', not '" + n + "'");
+                    o.candidateLosses.push_back(n == "soft-l1" ? fit::Loss::softL1 : fit::Loss::squared);
+                }
+            })
+        .def_readwrite("repeats", &fit::CalibrationOptions::repeats)
+        .def_readwrite("search_at_host_angles", &fit::CalibrationOptions::searchAtHostAngles)
+        .def_property(
+            "monotone", [](const fit::CalibrationOptions& o) { return o.law.monotone; },
+            [](fit::CalibrationOptions& o, const std::vector<std::string>& v) { o.law.monotone = v; })
         .def_property(
             "soft_l1", [](const fit::CalibrationOptions& o) { return o.law.loss == fit::Loss::softL1; },
             [](fit::CalibrationOptions& o, bool soft) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "model/HostMidrib.h"
+#include "model/ParameterEntries.h"
 #include "support/NumberText.h"
 #include "tools/fit/Angles.h"
 #include "tools/fit/ErrorSummary.h"
@@ -52,6 +53,12 @@ void checkCalibrationOptions(const CalibrationOptions& options)
     }
     if (!std::isfinite(options.ages.offset))
         throw std::invalid_argument("the age offset must be a finite number");
+    if (options.ages.scale > largestAge || std::fabs(options.ages.offset) > largestAge) {
+        throw std::invalid_argument(
+            "the age scale and offset must lie within " + doubleText(largestAge) +
+            " in size: the file's ages are single-precision numbers whose differences "
+            "the look-up takes");
+    }
     if (!(law.lossScale > 0.0) || !std::isfinite(law.lossScale)) {
         throw std::invalid_argument("the loss scale must be a finite number above 0");
     }
@@ -229,6 +236,8 @@ std::vector<ValueInterval> bootstrapIntervals(const std::vector<PreparedLeaf>& t
         intervals[v].low = quantile(samples[v], 0.05);
         intervals[v].high = quantile(samples[v], 0.95);
         intervals[v].loose = range > 0.0 && intervals[v].high - intervals[v].low > 0.5 * range;
+        intervals[v].outside =
+            intervals[v].value < intervals[v].low || intervals[v].value > intervals[v].high;
     }
     return intervals;
 }
@@ -595,10 +604,41 @@ std::vector<CandidateScore> scoreCandidates(const std::vector<PreparedLeaf>& tra
 
 }  // namespace
 
+const CandidateScore* chooseCandidate(std::vector<CandidateScore>& scores)
+{
+    const CandidateScore* straight = nullptr;
+    for (const CandidateScore& s : scores) {
+        if (s.fitted && s.candidate.straight()) straight = &s;
+    }
+    const CandidateScore* best = straight;
+    for (CandidateScore& s : scores) {
+        s.eligible = s.fitted &&
+                     (s.candidate.straight() || straight == nullptr ||
+                      (s.median <= straight->median && s.mean <= straight->mean && s.p90 <= straight->p90));
+        if (s.eligible && !s.candidate.straight() && (best == straight || s.score < best->score)) best = &s;
+    }
+    if (best == nullptr) {
+        for (const CandidateScore& s : scores) {
+            if (s.fitted && (best == nullptr || s.score < best->score)) best = &s;
+        }
+    }
+    return best;
+}
+
 Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const CalibrationOptions& options)
 {
     checkCalibrationOptions(options);
     if (leaves.empty()) throw DataError("no leaves to fit");
+    for (const MeasuredLeaf& leaf : leaves) {
+        const double host = options.ages.scale * static_cast<double>(leaf.age) + options.ages.offset;
+        if (!(std::fabs(host) <= largestAge)) {
+            throw std::invalid_argument("the age scale " + doubleText(options.ages.scale) + " and offset " +
+                                        doubleText(options.ages.offset) + " put the data age " +
+                                        floatText(leaf.age) + " (" + leaf.where + ") at the host age " +
+                                        doubleText(host) + ", beyond " + doubleText(largestAge) +
+                                        ", which the file's single-precision look-up cannot take");
+        }
+    }
     const auto began = std::chrono::steady_clock::now();
     Calibration c;
     warnAboutLabels(leaves, c.warnings);
@@ -614,11 +654,30 @@ Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const Calibration
     }
     c.trainingPlants = static_cast<int>(trainingPlants.size());
     c.testPlants = static_cast<int>(testPlants.size());
+    c.holdOutAsked = options.testFraction > 0.0;
+    if (c.holdOutAsked && c.testPlants == 0) {
+        c.warnings.push_back("nothing held out: the leaves are on " + std::to_string(c.trainingPlants) +
+                             " plant, which the fit needs for training; the figures are on the training "
+                             "leaves and do not count. Hold out plants from data of several plants (the "
+                             "plant column, or --plant-column)");
+    }
     c.anglesByRank = wholeRanks(leaves);
 
     LawFitOptions lawOptions = options.law;
     std::vector<PreparedLeaf> prepared = prepareLeaves(leaves);
-    for (PreparedLeaf& p : prepared) p.age = options.ages.hostAge(p.age);
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        // The law cuts the leaf in single precision and the errors add squares:
+        // lengths far from any unit's would overflow or vanish on the way.
+        const double length = prepared[i].length;
+        if (!(length >= smallestLeafLength && length <= largestLeafLength)) {
+            throw DataError(leaves[i].where + ": leaf " + leaves[i].id + " is " + doubleText(length) +
+                            " long, outside " + doubleText(smallestLeafLength) + " to " +
+                            doubleText(largestLeafLength) +
+                            ", where its errors could not be computed: give the coordinates in a unit "
+                            "such as mm or cm");
+        }
+        prepared[i].age = options.ages.hostAge(prepared[i].age);
+    }
     std::vector<PreparedLeaf> training;
     std::vector<std::string> trainingPlant;
     std::vector<int> groups, trainingGroups;
@@ -638,11 +697,7 @@ Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const Calibration
     if (c.validationFolds >= 2) {
         c.candidates = scoreCandidates(training, trainingLeaves, trainingPlant, trainingGroups, lawOptions,
                                        options, c.validationFolds);
-        const CandidateScore* best = nullptr;
-        for (const CandidateScore& s : c.candidates) {
-            if (s.fitted && (best == nullptr || s.score < best->score)) best = &s;  // ties: the earlier
-        }
-        if (best != nullptr) c.chosen = best->candidate;
+        if (const CandidateScore* best = chooseCandidate(c.candidates)) c.chosen = best->candidate;
     } else {
         c.validationFolds = 0;
         if (options.validationFolds > 0)
@@ -676,20 +731,40 @@ Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const Calibration
         model::leafBends(atKnot, lawOptions.elements, 1.0, angles);
         shape.largestTurnDegrees = model::largestElementTurn(angles) * degreesPerRadian;
         shape.midrib = model::hostMidrib(atKnot, lawOptions.elements, 1.0, 0.0);
-        if (model::largestElementTurn(angles) > foldDegrees * radiansPerDegree) {
-            c.warnings.push_back(
-                "fold: at age " + floatText(knot) + " the fitted file turns one element by " +
-                doubleText(std::round(shape.largestTurnDegrees * 10.0) / 10.0) + " degrees (more than " +
-                doubleText(foldDegrees) + "): the host draws a kink there, not an arc");
-        }
         c.knotShapes.push_back(shape);
+    }
+    // The fold limit at every age the search held it at, between the knots too.
+    c.largestTurnDegrees = largestTurnDegrees(model, c.law.knots, lawOptions.elements, &c.largestTurnAge);
+    if (c.largestTurnDegrees > foldDegrees) {
+        c.warnings.push_back(
+            "fold: at age " + floatText(c.largestTurnAge) + " the fitted file turns one element by " +
+            doubleText(std::round(c.largestTurnDegrees * 100.0) / 100.0) + " degrees (more than " +
+            doubleText(foldDegrees) + "): the host draws a kink there, not an arc");
     }
     if (options.bootstrap > 0 && !c.chosen.straight()) {
         std::vector<PreparedLeaf> testLeaves;
         for (std::size_t i = 0; i < leaves.size(); ++i) {
             if (test[i]) testLeaves.push_back(prepared[i]);
         }
-        c.intervals = bootstrapIntervals(training, trainingPlant, testLeaves, lawOptions, options, c);
+        if (c.trainingPlants < 2) {
+            c.warnings.push_back(
+                "no bootstrap: it draws the training plants with replacement, and with " +
+                std::to_string(c.trainingPlants) +
+                " training plant every refit sees the same leaves, so its intervals "
+                "would have zero width whatever the data; give the leaves of several plants");
+        } else {
+            c.intervals = bootstrapIntervals(training, trainingPlant, testLeaves, lawOptions, options, c);
+            std::string outside;
+            for (const ValueInterval& v : c.intervals) {
+                if (v.outside) outside += (outside.empty() ? "" : ", ") + v.name;
+            }
+            if (!outside.empty()) {
+                c.warnings.push_back("bootstrap: the fit's own value lies outside its 5-95 % interval for " +
+                                     outside +
+                                     ": the refits find other optima than the fit on all training plants, so "
+                                     "these values are not pinned by the data (more --starts may help)");
+            }
+        }
     }
 
     // The host's angles by group, of the file and of a straight leaf, on the training leaves.

@@ -57,7 +57,15 @@ struct CandidateScore {
     bool fitted = false;  // false: it could not be fitted on some fold (ages too close for its knots)
     double median = 0.0, mean = 0.0, p90 = 0.0;
     double score = 0.0;  // (median + mean + p90) / 3, the figure the choice goes by
+    // A bent candidate is eligible only when it is at least as good as the
+    // straight leaf at the median, the mean and the p90 on validation.
+    bool eligible = false;
 };
+
+// The candidate written among `scores`: the eligible one of the smallest score
+// (ties: the earlier), else the straight leaf; null when none was fitted.
+// Sets each score's `eligible`.
+const CandidateScore* chooseCandidate(std::vector<CandidateScore>& scores);
 
 // One repeat of the split, the choice and the test, for the held-out figures' spread.
 struct RepeatFigures {
@@ -125,11 +133,12 @@ struct KnotShape {
 
 // A fitted value's (or the held-out error's) 5-95 % interval over the bootstrap's refits.
 struct ValueInterval {
-    std::string name;    // "bendZoneCenter", "bendAngle at age 20", "held-out median error"
-    double value = 0.0;  // of the fit on all training plants
-    double low = 0.0;    // 5 %
-    double high = 0.0;   // 95 %
-    bool loose = false;  // wider than half the value's bound range: the data leave it loose
+    std::string name;      // "bendZoneCenter", "bendAngle at age 20", "held-out median error"
+    double value = 0.0;    // of the fit on all training plants
+    double low = 0.0;      // 5 %
+    double high = 0.0;     // 95 %
+    bool loose = false;    // wider than half the value's bound range: the data leave it loose
+    bool outside = false;  // the fit's own value lies outside its interval
 };
 
 struct Calibration {
@@ -144,8 +153,13 @@ struct Calibration {
     std::map<int, double> straightAxisDegrees;
     std::vector<RepeatFigures> repeats;  // the first is this fit's own
     double fileObjective = 0.0;          // the objective of the written file, read back
-    LawValues law;                       // as written into the file
-    std::string parameters;              // the fitted file's text
+    bool holdOutAsked = false;           // a test fraction above 0 was given
+    // The largest turn of one element of the written file's leaf (degrees), at
+    // the knots and between them, and the age where it lies.
+    double largestTurnDegrees = 0.0;
+    float largestTurnAge = 0.0f;
+    LawValues law;           // as written into the file
+    std::string parameters;  // the fitted file's text
     std::vector<LeafOutcome> leaves;
     std::vector<KnotShape> knotShapes;
     std::vector<ValueInterval> intervals;  // with options.bootstrap > 0
@@ -164,6 +178,10 @@ std::vector<bool> heldOutLeaves(const std::vector<MeasuredLeaf>& leaves, double 
 
 // The age class of a leaf: whole units of the data's age, rounded down.
 int ageClass(float age);
+
+// The leaf lengths the fit takes, in the data's unit.
+constexpr double smallestLeafLength = 1e-20;
+constexpr double largestLeafLength = 1e20;
 
 // An element turned by more than this, in degrees, shows as a fold in the drawn leaf.
 constexpr double foldDegrees = 30.0;

@@ -58,8 +58,12 @@ nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& opti
     j["loss"] = {{"name", lossName(options.law.loss)}, {"scale", options.law.lossScale}};
     nlohmann::json intervals = nlohmann::json::array();
     for (const ValueInterval& v : c.intervals) {
-        intervals.push_back(
-            {{"name", v.name}, {"value", v.value}, {"low", v.low}, {"high", v.high}, {"loose", v.loose}});
+        intervals.push_back({{"name", v.name},
+                             {"value", v.value},
+                             {"low", v.low},
+                             {"high", v.high},
+                             {"loose", v.loose},
+                             {"outside", v.outside}});
     }
     j["bootstrap"] = {{"refits", options.bootstrap}, {"intervals", intervals}};
     j["seed"] = options.law.seed;
@@ -94,14 +98,21 @@ nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& opti
     for (const CandidateScore& s : c.candidates) {
         nlohmann::json row = {{"name", s.candidate.name()}, {"fitted", s.fitted}};
         if (s.fitted)
-            row.update({{"median", s.median}, {"mean", s.mean}, {"p90", s.p90}, {"score", s.score}});
+            row.update({{"median", s.median},
+                        {"mean", s.mean},
+                        {"p90", s.p90},
+                        {"score", s.score},
+                        {"atLeastAsGoodAsStraight", s.eligible}});
         candidates.push_back(row);
     }
-    j["choice"] = {{"chosen", c.chosen.name()},
-                   {"straight", c.chosen.straight()},
-                   {"validationFolds", c.validationFolds},
-                   {"score", "(median + mean + p90) / 3 of the validation leaves at the host's angles"},
-                   {"candidates", candidates}};
+    j["choice"] = {
+        {"chosen", c.chosen.name()},
+        {"straight", c.chosen.straight()},
+        {"validationFolds", c.validationFolds},
+        {"score",
+         "(median + mean + p90) / 3 of the validation leaves at the host's angles; the least among "
+         "the candidates at least as good as the straight leaf at all three is written"},
+        {"candidates", candidates}};
     auto anglesJson = [&](const std::map<int, double>& byGroup) {
         nlohmann::json groups = nlohmann::json::array();
         for (const auto& [group, degrees] : byGroup)
@@ -139,6 +150,10 @@ nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& opti
                           {"fold", k.largestTurnDegrees > foldDegrees},
                           {"midrib", pointsJson(k.midrib)}});
     }
+    j["largestElementTurn"] = {
+        {"degrees", c.largestTurnDegrees},
+        {"hostAge", floatAsShortDouble(c.largestTurnAge)},
+        {"over", "the knots and " + std::to_string(foldAgesBetweenKnots) + " ages evenly between each two"}};
     j["knotMidribs"] = {{"note",
                          "the fitted file's leaf of length 1 at each knot, drawn by the host from the "
                          "horizontal, base at (0, 0)"},

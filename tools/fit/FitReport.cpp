@@ -55,7 +55,9 @@ void printHeadline(std::ostream& out, const Calibration& c)
     out << "pemlo-fit: " << (test ? "held-out" : "training") << " error, % of leaf length, over "
         << fitted.count
         << (test ? " held-out leaves"
-                 : " training leaves (none held out: give --test-fraction for figures that count)")
+            : c.holdOutAsked
+                ? " training leaves (none held out: one plant only, see the warnings)"
+                : " training leaves (none held out: give --test-fraction for figures that count)")
         << ", each drawn from the insertion angle the host sets for its "
         << (c.anglesByRank ? "rank" : "age class") << " (fitted on the training leaves)\n";
     out << "  model                              leaves   median     mean      p90\n";
@@ -80,14 +82,18 @@ void printHeadline(std::ostream& out, const Calibration& c)
             if (s.candidate.straight()) straight = &s;
         }
         out << ", the best of " << c.candidates.size() << " candidates on " << c.validationFolds
-            << " validation folds of the training plants";
+            << " validation folds of the training plants (a bent one only when at least as good as the "
+               "straight leaf at the median, the mean and the p90)";
         if (chosen != nullptr && next != nullptr) {
             out << ": score " << fixed(chosen->score, 3) << " against " << fixed(next->score, 3)
                 << " for the next (" << next->candidate.name() << ")";
             if (straight != nullptr && straight != chosen)
                 out << " and " << fixed(straight->score, 3) << " for the straight leaf";
         }
-        if (c.chosen.straight()) out << "; no bent file beats a straight leaf on validation";
+        if (c.chosen.straight())
+            out << "; no bent file is at least as good as a straight leaf on validation, so a straight leaf "
+                   "is "
+                   "written";
     }
     out << "\n";
     if (!c.fit.onBounds.empty()) {
@@ -171,14 +177,18 @@ void printReport(std::ostream& out, const Calibration& c, const CalibrationOptio
     if (!c.candidates.empty()) {
         out << "choice on validation: the training plants in " << c.validationFolds
             << " folds, each candidate fitted on the others and scored on each fold's leaves at the host's "
-               "angles fitted on the others; score = (median + mean + p90) / 3, % of leaf length\n";
+               "angles fitted on the others; score = (median + mean + p90) / 3, % of leaf length; the "
+               "written one has the least score of those at least as good as the straight leaf at all "
+               "three\n";
         out << "  candidate                              median     mean      p90    score\n";
         for (const CandidateScore& s : c.candidates) {
             char buffer[200];
             if (s.fitted) {
                 std::snprintf(buffer, sizeof buffer, "  %-36s %8.2f %8.2f %8.2f %8.3f%s\n",
                               s.candidate.name().c_str(), s.median, s.mean, s.p90, s.score,
-                              s.candidate.name() == c.chosen.name() ? "  chosen" : "");
+                              s.candidate.name() == c.chosen.name() ? "  chosen"
+                              : s.eligible                          ? ""
+                                                                    : "  worse than straight");
             } else {
                 std::snprintf(buffer, sizeof buffer, "  %-36s (ages too close for its knots on a fold)\n",
                               s.candidate.name().c_str());
@@ -218,11 +228,16 @@ void printReport(std::ostream& out, const Calibration& c, const CalibrationOptio
     if (!c.intervals.empty()) {
         out << "  bootstrap: " << options.bootstrap
             << " refits on the training plants drawn with replacement; 5-95 % "
-            << "intervals (loose: wider than half the bound range, the data do not pin it)\n";
+            << "intervals (loose: wider than half the bound range, the data do not pin it; OUTSIDE: the "
+               "fit's own "
+               "value lies outside its refits' interval)\n";
         for (const ValueInterval& v : c.intervals) {
             char buffer[200];
             std::snprintf(buffer, sizeof buffer, "    %-32s %10.4g   %10.4g to %-10.4g%s\n", v.name.c_str(),
-                          v.value, v.low, v.high, v.loose ? "  loose" : "");
+                          v.value, v.low, v.high,
+                          v.outside ? "  OUTSIDE its interval"
+                          : v.loose ? "  loose"
+                                    : "");
             out << buffer;
         }
     }
@@ -278,7 +293,9 @@ void printReport(std::ostream& out, const Calibration& c, const CalibrationOptio
         out << "  age " << floatText(k.age) << ": " << fixed(k.largestTurnDegrees, 1)
             << (k.largestTurnDegrees > foldDegrees ? "  (a fold)" : "") << "\n";
     }
-    out << "\n";
+    out << "  largest at any age, the knots and " << foldAgesBetweenKnots
+        << " ages between each two: " << fixed(c.largestTurnDegrees, 2) << " at age "
+        << floatText(c.largestTurnAge) << (c.largestTurnDegrees > foldDegrees ? "  (a fold)" : "") << "\n\n";
 
     out << "leaves: id, plant, age, set, the host's insertion angle (degrees from the axis), error % of the "
            "written file there; the leaf's own best angle (degrees from the axis), error % there"

@@ -53,8 +53,14 @@ struct SearchSpace {
     std::vector<double> full;           // every value, the fixed ones set
     std::vector<std::size_t> freeSlot;  // where each free value sits in `full`
 
+    bool angleRises = false, zoneRises = false;  // tables held from falling with age
+
     explicit SearchSpace(const LawFitOptions& options)
     {
+        for (const std::string& name : options.monotone) {
+            angleRises = angleRises || name == "bendAngle";
+            zoneRises = zoneRises || name == "bendZoneLength";
+        }
         std::vector<double> fullLow, fullHigh;
         fullBounds(options.knots.size(), lawBounds(options), fullLow, fullHigh);
         full = fullLow;
@@ -71,7 +77,14 @@ struct SearchSpace {
     {
         std::vector<double> values = full;
         for (std::size_t i = 0; i < freeSlot.size(); ++i) values[freeSlot[i]] = x[i];
-        return lawFromFull(values, knots);
+        LawValues law = lawFromFull(values, knots);
+        // A table that does not fall: each knot's value the largest so far, so
+        // that every point of the search is such a table, within its bounds.
+        for (std::size_t k = 1; k < knots.size(); ++k) {
+            if (angleRises) law.angleDegrees[k] = std::max(law.angleDegrees[k], law.angleDegrees[k - 1]);
+            if (zoneRises) law.zoneLength[k] = std::max(law.zoneLength[k], law.zoneLength[k - 1]);
+        }
+        return law;
     }
 };
 
@@ -281,6 +294,12 @@ const std::vector<std::string>& fittedEntryNames()
 
 LawBounds lawBounds(const LawFitOptions& options)
 {
+    for (const std::string& name : options.monotone) {
+        if (name != "bendAngle" && name != "bendZoneLength") {
+            throw std::invalid_argument("--monotone: '" + name +
+                                        "' is not a table of the fit (bendAngle, bendZoneLength)");
+        }
+    }
     LawBounds b;
     if (options.bendUpward) b.angleLow = -180.0f;
     if (options.minZoneElements < 1 || options.minZoneElements > options.elements) {
@@ -368,19 +387,54 @@ double smoothnessPenalty(const LawValues& law, double smooth)
     return smooth * sum;
 }
 
+std::vector<float> foldAges(const std::vector<float>& knots)
+{
+    std::vector<float> ages;
+    for (std::size_t k = 0; k < knots.size(); ++k) {
+        if (k > 0) {
+            for (int i = 1; i < foldAgesBetweenKnots + 1; ++i) {
+                const double t = static_cast<double>(i) / (foldAgesBetweenKnots + 1);
+                ages.push_back(
+                    static_cast<float>(knots[k - 1] + t * (static_cast<double>(knots[k]) - knots[k - 1])));
+            }
+        }
+        ages.push_back(knots[k]);
+    }
+    return ages;
+}
+
+double largestTurnDegrees(LawModel& model, const std::vector<float>& knots, int elements, float* where)
+{
+    thread_local std::vector<float> angles;
+    double largest = 0.0;
+    for (float age : foldAges(knots)) {
+        // A leaf as long as it has elements, as pemlo-check draws it, and one of length 1.
+        for (double length : {static_cast<double>(elements), 1.0}) {
+            model::leafBends(model.lawAt(age), elements, length, angles);
+            const double turn = model::largestElementTurn(angles) * degreesPerRadian;
+            if (turn > largest) {
+                largest = turn;
+                if (where != nullptr) *where = age;
+            }
+        }
+    }
+    return largest;
+}
+
 double foldPenalty(LawModel& model, const LawValues& law, int elements, double maxDegrees)
 {
     if (!(maxDegrees > 0.0)) return 0.0;
-    // Steep against the leaf errors (%^2): 10 degrees too far costs 1e4 x 0.03.
+    // An exact penalty: its slope (1e5 per radian past the limit) is steeper than
+    // any gain in the leaf errors (%^2) from turning further, so that the best
+    // file keeps the limit, held a little inside it (foldMarginDegrees) so that
+    // no rounding or leaf length puts it over.
+    constexpr double slope = 1e5;
     constexpr double weight = 1e4;
-    thread_local std::vector<float> angles;
     double sum = 0.0;
-    for (float knot : law.knots) {
-        model::leafBends(model.lawAt(knot), elements, 1.0, angles);
-        const double excess = model::largestElementTurn(angles) - maxDegrees * radiansPerDegree;
-        if (excess > 0.0) sum += excess * excess;
-    }
-    return weight * sum;
+    const double limit = (maxDegrees - foldMarginDegrees) * radiansPerDegree;
+    const double excess = largestTurnDegrees(model, law.knots, elements, nullptr) * radiansPerDegree - limit;
+    if (excess > 0.0) sum += slope * excess + weight * excess * excess;
+    return sum;
 }
 
 double objectiveOf(LawModel& model, const LawValues& law, const std::vector<PreparedLeaf>& leaves,

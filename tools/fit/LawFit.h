@@ -66,6 +66,9 @@ struct LawFitOptions {
     std::vector<EntryRange> ranges;
     // Evaluate as the fit did before the fast kernel (fitLeafAsBefore): for the benchmark.
     bool asBefore = false;
+    // Tables held from falling with age (bendAngle, bendZoneLength): each knot's
+    // value at least the one before it.
+    std::vector<std::string> monotone;
     Loss loss = Loss::squared;
     double lossScale = 5.0;  // c of the soft-l1 loss, % of the leaf length
     // No element of a leaf drawn at a knot age turns by more than this (degrees):
@@ -111,7 +114,19 @@ double meanLoss(LawModel& model, const std::vector<PreparedLeaf>& leaves, const 
 // The smoothness penalty of `law` with weight `smooth`.
 double smoothnessPenalty(const LawValues& law, double smooth);
 
-// The penalty on elements turned past `maxDegrees` at the knots of the law `model` holds.
+// The fold limit is held at the knots and at this many ages evenly between neighbours.
+constexpr int foldAgesBetweenKnots = 7;
+// and this far inside it (degrees).
+constexpr double foldMarginDegrees = 0.01;
+
+// The knots and the ages between them at which the fold limit is held, increasing.
+std::vector<float> foldAges(const std::vector<float>& knots);
+
+// The largest turn of one element (degrees) of a leaf of `elements` elements
+// under the law `model` holds, over foldAges(knots); the age where it lies in `where`.
+double largestTurnDegrees(LawModel& model, const std::vector<float>& knots, int elements, float* where);
+
+// The penalty on elements turned past `maxDegrees` at any age of foldAges(law.knots).
 double foldPenalty(LawModel& model, const LawValues& law, int elements, double maxDegrees);
 
 // The search's objective for `law`, whose leaves' errors come from `model` as it

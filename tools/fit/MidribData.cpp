@@ -45,6 +45,9 @@ public:
 
     const CsvTable& midribs() const { return midribs_; }
 
+    // False only when there is a leaf table without a row for `leaf`.
+    bool joined(const std::string& leaf) const { return !haveLeaves_ || leafRow_.count(leaf) > 0; }
+
     // -1 when neither table has it.
     LeafColumn find(const std::string& name) const
     {
@@ -177,7 +180,7 @@ std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
                 throw DataError(where + ": leaf " + support::cutText(id) +
                                 " starts again after rows of other leaves");
             }
-            kept = true;
+            kept = !source.onlyJoined || tables.joined(id);
             for (const auto& [column, value] : filters) kept = kept && tables.field(column, r, id) == value;
             if (kept) {
                 MeasuredLeaf leaf;

@@ -54,6 +54,9 @@ struct MidribSource {
     MidribColumns columns;
     // Only the leaves whose column has the value: {"label", "Tremie12"}.
     std::vector<std::pair<std::string, std::string>> where;
+    // True: a leaf of the midrib table without a row in the leaf table is left
+    // out, as when one of the two tables was filtered; false: it is an error.
+    bool onlyJoined = false;
 };
 
 // Every leaf in file order. Throws DataError, naming the file and the row, for

@@ -146,7 +146,9 @@ int main(int argc, char** argv)
     app.add_option("MIDRIBS", midribs,
                    "CSV of midrib points, one row per point, a leaf's rows from base to tip")
         ->required();
-    app.add_option("--out", out, "the fitted parameter file to write")->required();
+    app.add_option(
+        "--out", out,
+        "the fitted parameter file to write (needed unless --json, --plot or --plant-out is given)");
     app.add_option("--base", base, "parameter file giving every entry that is not fitted")
         ->capture_default_str();
     app.add_option("--leaves", leavesFile, "CSV of one row per leaf, joined to MIDRIBS on the leaf column");
@@ -221,8 +223,9 @@ int main(int argc, char** argv)
     app.add_option("--min-zone-elements", options.law.minZoneElements,
                    "least number of elements the bending zone spans at every knot")
         ->capture_default_str();
-    app.add_option("--max-element-turn", options.law.maxElementTurnDegrees,
-                   "degrees no element may turn at a knot age, held by a steep penalty (0: no limit)")
+    app.add_option(
+           "--max-element-turn", options.law.maxElementTurnDegrees,
+           "degrees no element may turn at any age of the tables, held by an exact penalty (0: no limit)")
         ->capture_default_str()
         ->check(CLI::Range(0.0, 180.0));
     std::string loss = "squared";
@@ -244,6 +247,9 @@ int main(int argc, char** argv)
                    "hold a fitted entry at a value, NAME=VALUE (bendZoneCenter, bendZoneShare, "
                    "bendAngle in degrees, bendZoneLength; repeatable)");
     app.add_option("--bounds", bounds, "bounds of a fitted entry, NAME=LO:HI (repeatable)");
+    app.add_option("--monotone", options.law.monotone,
+                   "hold a table from falling with age: bendAngle or bendZoneLength (repeatable)")
+        ->check(CLI::IsMember({"bendAngle", "bendZoneLength"}));
     std::string groupBy;
     app.add_option("--group-by", groupBy,
                    "fit one file per value of COLUMN[,COLUMN]; {group} in --out, --json and "
@@ -318,6 +324,8 @@ int main(int argc, char** argv)
             }
             options.law.knots.push_back(age);
         }
+        if (out.empty() && jsonPath.empty() && plotPath.empty() && plantOut.empty())
+            throw UsageError("nothing to write: give --out FILE (or --json, --plot, --plant-out)");
         options.law.drawing = drawing == "host" ? fit::Drawing::host : fit::Drawing::plain;
         options.ages.given = ageScaleOption->count() > 0 || ageOffsetOption->count() > 0;
         options.law.loss = loss == "soft-l1" ? fit::Loss::softL1 : fit::Loss::squared;
@@ -354,6 +362,15 @@ int main(int argc, char** argv)
 
         for (const std::string& f : fixes) options.law.ranges.push_back(entryRange(f, true));
         for (const std::string& b : bounds) options.law.ranges.push_back(entryRange(b, false));
+        // An entry named twice would keep one of the two silently.
+        for (std::size_t i = 0; i < options.law.ranges.size(); ++i) {
+            for (std::size_t k = 0; k < i; ++k) {
+                if (options.law.ranges[k].entry == options.law.ranges[i].entry) {
+                    throw UsageError("--fix and --bounds name " + options.law.ranges[i].entry +
+                                     " more than once: give each entry one value or one range");
+                }
+            }
+        }
         source.columns.group = groupBy.empty() ? std::vector<std::string>{} : commaList(groupBy);
         for (const std::string& column : source.columns.group) {
             if (column.empty()) throw UsageError("--group-by: an empty column name in '" + groupBy + "'");
@@ -422,7 +439,7 @@ int main(int argc, char** argv)
                                      support::quotedInput(part));
             }
             GroupOutputs o;
-            o.parameters = &outputs.open(withGroup(out, part));
+            if (!out.empty()) o.parameters = &outputs.open(withGroup(out, part));
             if (!jsonPath.empty()) o.json = &outputs.open(withGroup(jsonPath, part));
             if (!plotPath.empty()) o.plot = &outputs.open(withGroup(plotPath, part));
             if (!plantOut.empty()) {
@@ -445,7 +462,7 @@ int main(int argc, char** argv)
             if (groups.size() > 1) report << "==== group " << support::cutText(group) << " ====\n";
             fit::printReport(report, c, groupOptions);
             if (groups.size() > 1) report << "\n";
-            *groupOutputs[g].parameters << c.parameters;
+            if (groupOutputs[g].parameters != nullptr) *groupOutputs[g].parameters << c.parameters;
             if (groupOutputs[g].json != nullptr)
                 *groupOutputs[g].json << fit::reportAsJson(c, groupOptions).dump(2) << "\n";
             if (groupOutputs[g].plant != nullptr) *groupOutputs[g].plant << fit::hostPlantFile(c);
