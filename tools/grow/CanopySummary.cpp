@@ -19,8 +19,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr double degreesPerRadian = 180.0 / 3.14159265358979323846;
-
 std::string number(const char* format, double value)
 {
     char text[64];
@@ -116,24 +114,39 @@ void CanopyCollector::endAxis(const AxisRow& a)
     grownMesher.endAxis(a, grown);
 }
 
-void CanopyCollector::Placed::piece(const ElementRow&, const MeshVertex* vertices, int,
-                                    const std::uint32_t* triangles, int triangleCount,
-                                    const TriangleShape* shapes)
+namespace {
+
+// One element's faces as the light library reads them (as it reads the PLY's); `positions` is room for them.
+std::vector<light::CanopyFace> pieceFaces(const MeshVertex* vertices, int vertexCount,
+                                          const std::uint32_t* triangles, int triangleCount,
+                                          std::vector<float>& positions)
 {
-    for (int t = 0; t < triangleCount; ++t) {
-        light::CanopyFace f;
-        f.area = shapes[t].area;
-        f.inclination = shapes[t].inclination * degreesPerRadian;
-        for (int c = 0; c < 3; ++c) f.heights[c] = vertices[triangles[3 * t + c]].position[2];
-        std::sort(f.heights.begin(), f.heights.end());
-        faces.push_back(f);
-    }
+    positions.clear();
+    for (int v = 0; v < vertexCount; ++v)
+        positions.insert(positions.end(), vertices[v].position, vertices[v].position + 3);
+    light::Mesh mesh;
+    mesh.positions = positions.data();
+    mesh.vertexCount = static_cast<std::size_t>(vertexCount);
+    mesh.triangles = triangles;
+    mesh.faceCount = static_cast<std::size_t>(triangleCount);
+    return light::canopyFaces(mesh);
 }
 
-void CanopyCollector::Grown::piece(const ElementRow&, const MeshVertex*, int, const std::uint32_t*,
-                                   int triangleCount, const TriangleShape* shapes)
+}  // namespace
+
+void CanopyCollector::Placed::piece(const ElementRow&, const MeshVertex* vertices, int vertexCount,
+                                    const std::uint32_t* triangles, int triangleCount, const TriangleShape*)
 {
-    for (int t = 0; t < triangleCount; ++t) area += shapes[t].area;
+    const std::vector<light::CanopyFace> mine =
+        pieceFaces(vertices, vertexCount, triangles, triangleCount, positions);
+    faces.insert(faces.end(), mine.begin(), mine.end());
+}
+
+void CanopyCollector::Grown::piece(const ElementRow&, const MeshVertex* vertices, int vertexCount,
+                                   const std::uint32_t* triangles, int triangleCount, const TriangleShape*)
+{
+    for (const light::CanopyFace& f : pieceFaces(vertices, vertexCount, triangles, triangleCount, positions))
+        area += f.area;
 }
 
 void CanopyCollector::endTime(double)

@@ -92,13 +92,15 @@ public:
 private:
     struct Placed : MeshPieces {
         std::vector<light::CanopyFace> faces;
+        std::vector<float> positions;  // one element's, as the light library reads them
         void piece(const ElementRow&, const MeshVertex* vertices, int, const std::uint32_t* triangles,
                    int triangleCount, const TriangleShape* shapes) override;
     };
     struct Grown : MeshPieces {
         double area = 0.0;
-        void piece(const ElementRow&, const MeshVertex*, int, const std::uint32_t*, int triangleCount,
-                   const TriangleShape* shapes) override;
+        std::vector<float> positions;
+        void piece(const ElementRow&, const MeshVertex* vertices, int vertexCount,
+                   const std::uint32_t* triangles, int triangleCount, const TriangleShape* shapes) override;
     };
 
     int plants;
