@@ -23,21 +23,19 @@ struct Units;
 
 namespace grow {
 
-class RunLight;
-struct RunContext;
-
 // Height layers of the leaf area density when no option names them.
 constexpr int defaultCanopyLayers = 10;
 
 // Beer's law for a turbid medium of the canopy's own G and leaf area index,
-// under the sky and sun the tracer lit the time with, beside what the tracer
-// found. Fractions of the light entering the plot from above.
+// under the sky and sun the tracer lit the time with (the sum over their
+// directions of each weight times 1 - exp(-G / cos(zenith) LAI)), beside what
+// the tracer found. Fractions of the light entering the plot from above.
 struct BeerAgainstTracer {
-    double facesK;        // Beer's law with the faces' own G in each direction
-    double ellipsoidalK;  // with the fitted ellipsoid's G
-    bool traced = false;  // whether the two below were traced; else Beer's law stands alone
-    double tracedCanopy;  // the tracer: every face, stems too
-    double tracedLeaves;  // the tracer: the leaves' faces alone
+    double facesK = 0.0;        // Beer's law with the faces' own G in each direction
+    double ellipsoidalK = 0.0;  // with the fitted ellipsoid's G
+    bool traced = false;        // whether the two below were traced; else Beer's law stands alone
+    double tracedCanopy = 0.0;  // the tracer: every face, stems too
+    double tracedLeaves = 0.0;  // the tracer: the leaves' faces alone
     // The clumping index that would bring Beer's law with the faces' K to the
     // traced leaves: ln(1 - tracedLeaves) / ln(1 - facesK); below 1 where the
     // leaves shade each other (or the stems shade them) more than a turbid
@@ -50,15 +48,15 @@ struct CanopyTime {
     bool known = false;       // false: no leaf area at this time, and nothing below is set
     double groundArea = 0.0;  // of the plot the plants stand on; 0 where the stand's spacing is not known
     double leafArea = 0.0;    // one-sided, as placed
-    double grownLeafArea =
-        0.0;  // the same leaves at the length and width the host grew them, before the shrink
+    // The same leaves at the length and width the host grew them, before the shrink.
+    double grownLeafArea = 0.0;
     double leafAreaIndex = 0.0;                    // leafArea / groundArea; 0 without a ground area
     std::vector<light::AreaDensityLayer> layers;   // lowest first; empty without a ground area
     std::vector<light::InclinationClass> classes;  // 10 degrees wide, from the horizontal
     double meanTilt = 0.0;                         // degrees
     light::EllipsoidalFit fit{};
     std::vector<light::ExtinctionRow> extinction;  // at canopyZenithAngles()
-    std::optional<BeerAgainstTracer> beer;         // with the run's light, and a ground area
+    std::optional<BeerAgainstTracer> beer;         // with a light or a sky to set it under, and a ground area
 
     double shrunkArea() const { return grownLeafArea - leafArea; }
 };
