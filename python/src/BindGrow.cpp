@@ -1,5 +1,6 @@
 // Python access to the demo host's run: the plug-in loaded as the host loads it, the stand as arrays, its
 // summary, the writers.
+#include <sys/stat.h>
 #include <unistd.h>  // access
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "python/src/ElementTableColumns.h"
 #include "python/src/GrowRun.h"
 #include "python/src/MemoryFile.h"
+#include "support/InputFile.h"
 #include "support/OutputSet.h"
 #include "tools/grow/CanopySummary.h"
 #include "tools/grow/PluginLoader.h"
@@ -105,9 +107,15 @@ std::unique_ptr<GrowRun> growStand(const GrowRequest& request)
 
     grow::LoadedPlugin loaded(request.pluginPath);
     std::unique_ptr<MemoryFile> text;
-    if (request.fromText) {
+    // A pipe (a fifo, /dev/stdin, /dev/fd/N) gives its bytes only once: read here once, and handed to the
+    // plug-in from memory as parameters given as text are.
+    struct stat given;
+    const bool piped =
+        !request.fromText && stat(request.parameterFile.c_str(), &given) == 0 && S_ISFIFO(given.st_mode);
+    if (request.fromText || piped) {
         text = std::make_unique<MemoryFile>("pemlo.param");
-        text->write(request.parameterText);
+        text->write(piped ? support::readInputFile(request.parameterFile, "the parameter file")
+                          : request.parameterText);
         if (access(text->path().c_str(), R_OK) != 0) {
             throw std::runtime_error("parameters in memory are read through " + text->path() +
                                      ", which this system does not offer (no /proc?): write them with "
@@ -124,6 +132,9 @@ std::unique_ptr<GrowRun> growStand(const GrowRequest& request)
         loaded.start(parameterPath, run.get());
         run->log = loadLine.finish();
     }
+    // The load line names the pipe the user gave, not the copy the plug-in read.
+    const std::size_t copyAt = piped ? run->log.find(parameterPath) : std::string::npos;
+    if (copyAt != std::string::npos) run->log.replace(copyAt, parameterPath.size(), request.parameterFile);
     text.reset();
     grow::growRun(run->stand, run->times, run.get(), run->record);
     grow::SummaryCollector summary(run->stand);

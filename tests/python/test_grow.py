@@ -149,6 +149,19 @@ def test_the_runs_warnings_reach_python_and_the_summary_as_pemlo_grow_prints_the
     assert json.loads((tmp_path / "summary.json").read_text())["warnings"] == lines
 
 
+def test_a_parameter_file_from_a_pipe_grows_the_plant_of_the_file():
+    # A pipe gives its bytes once: the run reads them once and hands the plug-in a copy.
+    script = ("import json, sys, numpy, pemlo; run = pemlo.grow('/dev/stdin', times=[50]); "
+              "print(json.dumps([run.log, run.elements['frame'].tobytes().hex()]))")
+    piped = subprocess.run([sys.executable, "-c", script], input=pathlib.Path(EXAMPLE).read_bytes(),
+                           capture_output=True, check=True, timeout=120)
+    log, frames = json.loads(piped.stdout)
+    run = pemlo.grow(EXAMPLE, times=[50])
+    assert frames == run.elements["frame"].tobytes().hex(), "a different plant from the file's"
+    assert log == "loading PemloPlugin module with parameter /dev/stdin\n"
+    assert b"PemloPlugin:" not in piped.stderr
+
+
 def test_what_the_demo_host_warns_of_comes_as_a_warning(param_file):
     no_leaves = param_file("a 9 b 9 c 0.4 d 0.7 e 1 0 45 f 1 0 0.2 g 1 0 90 h 0.1 i 0.6 j 2 k 2 l 1 0 10 m 1 0 1\n")
     with pytest.warns(pemlo.GrowWarning, match="leaf"):
