@@ -16,7 +16,8 @@ PlantFileError = _pemlo.PlantFileError
 GeometryError = _pemlo.GeometryError
 OutputError = _pemlo.OutputError
 
-DEFAULT_TIMES = (10.0, 20.0, 35.0, 50.0, 70.0, 90.0)
+# The times pemlo-grow grows to when none is given, read from its own code.
+DEFAULT_TIMES = _pemlo.DEFAULT_TIMES
 
 # Kinds of axis, as numbered in the `kind` column.
 KINDS = ("main stem", "tiller", "leaf")

@@ -24,6 +24,7 @@
 #include "support/InputFile.h"
 #include "support/OutputSet.h"
 #include "tools/grow/CanopySummary.h"
+#include "tools/grow/GrownRun.h"
 #include "tools/grow/PluginLoader.h"
 #include "tools/grow/RunEstimate.h"
 
@@ -230,6 +231,7 @@ void bindGrow(py::module_& m)
     }
     m.attr("FORMATS") = py::tuple(formats);
     m.attr("MAX_ELEMENT_ROWS") = grow::defaultMaxElementRows;
+    m.attr("DEFAULT_TIMES") = py::tuple(py::cast(grow::defaultTimes()));
 
     py::class_<GrowRun>(m, "_GrowRun")
         .def("columns", &elementColumns)

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "host/Matrix4.h"
+#include "tools/grow/GrownRun.h"
 #include "tools/grow/GrowthPass.h"
 
 namespace pemlo_python {
@@ -11,22 +11,6 @@ namespace pemlo_python {
 // Every field of a row is recorded or rebuilt below; a row that grows a field
 // must be recorded here too, or the writers would replay it unset.
 static_assert(sizeof(grow::ElementRow) == 264, "ElementRow changed: record its new fields in ElementColumns");
-
-namespace {
-
-void put(std::vector<float>& column, const Felkan::Vector3& v)
-{
-    column.push_back(v.x);
-    column.push_back(v.y);
-    column.push_back(v.z);
-}
-
-Felkan::Vector3 take(const std::vector<float>& column, std::size_t i)
-{
-    return Felkan::Vector3(column[3 * i], column[3 * i + 1], column[3 * i + 2]);
-}
-
-}  // namespace
 
 void ElementColumns::reserve(std::size_t n)
 {
@@ -53,15 +37,15 @@ void ElementColumns::append(const grow::ElementRow& e, const grow::AxisRow& a)
     internodeAge.push_back(e.internodeAge);
     length.push_back(e.length);
     diameter.push_back(e.diameter);
-    put(position, e.position);
-    put(main, e.main);
+    grow::appendCoordinates(position, e.position);
+    grow::appendCoordinates(main, e.main);
     frame.insert(frame.end(), e.frame, e.frame + 16);
     bend.push_back(e.bending);
     twist.push_back(e.torsion);
     hostLength.push_back(e.hostLength);
     hostDiameter.push_back(e.hostDiameter);
-    put(hostMain, e.hostMain);
-    put(hostNormal, e.hostNormal);
+    grow::appendCoordinates(hostMain, e.hostMain);
+    grow::appendCoordinates(hostNormal, e.hostNormal);
 }
 
 grow::ElementRow ElementColumns::row(std::size_t i, const grow::AxisRow& a) const
@@ -82,16 +66,9 @@ grow::ElementRow ElementColumns::row(std::size_t i, const grow::AxisRow& a) cons
     r.hostDiameter = hostDiameter[i];
     std::copy(frame.begin() + static_cast<std::ptrdiff_t>(16 * i),
               frame.begin() + static_cast<std::ptrdiff_t>(16 * i + 16), r.frame);
-    const float* f = r.frame;
-    const Felkan::Matrix4 placed(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11],
-                                 f[12], f[13], f[14], f[15]);
-    r.position = placed.getTranslation();
-    r.main = placed.getMainVector();
-    r.normal = placed.getNormalVector();
-    r.third = placed.getThirdVector();
-    r.tip = grow::elementTip(placed, r.length);
-    r.hostMain = take(hostMain, i);
-    r.hostNormal = take(hostNormal, i);
+    grow::placeRowFromFrame(r);
+    r.hostMain = grow::coordinatesAt(hostMain, i);
+    r.hostNormal = grow::coordinatesAt(hostNormal, i);
     r.bending = bend[i];
     r.torsion = twist[i];
     return r;

@@ -137,6 +137,78 @@ TEST(GrowProgram, HelpExplainsTheRunAndTheFiles)
     fs::remove_all(dir);
 }
 
+// The four plant flags each set their own field, over the built-in plant and over a plant file alike,
+// and the plant grows as one whose file gives the same value.
+TEST(GrowProgram, ThePlantFlagsSetTheirFieldOverThePlantFile)
+{
+    const fs::path dir = freshFolder("plant-flags");
+    const fs::path file = dir / "plant.json";
+    std::ofstream(file) << R"({"main_stem": {"phytomers": 8}, "tillers": {"count": 1}, "plastochron": 4,
+                               "leaf": {"elements": 9}})";
+    struct Case {
+        const char* flag;
+        const char* value;
+        const char* pointer;  // in the printed plant
+        const char* asFile;   // the same value as a plant file gives it
+    };
+    const Case cases[] = {
+        {"--phytomers", "6", "/main_stem/phytomers", R"({"main_stem": {"phytomers": 6}})"},
+        {"--tillers", "2", "/tillers/count", R"({"tillers": {"count": 2}})"},
+        {"--plastochron", "6.5", "/plastochron", R"({"plastochron": 6.5})"},
+        {"--leaf-elements", "12", "/leaf/elements", R"({"leaf": {"elements": 12}})"},
+    };
+    const auto printed = [&](std::vector<std::string> args) {
+        args.push_back("--print-plant");
+        const RunResult r = runGrow(args, dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return nlohmann::json::parse(r.out, nullptr, false);
+    };
+    const auto grownCounts = [&](std::vector<std::string> args) {
+        for (const char* a : {"--no-plugin", "--no-output", "--time", "40"}) args.push_back(a);
+        const RunResult r = runGrow(args, dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out.substr(
+            0, r.out.find(" in "));  // "geometry pass: N elements on M axes ..." without the time
+    };
+    const nlohmann::json builtIn = printed({});
+    const nlohmann::json fromFile = printed({"--plant", file.string()});
+    for (const Case& c : cases) {
+        const nlohmann::json::json_pointer field(c.pointer);
+        for (const auto& [base, args] :
+             {std::pair{builtIn, std::vector<std::string>{}},
+              std::pair{fromFile, std::vector<std::string>{"--plant", file.string()}}}) {
+            std::vector<std::string> flagged = args;
+            flagged.push_back(c.flag);
+            flagged.push_back(c.value);
+            nlohmann::json expected = base;
+            expected[field] = nlohmann::json::parse(c.value);
+            EXPECT_EQ(printed(flagged), expected)
+                << c.flag << " " << c.value << (args.empty() ? "" : " over a file");
+        }
+        const fs::path same = dir / "same.json";
+        std::ofstream(same) << c.asFile;
+        EXPECT_EQ(grownCounts({c.flag, c.value}), grownCounts({"--plant", same.string()})) << c.flag;
+        EXPECT_NE(grownCounts({c.flag, c.value}), grownCounts({})) << c.flag << " grows the default plant";
+    }
+    fs::remove_all(dir);
+}
+
+// Without --time the run grows to the series the help and docs/grow.md give.
+TEST(GrowProgram, WithoutATimeTheRunGrowsToTheDefaultSeries)
+{
+    const fs::path dir = freshFolder("default-times");
+    const RunResult help = runGrow({"--help"}, dir);
+    EXPECT_NE(help.out.find("[default: 10 20 35 50 70 90]"), std::string::npos) << help.out;
+    const RunResult r =
+        runGrow({"--no-plugin", "--formats", "summary", "--out", (dir / "out").string()}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json summary = nlohmann::json::parse(readFile(dir / "out" / "summary.json"));
+    std::vector<double> times;
+    for (const nlohmann::json& t : summary.at("times")) times.push_back(t.at("time").get<double>());
+    EXPECT_EQ(times, (std::vector<double>{10, 20, 35, 50, 70, 90}));
+    fs::remove_all(dir);
+}
+
 TEST(GrowProgram, StandWithoutThePluginCountsElementsPerSecond)
 {
     const fs::path dir = freshFolder("stand");

@@ -1,6 +1,7 @@
 """Growing from Python: the same plant, element by element, as the demo host grows and writes it."""
 
 import csv
+import inspect
 import json
 import math
 import os
@@ -108,6 +109,16 @@ def test_the_columns_are_the_run_the_writers_replay_and_cannot_be_changed(grown,
     changed[0] = 0
     pemlo.write_csv(grown, tmp_path / "elements.csv")
     assert (tmp_path / "elements.csv").read_bytes() == (host_output / "elements.csv").read_bytes()
+
+
+def test_the_default_times_are_the_demo_hosts(tmp_path):
+    """Without times, pemlo.grow grows to the series pemlo-grow grows to without --time."""
+    subprocess.run([os.environ["PEMLO_GROW_PROGRAM"], "--no-plugin", "--formats", "summary", "--out", str(tmp_path)],
+                   check=True, capture_output=True)
+    host_times = tuple(t["time"] for t in json.loads((tmp_path / "summary.json").read_text())["times"])
+    assert host_times == (10.0, 20.0, 35.0, 50.0, 70.0, 90.0)
+    assert pemlo._grow.DEFAULT_TIMES == host_times
+    assert inspect.signature(pemlo.grow).parameters["times"].default == host_times
 
 
 @pytest.mark.filterwarnings("error::pemlo.GrowWarning")  # a plant without tillers needs no tiller range

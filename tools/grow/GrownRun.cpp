@@ -61,16 +61,9 @@ public:
         r.diameter = e.diameter;
         r.hostLength = e.hostLength;
         r.hostDiameter = e.hostDiameter;
-        r.position = e.placed->getTranslation();
-        r.main = e.placed->getMainVector();
-        r.normal = e.placed->getNormalVector();
-        r.third = e.placed->getThirdVector();
-        r.tip = elementTip(*e.placed, e.length);
+        placeRow(r, *e.placed);
         r.hostMain = e.arrived->getMainVector();
         r.hostNormal = e.arrived->getNormalVector();
-        for (int i = 0; i < 4; ++i) {
-            for (int j = 0; j < 4; ++j) r.frame[4 * i + j] = (*e.placed)(i, j);
-        }
         check(r);
         const FrameTurn turn = recoverTurn(*e.arrived, *e.placed);
         r.bending = turn.bending;
@@ -108,7 +101,51 @@ private:
     RunningTurn runningTurn;
 };
 
+// The fields a row takes from its placed frame but the frame itself.
+void setPlacedVectors(ElementRow& r, const Felkan::Matrix4& placed)
+{
+    r.position = placed.getTranslation();
+    r.main = placed.getMainVector();
+    r.normal = placed.getNormalVector();
+    r.third = placed.getThirdVector();
+    r.tip = elementTip(placed, r.length);
+}
+
 }  // namespace
+
+void placeRow(ElementRow& row, const Felkan::Matrix4& placed)
+{
+    setPlacedVectors(row, placed);
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) row.frame[4 * i + j] = placed(i, j);
+    }
+}
+
+void placeRowFromFrame(ElementRow& row)
+{
+    const float* f = row.frame;
+    const Felkan::Matrix4 placed(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11],
+                                 f[12], f[13], f[14], f[15]);
+    setPlacedVectors(row, placed);
+}
+
+void appendCoordinates(std::vector<float>& column, const Felkan::Vector3& v)
+{
+    column.push_back(v.x);
+    column.push_back(v.y);
+    column.push_back(v.z);
+}
+
+Felkan::Vector3 coordinatesAt(const std::vector<float>& column, std::size_t index)
+{
+    return Felkan::Vector3(column[3 * index], column[3 * index + 1], column[3 * index + 2]);
+}
+
+const std::vector<double>& defaultTimes()
+{
+    static const std::vector<double> times = {10.0, 20.0, 35.0, 50.0, 70.0, 90.0};
+    return times;
+}
 
 Stand makeStand(const plant::PlantDescription& plant, int plants)
 {

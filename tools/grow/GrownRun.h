@@ -2,6 +2,7 @@
 #ifndef PEMLO_GROW_GROWN_RUN_H
 #define PEMLO_GROW_GROWN_RUN_H
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +12,17 @@
 #include "tools/grow/PlantPlan.h"
 
 namespace grow {
+
+// A row's position, directions, tip and frame from the frame it was placed with; its length set first.
+void placeRow(ElementRow& row, const Felkan::Matrix4& placed);
+// The same from the row's own frame (frame[16]): a row kept as numbers rebuilt as the pass made it.
+void placeRowFromFrame(ElementRow& row);
+// A vector's three coordinates appended to a column of them, and the vector at `index` of such a column.
+void appendCoordinates(std::vector<float>& column, const Felkan::Vector3& v);
+Felkan::Vector3 coordinatesAt(const std::vector<float>& column, std::size_t index);
+
+// The clock times a run grows to when none is given: pemlo-grow's and the Python module's.
+const std::vector<double>& defaultTimes();
 
 // What is grown: one plan repeated at every site.
 struct Stand {

@@ -187,6 +187,14 @@ std::string formatList()
     return text;
 }
 
+// The default times as the help gives them: "10 20 35 50 70 90".
+std::string timeList()
+{
+    std::string list;
+    for (double t : grow::defaultTimes()) list += (list.empty() ? "" : " ") + shortestText(t);
+    return list;
+}
+
 std::string description()
 {
     std::string text =
@@ -359,7 +367,7 @@ Stop readOptions(int argc, char** argv, Options& o)
                    "Plant description (JSON) over the built-in plant; see --print-plant")
         ->type_name("FILE");
     app.add_option("--time", o.times,
-                   "Clock time to grow to; repeat for a series [default: 10 20 35 50 70 90]")
+                   "Clock time to grow to; repeat for a series [default: " + timeList() + "]")
         ->type_name("T")
         ->check(CLI::Validator(
             [](std::string& text) {
@@ -586,7 +594,7 @@ Stop settleTimes(std::vector<double>& times)
             return exitFailed;
         }
     }
-    if (times.empty()) times = {10.0, 20.0, 35.0, 50.0, 70.0, 90.0};
+    if (times.empty()) times = grow::defaultTimes();
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
     return std::nullopt;
