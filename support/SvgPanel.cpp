@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>  // std::snprintf
+#include <iterator>
+#include <ostream>
 #include <sstream>
 
 namespace support {
@@ -25,17 +27,15 @@ std::string clipIdOf(double left, double top, double width, double height)
     return "panel-" + number(left) + "-" + number(top) + "-" + number(width) + "-" + number(height);
 }
 
-// A tick step of 1, 2 or 5 times a power of ten giving about `wanted` ticks.
+// The factors of the round numbers within one power of ten.
+constexpr double roundFactors[] = {1.0, 2.0, 5.0};
+
+// A tick step giving about `wanted` ticks.
 double tickStep(const AxisRange& range, int wanted)
 {
     const double span = range.high - range.low;
     if (!(span > 0.0) || !std::isfinite(span)) return 1.0;
-    const double rough = span / wanted;
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (double factor : {1.0, 2.0, 5.0}) {
-        if (factor * power >= rough) return factor * power;
-    }
-    return 10.0 * power;
+    return roundNumberAtLeast(span / wanted);
 }
 
 // Whole multiples of the step, so that no sum of steps drifts; a handful at most.
@@ -58,6 +58,44 @@ std::string tickText(double value, double step)
 }
 
 }  // namespace
+
+double roundNumberAtLeast(double value)
+{
+    const double power = std::pow(10.0, std::floor(std::log10(value)));
+    for (double factor : roundFactors) {
+        if (factor * power >= value) return factor * power;
+    }
+    return 10.0 * power;
+}
+
+double roundLengthWithin(double longest, double scale)
+{
+    const double power = std::pow(10.0, std::floor(std::log10(std::max(1e-9, longest / scale))));
+    for (auto factor = std::rbegin(roundFactors); factor != std::rend(roundFactors); ++factor) {
+        if (*factor * power * scale <= longest) return *factor * power;
+    }
+    return power;
+}
+
+std::string svgScaleBar(double x, double y, double length, const std::string& label)
+{
+    const std::string end = number(length);
+    return "<g transform=\"translate(" + number(x) + ',' + number(y) + ")\"><line x1=\"0\" y1=\"0\" x2=\"" +
+           end +
+           "\" y2=\"0\" stroke=\"#777\" stroke-width=\"1.5\"/><line x1=\"0\" y1=\"-3\" x2=\"0\" y2=\"3\" " +
+           "stroke=\"#777\"/><line x1=\"" + end + "\" y1=\"-3\" x2=\"" + end +
+           "\" y2=\"3\" stroke=\"#777\"/><text x=\"" + number(length + 6) +
+           "\" y=\"4\" font-size=\"11\" fill=\"#777\">" + svgEscaped(label) + "</text></g>\n";
+}
+
+void writeSvgPageStart(std::ostream& out, double width, double height, const std::string& fontFamily,
+                       const std::string& background)
+{
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+        << "\" viewBox=\"0 0 " << width << ' ' << height << "\" font-family=\"" << fontFamily << "\">\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"" << background << "\"/>\n";
+}
 
 AxisRange rangeOf(const std::vector<double>& values, double margin)
 {

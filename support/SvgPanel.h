@@ -2,6 +2,7 @@
 #ifndef PEMLO_SUPPORT_SVG_PANEL_H
 #define PEMLO_SUPPORT_SVG_PANEL_H
 
+#include <iosfwd>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,21 @@ struct AxisRange {
 // The range spanning `values`, widened by `margin` of its span on each side;
 // a single value or none gets a span of its own so that the chart is never flat.
 AxisRange rangeOf(const std::vector<double>& values, double margin);
+
+// Round numbers are 1, 2 or 5 times a power of ten. The smallest at least `value`: a chart's tick step.
+double roundNumberAtLeast(double value);
+// The longest round length that, drawn at `scale` SVG units a length, spans at most `longest` SVG units:
+// a scale bar's.
+double roundLengthWithin(double longest, double scale);
+// A scale bar at (x, y): a grey line `length` SVG units long, its ends ticked, `label` after it
+// (escaped here).
+std::string svgScaleBar(double x, double y, double length, const std::string& label);
+
+// The start of an SVG page: the XML declaration, the svg element of `width` by `height` (written with
+// `out`'s own number format) in `fontFamily`, and a `background` fill; svgPageEnd closes it.
+void writeSvgPageStart(std::ostream& out, double width, double height, const std::string& fontFamily,
+                       const std::string& background);
+constexpr const char* svgPageEnd = "</svg>\n";
 
 // Text safe inside SVG elements and attributes: markup escaped, control characters and bytes that
 // are not UTF-8 shown as U+FFFD.

@@ -355,11 +355,8 @@ std::string plotSvg(const CheckedFile& file, const std::vector<float>& ages, dou
     const double height = noteY + 20;
 
     std::ostringstream svg;
-    svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << pageWidth << "\" height=\"" << height
-        << "\" viewBox=\"0 0 " << pageWidth << ' ' << height << "\" font-family=\"sans-serif\">\n"
-        << "<rect width=\"100%\" height=\"100%\" fill=\"#fafafa\"/>\n"
-        << body.str() << "</svg>\n";
+    support::writeSvgPageStart(svg, pageWidth, height, "sans-serif", "#fafafa");
+    svg << body.str() << support::svgPageEnd;
     return svg.str();
 }
 

@@ -213,12 +213,8 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
 
     out.imbue(std::locale::classic());
     out << std::fixed << std::setprecision(2);
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
-        << "\" viewBox=\"0 0 " << width << ' ' << height
-        << "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n"
-        << "<rect width=\"100%\" height=\"100%\" fill=\"#f7f5ef\"/>\n"
-        << "<text x=\"" << margin << "\" y=\"32\" font-size=\"20\" font-weight=\"bold\" fill=\"#2b2b2b\">"
+    support::writeSvgPageStart(out, width, height, "DejaVu Sans, Helvetica, Arial, sans-serif", "#f7f5ef");
+    out << "<text x=\"" << margin << "\" y=\"32\" font-size=\"20\" font-weight=\"bold\" fill=\"#2b2b2b\">"
         << support::svgEscaped(title) << "</text>\n";
 
     // Legend.
@@ -243,23 +239,13 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
             << "\" font-size=\"13\" fill=\"#8a4b12\">" << support::svgEscaped(noteLines[i]) << "</text>\n";
     }
 
-    // A scale bar of a round length (1, 2 or 5 times a power of ten), 40 to 100 px long, after a view's
-    // label.
+    // A scale bar of a round length, 40 to 100 px long, after a view's label.
     const auto scaleBar = [&](double x, double y, double scale) {
-        const double decade = std::pow(10.0, std::floor(std::log10(std::max(1e-9, 100.0 / scale))));
-        const double units = 5.0 * decade * scale <= 100.0   ? 5.0 * decade
-                             : 2.0 * decade * scale <= 100.0 ? 2.0 * decade
-                                                             : decade;
-        const double length = units * scale;
-        out << "<g transform=\"translate(" << x << ',' << y << ")\"><line x1=\"0\" y1=\"0\" x2=\"" << length
-            << "\" y2=\"0\" stroke=\"#777\" stroke-width=\"1.5\"/><line x1=\"0\" y1=\"-3\" x2=\"0\" y2=\"3\" "
-            << "stroke=\"#777\"/><line x1=\"" << length << "\" y1=\"-3\" x2=\"" << length
-            << "\" y2=\"3\" stroke=\"#777\"/><text x=\"" << length + 6
-            << "\" y=\"4\" font-size=\"11\" fill=\"#777\">" << timeLabel(units)
-            << (!lengthUnit.empty() ? " " + support::svgEscaped(lengthUnit)
-                : units == 1.0      ? std::string(" length unit")
-                                    : std::string(" length units"))
-            << "</text></g>\n";
+        const double units = support::roundLengthWithin(100.0, scale);
+        const std::string unit = !lengthUnit.empty() ? lengthUnit
+                                 : units == 1.0      ? std::string("length unit")
+                                                     : std::string("length units");
+        out << support::svgScaleBar(x, y, units * scale, timeLabel(units) + " " + unit);
     };
 
     for (std::size_t i = 0; i < snapshots.size(); ++i) {
@@ -307,7 +293,7 @@ void writeSvgPicture(std::ostream& out, const std::vector<Snapshot>& snapshots, 
         scaleBar(tx + 1.0, header + viewH + 32, topScale);
         out << "</g>\n";
     }
-    out << "</svg>\n";
+    out << support::svgPageEnd;
 }
 
 namespace {
