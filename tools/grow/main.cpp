@@ -26,6 +26,7 @@
 #include "model/ParameterFile.h"
 #include "model/Version.h"
 #include "plant/PlantDescription.h"
+#include "support/CommandLine.h"
 #include "support/DescriptorAboveStandard.h"
 #include "support/InputFile.h"
 #include "support/InstallLayout.h"
@@ -48,8 +49,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int exitFailed = 1;
-constexpr int exitUsage = 2;
+using support::exitFailed;
+using support::exitUsage;
+
+const char* const program = "pemlo-grow";
 
 // The owner under which the plug-in's handlers register and the host notifies.
 int hostOwner = 0;
@@ -236,7 +239,12 @@ std::string description()
         "  pemlo-grow --plants 25 --light --formats ply,summary,html   the light each face intercepts\n"
         "  pemlo-grow --light --latitude 45 --day 172 --hour 10   the sky and the sun at 10 h\n"
         "  pemlo-grow --print-plant > plant.json       the built-in plant, as a file to edit\n"
-        "  pemlo-grow --plant plant.json --out pictures\n";
+        "  pemlo-grow --plant plant.json --out pictures\n"
+        "\n" +
+        support::exitStatusHelp("done",
+                                "failed (a file that cannot be read or written, a plug-in that "
+                                "will not load or run, a run too large)",
+                                "or a plant the flags alone make impossible");
     return text;
 }
 
@@ -291,8 +299,7 @@ using Stop = std::optional<int>;
 
 int usageError(const std::string& message)
 {
-    std::cerr << "pemlo-grow: " << message << "\nRun 'pemlo-grow --help' to see the options.\n";
-    return exitUsage;
+    return support::usageError(program, message);
 }
 
 // The light options as they go together: a sun by its angles or by place and time, never both, above the
@@ -508,10 +515,7 @@ Stop readOptions(int argc, char** argv, Options& o)
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
-        // The parser's message repeats the value given, which may be any length.
-        std::cerr << "pemlo-grow: " << support::cutText(e.what(), 300)
-                  << "\nRun 'pemlo-grow --help' to see the options.\n";
-        return exitUsage;
+        return support::parseError(program, e.what());
     }
     o.pluginGiven = pluginOption->count() > 0;
     o.phytomersGiven = phytomersOption->count() > 0;
@@ -528,33 +532,20 @@ Stop readOptions(int argc, char** argv, Options& o)
             "--params - and --plant - cannot both read standard input: give one of them a file");
     if (const Stop stop = readLightOptions(app, o)) return stop;
 
-    if (app.count("--out") > 0 && o.outDir.empty()) {
-        std::cerr
-            << "pemlo-grow: --out needs a folder name, not an empty one\nRun 'pemlo-grow --help' to see the "
-               "options.\n";
-        return exitUsage;
-    }
-    if (app.count("--plant") > 0 && o.plantFile.empty()) {
-        std::cerr
-            << "pemlo-grow: --plant needs a file name, not an empty one (without --plant the built-in plant "
-               "grows)\nRun 'pemlo-grow --help' to see the options.\n";
-        return exitUsage;
-    }
+    if (app.count("--out") > 0 && o.outDir.empty())
+        return usageError("--out needs a folder name, not an empty one");
+    if (app.count("--plant") > 0 && o.plantFile.empty())
+        return usageError(
+            "--plant needs a file name, not an empty one (without --plant the built-in plant grows)");
     for (const std::string& f : o.formats) {
-        if (grow::findFormat(f) == nullptr) {
-            std::cerr << "pemlo-grow: --formats: unknown format " << support::quotedInput(f)
-                      << "; the formats are " << formatList()
-                      << "\nRun 'pemlo-grow --help' to see the options.\n";
-            return exitUsage;
-        }
+        if (grow::findFormat(f) == nullptr)
+            return usageError("--formats: unknown format " + support::quotedInput(f) + "; the formats are " +
+                              formatList());
     }
 
     if (o.perTime && std::none_of(o.formats.begin(), o.formats.end(), grow::writesPerTime) &&
         !(o.formats.empty() && !o.noOutput)) {
-        std::cerr << "pemlo-grow: --per-time: none of the formats named is written per time; those are ply "
-                     "and obj\n"
-                     "Run 'pemlo-grow --help' to see the options.\n";
-        return exitUsage;
+        return usageError("--per-time: none of the formats named is written per time; those are ply and obj");
     }
     return std::nullopt;
 }

@@ -12,6 +12,7 @@
 
 #include "light/Sky.h"
 #include "model/Version.h"
+#include "support/CommandLine.h"
 #include "support/InputFile.h"
 #include "support/NumberText.h"
 #include "support/OutputSet.h"
@@ -27,8 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int exitFailed = 1;
-constexpr int exitUsage = 2;
+using support::exitFailed;
+using support::exitUsage;
 
 const char* const program = "pemlo-light";
 
@@ -54,10 +55,9 @@ std::string description()
            "lit "
            "on their own plot; otherwise --plot gives it, or --lone lights the mesh alone on open ground. "
            "Light per face is per unit of its area, as a fraction of the horizontal irradiance above the "
-           "canopy. docs/light-tool.md is the manual.\n"
-           "Exit status: 0 lit, 1 failed (a file that cannot be read or lit, an output not written), 2 for "
-           "bad "
-           "usage.\n"
+           "canopy. docs/light-tool.md is the manual.\n" +
+           support::exitStatusHelp("lit",
+                                   "failed (a file that cannot be read or lit, an output not written)") +
            "\n"
            "Examples:\n"
            "  pemlo-light out/plant.ply --sun-elevation 60 --sun-azimuth 135\n"
@@ -68,8 +68,7 @@ std::string description()
 // A usage error in the form every option's shares.
 int usage(const std::string& message)
 {
-    std::cerr << program << ": " << message << "\nRun 'pemlo-light --help' to see the options.\n";
-    return exitUsage;
+    return support::usageError(program, message);
 }
 
 CLI::Validator finite(const std::string& what)
@@ -199,8 +198,7 @@ Stop readOptions(int argc, char** argv, Options& o)
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
-        // The parser's message repeats the value given, which may be any length.
-        return usage(support::cutText(e.what(), 300));
+        return support::parseError(program, e.what());
     }
 
     if (app.count("--out") > 0 && o.outDir.empty())
