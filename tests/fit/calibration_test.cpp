@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "model/HostMidrib.h"
 #include "plugin/Pemlo.h"
 #include "tests/fit/FitTestSupport.h"
 #include "tools/fit/Calibration.h"
@@ -150,7 +151,18 @@ TEST(Calibration, NoElementOfTheFileFoldsAtAKnot)
     options.law.localEvaluations = 300;
     const fit::Calibration c = fit::calibrate(leavesFromLaw(hard, 12, 0.0), options);
     ASSERT_EQ(c.knotShapes.size(), 2u);
-    for (const fit::KnotShape& k : c.knotShapes) EXPECT_LE(k.largestTurnDegrees, 30.5) << "at " << k.age;
+    for (const fit::KnotShape& k : c.knotShapes) EXPECT_LE(k.largestTurnDegrees, 30.0) << "at " << k.age;
+    // Between the knots too, on a leaf of any length: the file passes pemlo-check with no fold.
+    EXPECT_LE(c.largestTurnDegrees, 30.0) << "at age " << c.largestTurnAge;
+    fit::LawModel written(c.parameters);
+    std::vector<float> bends;
+    for (float age = 0.0f; age <= 8.0f; age += 0.01f) {
+        for (double length : {1.0, 30.0, 17.3, 1e-3}) {
+            written.bendingAngles(30, length, age, bends);
+            ASSERT_LE(model::largestElementTurn(bends) * 57.29577951308232, 30.0)
+                << "age " << age << " length " << length;
+        }
+    }
     EXPECT_TRUE(c.warnings.empty()) << c.warnings.front();
 
     options.law.maxElementTurnDegrees = 0.0;  // no limit: the fold is found and named
@@ -360,6 +372,187 @@ TEST(Calibration, BadOptionsAreRefused)
         c.change(options);
         EXPECT_THROW(fit::calibrate(leaves, options), std::invalid_argument) << c.name;
     }
+}
+
+// The choice among candidates by their validation figures (median, mean, p90).
+TEST(ChoiceOnValidation, ABentFileIsWrittenOnlyWhenAtLeastAsGoodAsAStraightLeafAtAllThree)
+{
+    const fit::Candidate straight{};
+    const fit::Candidate two{2, false, fit::Loss::squared};
+    const fit::Candidate five{5, false, fit::Loss::softL1};
+    auto scored = [](fit::Candidate c, double median, double mean, double p90, bool fitted = true) {
+        fit::CandidateScore s;
+        s.candidate = c;
+        s.fitted = fitted;
+        s.median = median, s.mean = mean, s.p90 = p90;
+        s.score = (median + mean + p90) / 3.0;
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::vector<fit::CandidateScore> scores;
+        std::string chosen;
+    };
+    const Case cases[] = {
+        {"better at all three",
+         {scored(straight, 2, 4, 9), scored(two, 1.9, 3.9, 8.9)},
+         "2 knots, squared loss"},
+        {"better on average, worse at the median",
+         {scored(straight, 2, 4, 9), scored(two, 2.1, 3, 6)},
+         "straight leaf"},
+        {"the least score among the eligible",
+         {scored(straight, 2, 4, 9), scored(two, 1.9, 3.9, 8.9), scored(five, 1.5, 3, 8)},
+         "5 knots, soft-l1 loss"},
+        {"an ineligible one of a smaller score is passed over",
+         {scored(straight, 2, 4, 9), scored(two, 1.9, 3.9, 8.9), scored(five, 2.5, 1, 1)},
+         "2 knots, squared loss"},
+        {"equal at all three: the straight leaf",
+         {scored(two, 2, 4, 9), scored(straight, 2, 4, 9)},
+         "straight leaf"},
+        {"a candidate not fitted on some fold is never chosen",
+         {scored(straight, 2, 4, 9), scored(two, 0, 0, 0, false)},
+         "straight leaf"},
+        {"no straight leaf: the least score",
+         {scored(two, 2, 4, 9), scored(five, 3, 3, 3)},
+         "5 knots, soft-l1 loss"},
+    };
+    for (const Case& c : cases) {
+        std::vector<fit::CandidateScore> scores = c.scores;
+        const fit::CandidateScore* chosen = fit::chooseCandidate(scores);
+        ASSERT_NE(chosen, nullptr) << c.name;
+        EXPECT_EQ(chosen->candidate.name(), c.chosen) << c.name;
+        EXPECT_TRUE(chosen->eligible) << c.name;
+    }
+}
+
+fit::CalibrationOptions choiceOptions()
+{
+    fit::CalibrationOptions options;
+    options.law.baseParameters = exampleParameters();
+    options.law.starts = 2;
+    options.law.globalEvaluations = 400;
+    options.law.localEvaluations = 150;
+    options.candidateKnotCounts = {2};
+    options.candidateLosses = {fit::Loss::squared};
+    options.testFraction = 0.25;
+    return options;
+}
+
+TEST(ChoiceOnValidation, BentLeavesGetTheBentFileWhoseObjectiveTheWrittenFileReproduces)
+{
+    const std::vector<fit::MeasuredLeaf> leaves = leavesFromLaw(knownLaw(), 24, 0.0);
+    const fit::Calibration c = fit::calibrate(leaves, choiceOptions());
+    ASSERT_EQ(c.candidates.size(), 2u);
+    EXPECT_EQ(c.validationFolds, 3);
+    EXPECT_EQ(c.chosen.name(), "2 knots, squared loss");
+    // The file is the fit: its objective read back from its text is the search's, to the bit.
+    EXPECT_EQ(c.fileObjective, c.fit.objective);
+    // The held-out figures at the host's angles, once, on the chosen file.
+    ASSERT_EQ(c.repeats.size(), 1u);
+    const fit::ErrorSummary file = fit::summariseSet(c, true, fit::hostModels()[0].measure);
+    EXPECT_EQ(c.repeats[0].fileMedian, file.median);
+    EXPECT_LE(c.repeats[0].fileMedian, c.repeats[0].straightMedian);
+
+    // With no bent candidate the straight leaf is written: bendAngle 0 at every age.
+    fit::CalibrationOptions straightOnly = choiceOptions();
+    straightOnly.candidateKnotCounts.clear();
+    const fit::Calibration flat = fit::calibrate(leaves, straightOnly);
+    EXPECT_TRUE(flat.chosen.straight());
+    for (float a : flat.law.angleDegrees) EXPECT_EQ(a, 0.0f);
+    fit::LawModel model(flat.parameters);
+    std::vector<float> bends;
+    model.bendingAngles(30, 10.0, 4.0f, bends);
+    for (float b : bends) EXPECT_EQ(b, 0.0f);
+    for (const fit::LeafOutcome& l : flat.leaves)
+        EXPECT_EQ(l.atHostAngle.errorPercent, l.straightAtHostAngle.errorPercent) << "leaf " << l.id;
+}
+
+TEST(ChoiceOnValidation, RepeatsAreTheSplitsOfTheNextSeedsEachChosenAndTestedAlone)
+{
+    const std::vector<fit::MeasuredLeaf> leaves = leavesFromLaw(knownLaw(), 16, 0.002);
+    fit::CalibrationOptions options = choiceOptions();
+    options.repeats = 3;
+    const fit::Calibration c = fit::calibrate(leaves, options);
+    ASSERT_EQ(c.repeats.size(), 3u);
+    for (unsigned r = 0; r < 3; ++r) {
+        fit::CalibrationOptions alone = choiceOptions();
+        alone.law.seed = 1 + r;
+        const fit::RepeatFigures once = fit::calibrate(leaves, alone).repeats.at(0);
+        EXPECT_EQ(c.repeats[r].seed, 1 + r);
+        EXPECT_EQ(c.repeats[r].chosen, once.chosen) << "seed " << 1 + r;
+        EXPECT_EQ(c.repeats[r].fileMedian, once.fileMedian) << "seed " << 1 + r;
+        EXPECT_EQ(c.repeats[r].straightP90, once.straightP90) << "seed " << 1 + r;
+    }
+}
+
+TEST(Calibration, AMonotoneTableNeverFallsWithAge)
+{
+    // Leaves that unbend as they age: the free table falls, the monotone one cannot.
+    fit::LawValues falling = knownLaw();
+    falling.knots = {0.0f, 4.0f, 8.0f};
+    falling.angleDegrees = {80.0f, 20.0f, 60.0f};
+    falling.zoneLength = {0.4f, 0.2f, 0.3f};
+    fit::CalibrationOptions options = roundTripOptions();
+    options.law.knots = falling.knots;
+    options.law.starts = 2;
+    options.law.globalEvaluations = 800;
+    options.law.localEvaluations = 300;
+    const std::vector<fit::MeasuredLeaf> leaves = leavesFromLaw(falling, 12, 0.0);
+    const fit::Calibration free = fit::calibrate(leaves, options);
+    EXPECT_LT(free.law.angleDegrees[1], free.law.angleDegrees[0]);
+    options.law.monotone = {"bendAngle", "bendZoneLength"};
+    const fit::Calibration rising = fit::calibrate(leaves, options);
+    for (std::size_t k = 1; k < rising.law.knots.size(); ++k) {
+        EXPECT_GE(rising.law.angleDegrees[k], rising.law.angleDegrees[k - 1]) << "knot " << k;
+        EXPECT_GE(rising.law.zoneLength[k], rising.law.zoneLength[k - 1]) << "knot " << k;
+    }
+    EXPECT_EQ(rising.fileObjective, rising.fit.objective);
+    options.law.monotone = {"torsionAngle"};
+    EXPECT_THROW(fit::calibrate(leaves, options), std::invalid_argument);
+}
+
+TEST(Calibration, FitsThatMeanNothingAreFlaggedOrRefused)
+{
+    fit::CalibrationOptions options = roundTripOptions();
+    options.law.starts = 1;
+    options.law.globalEvaluations = 200;
+    options.law.localEvaluations = 100;
+    std::vector<fit::MeasuredLeaf> onePlant = leavesFromLaw(knownLaw(), 6, 0.0);
+    for (fit::MeasuredLeaf& leaf : onePlant) leaf.plant = "only";
+    auto warned = [](const fit::Calibration& c, const std::string& start) {
+        for (const std::string& w : c.warnings) {
+            if (w.rfind(start, 0) == 0) return true;
+        }
+        return false;
+    };
+    // A bootstrap over one plant redraws the same leaves: no intervals of zero width, a warning.
+    options.bootstrap = 4;
+    const fit::Calibration boot = fit::calibrate(onePlant, options);
+    EXPECT_TRUE(boot.intervals.empty());
+    EXPECT_TRUE(warned(boot, "no bootstrap: ")) << ::testing::PrintToString(boot.warnings);
+    // A hold-out of one plant keeps it for training and says so.
+    options.bootstrap = 0;
+    options.testFraction = 0.5;
+    const fit::Calibration held = fit::calibrate(onePlant, options);
+    EXPECT_EQ(held.testPlants, 0);
+    EXPECT_TRUE(warned(held, "nothing held out: ")) << ::testing::PrintToString(held.warnings);
+
+    // Coordinates whose squares overflow or vanish are refused, naming the leaf.
+    for (double scale : {1e150, 1e-170}) {
+        std::vector<fit::MeasuredLeaf> scaled = leavesFromLaw(knownLaw(), 4, 0.0);
+        for (fit::MeasuredLeaf& leaf : scaled) {
+            for (fit::Point& p : leaf.points) p = {p.x * scale, p.y * scale};
+        }
+        EXPECT_THROW(fit::calibrate(scaled, roundTripOptions()), fit::DataError) << scale;
+    }
+    // Host ages past what the file's single-precision look-up takes are a bad option.
+    fit::CalibrationOptions huge = roundTripOptions();
+    huge.ages = {5e37, 0.0, true};
+    EXPECT_THROW(fit::calibrate(leavesFromLaw(knownLaw(), 4, 0.0), huge), std::invalid_argument);
+    huge.law.knots.clear();
+    huge.knotCount = 2;
+    huge.ages = {2e29, 0.0, true};  // 8 x 2e29 is past 1e30
+    EXPECT_THROW(fit::calibrate(leavesFromLaw(knownLaw(), 4, 0.0), huge), std::invalid_argument);
 }
 
 }  // namespace

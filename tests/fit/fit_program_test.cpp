@@ -116,11 +116,34 @@ TEST_F(FitProgramTest, BadDataExitsOneAndBadUsageTwoWritingNoFile)
         {"loss scale 0", quoted(good) + " --out " + quoted(out) + " --loss-scale 0" + quick, 2},
         {"negative bootstrap", quoted(good) + " --out " + quoted(out) + " --bootstrap -2" + quick, 2},
         {"empty group column", quoted(good) + " --out " + quoted(out) + " --group-by ," + quick, 2},
+        {"an entry fixed twice",
+         quoted(good) + " --out " + quoted(out) + " --fix bendAngle=10 --fix bendAngle=20" + quick, 2},
+        {"an entry fixed and bounded",
+         quoted(good) + " --out " + quoted(out) + " --fix bendZoneShare=0.5 --bounds bendZoneShare=0:1" +
+             quick,
+         2},
+        {"ages past single precision", quoted(good) + " --out " + quoted(out) + " --age-scale 5e37" + quick,
+         2},
+        {"ages far past single precision",
+         quoted(good) + " --out " + quoted(out) + " --age-scale 1e300" + quick, 2},
+        {"host ages of the data past the look-up's reach",
+         quoted(good) + " --out " + quoted(out) + " --age-scale 1e30" + quick, 2},
+        {"a monotone table that is not fitted",
+         quoted(good) + " --out " + quoted(out) + " --monotone leafMax" + quick, 2},
+        {"coordinates in a unit too large",
+         quoted(write("huge.csv", "leaf,age,x,y\na,1,0,0\na,1,1e150,1e150\na,1,2e150,1e150\n")) + " --out " +
+             quoted(out) + quick,
+         1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(runStatus(program + " " + c.arguments), c.status) << c.name;
         EXPECT_FALSE(fs::exists(out)) << c.name;
     }
+    // The report as JSON alone, with no parameter file.
+    const std::string json = (dir / "alone.json").string();
+    EXPECT_EQ(runStatus(program + " " + quoted(good) + " --json " + quoted(json) + quick), 0);
+    EXPECT_TRUE(nlohmann::json::parse(fileText(json)).contains("choice"));
+    EXPECT_FALSE(fs::exists(out));
     // Equal ages fit with knots given.
     EXPECT_EQ(runStatus(program + " " + quoted(sameAge) + " --out " + quoted(out) + " --knots 1" + quick), 0);
     EXPECT_TRUE(fs::exists(out));
@@ -132,11 +155,18 @@ TEST_F(FitProgramTest, ShippedMidribsReachTheDocumentedFiguresAndTheFilePassesTh
     const std::string json = (dir / "report.json").string();
     const std::string svg = (dir / "fit.svg").string();
     // The documented mapping onto the demo plant's clock.
+    // The documented options, with a lighter search and fewer candidates for the test's time.
     ASSERT_EQ(runStatus(program + " " + shippedData() +
-                        " --test-fraction 0.5 --seed 1 --age-scale 5 --age-offset 20" + " --out " +
-                        quoted(out) + " --json " + quoted(json) + " --plot " + quoted(svg)),
+                        " --test-fraction 0.5 --seed 1 --age-scale 5 --age-offset 20" +
+                        " --starts 4 --evaluations 2500 --candidates 2,5" + " --out " + quoted(out) +
+                        " --json " + quoted(json) + " --plot " + quoted(svg)),
               0);
-    EXPECT_EQ(runStatus(std::string(PEMLO_CHECK_PROGRAM) + " " + quoted(out)), 0);
+    // The checker passes the tool's own output with no error and no warning.
+    const std::string checked = (dir / "check.txt").string();
+    EXPECT_EQ(
+        std::system((std::string(PEMLO_CHECK_PROGRAM) + " " + quoted(out) + " >" + quoted(checked)).c_str()),
+        0);
+    EXPECT_NE(fileText(checked).find("\n0 errors, 0 warnings,"), std::string::npos) << fileText(checked);
 
     std::ifstream in(json);
     const nlohmann::json report = nlohmann::json::parse(in);
@@ -149,7 +179,7 @@ TEST_F(FitProgramTest, ShippedMidribsReachTheDocumentedFiguresAndTheFilePassesTh
                   test["straightAtHostAngle"][figure].get<double>())
             << figure;
     }
-    EXPECT_EQ(report["choice"]["candidates"].size(), 9u);
+    EXPECT_EQ(report["choice"]["candidates"].size(), 5u);  // a straight leaf, 2 and 5 knots, 2 losses
     // The file is the fit: read back, its objective is the search's to the bit.
     if (!report["choice"]["straight"].get<bool>()) {
         EXPECT_EQ(report["search"]["fileObjective"].get<double>(),
@@ -160,8 +190,9 @@ TEST_F(FitProgramTest, ShippedMidribsReachTheDocumentedFiguresAndTheFilePassesTh
     // Host ages in the file, smooth midribs at every knot, a zone of at least 3 of 30 elements.
     EXPECT_EQ(report["ages"]["scale"].get<double>(), 5.0);
     EXPECT_GE(report["fitted"]["knots"][0]["age"].get<double>(), 17.0);
+    EXPECT_LE(report["largestElementTurn"]["degrees"].get<double>(), 30.0);
     for (const nlohmann::json& k : report["knotMidribs"]["knots"]) {
-        EXPECT_LE(k["largestElementTurnDegrees"].get<double>(), 30.5) << k["hostAge"];
+        EXPECT_LE(k["largestElementTurnDegrees"].get<double>(), 30.0) << k["hostAge"];
         EXPECT_EQ(k["midrib"].size(), 31u);
     }
     for (const nlohmann::json& k : report["fitted"]["knots"])
@@ -181,7 +212,7 @@ TEST_F(FitProgramTest, GroupByGivesTheFilesOfSeparateFits)
     appendCsv(csv, leavesFromLaw(knownLaw(), 8, 0.01, 3), "early");
     appendCsv(csv, leavesFromLaw(second, 8, 0.01, 4), "late");
     const std::string data = write("two.csv", csv.str());
-    const std::string quick = " --starts 2 --evaluations 200 --seed 2";
+    const std::string quick = " --starts 2 --evaluations 200 --seed 2 --validation-folds 0";
     ASSERT_EQ(runStatus(program + " " + quoted(data) + " --group-by label" + quick + " --out " +
                         quoted((dir / "g-{group}.param").string()) + " --json " +
                         quoted((dir / "g-{group}.json").string())),

@@ -10,10 +10,13 @@
 #include <map>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/fit/FitTestSupport.h"
 #include "tests/support/ScratchFolderTest.h"
 #include "tools/fit/Calibration.h"
 #include "tools/fit/FitJson.h"
+#include "tools/fit/FitReport.h"
 #include "tools/fit/HostInsertion.h"
 
 namespace {
@@ -79,7 +82,28 @@ TEST_F(HostAngleGrowTest, TheReportsAnglesTypedIntoAPlantFileGrowTheLeavesTheRep
 {
     const fit::Calibration c = fit::calibrate(rankedLeaves(), quickOptions());
     const std::string params = write("fitted.param", c.parameters);
-    const std::string plant = write("plant.json", fit::hostPlantFile(c));
+    // The angles as the text report prints them, typed into a plant file by hand.
+    std::ostringstream report;
+    fit::printReport(report, c, quickOptions());
+    std::istringstream lines(report.str());
+    std::string line;
+    while (std::getline(lines, line) &&
+           line.rfind("insertion angles the host sets, degrees from the axis", 0) != 0) {
+    }
+    std::string ranks, values;
+    for (int rank = 1; rank <= 4 && std::getline(lines, line); ++rank) {
+        std::istringstream row(line);
+        std::string group, file;
+        row >> group >> file;
+        ASSERT_EQ(group, std::to_string(rank) + ":") << line;
+        ranks += (rank > 1 ? "," : "") + std::to_string(rank);
+        values += (rank > 1 ? "," : "") + file;
+    }
+    const std::string typed =
+        "{\"leaf\": {\"insertion_angle\": {\"ranks\": [" + ranks + "], \"values\": [" + values + "]}}}\n";
+    const std::string plant = write("plant.json", typed);
+    EXPECT_EQ(nlohmann::json::parse(typed), nlohmann::json::parse(fit::hostPlantFile(c)))
+        << "--plant-out writes what the report prints";
     const std::string out = (dir / "grown").string();
     ASSERT_EQ(runStatus(std::string(PEMLO_GROW_PROGRAM) + " --params '" + params + "' --plant '" + plant +
                         "' --time 90 --formats csv --out '" + out + "'"),
@@ -92,7 +116,6 @@ TEST_F(HostAngleGrowTest, TheReportsAnglesTypedIntoAPlantFileGrowTheLeavesTheRep
     std::map<int, std::vector<Element>> leaves;
     std::map<int, float> ages;
     std::ifstream csv(out + "/elements.csv");
-    std::string line;
     std::getline(csv, line);
     while (std::getline(csv, line)) {
         std::vector<std::string> f;

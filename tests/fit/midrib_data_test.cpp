@@ -47,6 +47,11 @@ TEST_F(MidribDataTest, BadDataGivesAnErrorNamingTheRow)
          "midribs.csv line 2: age is \"NA\""},
         {"age in neither file", "leaf,x,y\na,0,0\na,1,1\na,2,2\n", "leaf,rank\na,1\n",
          "no column \"age\" in the header, nor in"},
+        {"quoted field never closed", "leaf,age,x,y\na,2,0,0\n\"a,2,1,1\na,2,2,2\n", "",
+         "midribs.csv line 3: a quoted field is not closed"},
+        {"row after a quoted line end named by its first line",
+         "leaf,note,age,x,y\na,\"two\nlines\",2,0,0\na,,2,1,1\na,,2,2,up\n", "",
+         "midribs.csv line 5: y is \"up\""},
     };
     for (const Case& c : cases) {
         fit::MidribSource source;
@@ -92,6 +97,37 @@ TEST_F(MidribDataTest, JoinedFilesReadWithTheirOwnColumnNamesAndASelection)
     EXPECT_EQ(leaves[0].points[2].x, 1.0);
     EXPECT_EQ(leaves[0].points[2].y, 2.0);
     EXPECT_EQ(leaves[0].where, dir.string() + "/midribs.csv line 2");
+}
+
+TEST_F(MidribDataTest, AByteOrderMarkAndQuotedLineEndsReadAsASpreadsheetWritesThem)
+{
+    // A spreadsheet's UTF-8 export: a byte-order mark before the first name, CR LF line ends,
+    // a quoted note over two lines.
+    fit::MidribSource source;
+    source.midribs = write("midribs.csv",
+                           "\xEF\xBB\xBF\"leaf\",age,x,y,note\r\n"
+                           "a,2,0,0,\"first\r\nsecond, with a comma\"\r\n"
+                           "a,2,1,1,\r\n"
+                           "a,2,2,1.5,\"say \"\"hi\"\"\"\r\n");
+    source.where = {{"note", "first\nsecond, with a comma"}};
+    const std::vector<fit::MeasuredLeaf> leaves = fit::readMidribs(source);
+    ASSERT_EQ(leaves.size(), 1u);
+    EXPECT_EQ(leaves[0].id, "a");
+    EXPECT_EQ(leaves[0].points.size(), 3u);
+    EXPECT_EQ(leaves[0].points[2].y, 1.5);
+    EXPECT_EQ(leaves[0].where, dir.string() + "/midribs.csv line 2");
+}
+
+TEST_F(MidribDataTest, WithOnlyJoinedALeafMissingFromTheLeafFileIsLeftOut)
+{
+    fit::MidribSource source;
+    source.midribs = write("midribs.csv", "leaf,x,y\na,0,0\na,1,1\na,2,2\nb,0,0\nb,1,0\nb,2,0\n");
+    source.leaves = write("leaves.csv", "leaf,age\nb,1\n");
+    EXPECT_THROW(fit::readMidribs(source), fit::DataError);
+    source.onlyJoined = true;
+    const std::vector<fit::MeasuredLeaf> leaves = fit::readMidribs(source);
+    ASSERT_EQ(leaves.size(), 1u);
+    EXPECT_EQ(leaves[0].id, "b");
 }
 
 TEST_F(MidribDataTest, WithoutAPlantColumnEachLeafIsItsOwnPlantUnlessOneIsAskedFor)

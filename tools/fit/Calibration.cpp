@@ -615,7 +615,8 @@ const CandidateScore* chooseCandidate(std::vector<CandidateScore>& scores)
         s.eligible = s.fitted &&
                      (s.candidate.straight() || straight == nullptr ||
                       (s.median <= straight->median && s.mean <= straight->mean && s.p90 <= straight->p90));
-        if (s.eligible && !s.candidate.straight() && (best == straight || s.score < best->score)) best = &s;
+        // Ties go to the earlier, and to the straight leaf.
+        if (s.eligible && !s.candidate.straight() && (best == nullptr || s.score < best->score)) best = &s;
     }
     if (best == nullptr) {
         for (const CandidateScore& s : scores) {

@@ -63,8 +63,9 @@ struct CandidateScore {
 };
 
 // The candidate written among `scores`: the eligible one of the smallest score
-// (ties: the earlier), else the straight leaf; null when none was fitted.
-// Sets each score's `eligible`.
+// (ties: the straight leaf, then the earlier), else the straight leaf; without
+// a fitted straight leaf, the fitted one of the smallest score; null when none
+// was fitted. Sets each score's `eligible`.
 const CandidateScore* chooseCandidate(std::vector<CandidateScore>& scores);
 
 // One repeat of the split, the choice and the test, for the held-out figures' spread.

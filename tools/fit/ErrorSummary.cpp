@@ -72,9 +72,9 @@ std::string verdict(const Calibration& c, bool test, const std::vector<ComparedM
     std::string text;
     for (std::size_t m = 1; m < models.size(); ++m) {
         const ErrorSummary other = summariseSet(c, test, models[m].measure);
-        std::vector<std::string> beats, loses;
+        std::vector<std::string> beats, loses, ties;
         auto compare = [&](const char* name, double mine, double theirs) {
-            (mine <= theirs ? beats : loses).push_back(name);
+            (mine < theirs ? beats : mine == theirs ? ties : loses).push_back(name);
         };
         compare("median", fitted.median, other.median);
         compare("mean", fitted.mean, other.mean);
@@ -89,6 +89,13 @@ std::string verdict(const Calibration& c, bool test, const std::vector<ComparedM
         std::string name = models[m].title;
         name = name.substr(0, name.find(','));
         text += "  against the " + name + ": ";
+        if (ties.size() == 3) {
+            text += std::string("the written file ties it at the median, the mean and the p90") +
+                    (c.chosen.straight() ? " (it is a straight leaf)" : "") + "\n";
+            continue;
+        }
+        // A tie counts with the wins: the written file is at least as good there.
+        beats.insert(beats.end(), ties.begin(), ties.end());
         if (loses.empty()) {
             text += "the fitted file beats it at the median, the mean and the p90\n";
         } else if (beats.empty()) {

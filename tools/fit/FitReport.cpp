@@ -70,30 +70,40 @@ void printHeadline(std::ostream& out, const Calibration& c)
         << (c.chosen.straight() ? "a straight leaf (bendAngle 0 at every age)" : c.chosen.name());
     if (c.validationFolds > 0) {
         const CandidateScore* chosen = nullptr;
-        const CandidateScore* straight = nullptr;
-        const CandidateScore* next = nullptr;
+        const CandidateScore* bestBent = nullptr;  // of the least score among the bent ones not written
         for (const CandidateScore& s : c.candidates) {
             if (!s.fitted) continue;
             if (s.candidate.name() == c.chosen.name()) {
                 chosen = &s;
-            } else if (next == nullptr || s.score < next->score) {
-                next = &s;
+            } else if (!s.candidate.straight() && (bestBent == nullptr || s.score < bestBent->score)) {
+                bestBent = &s;
             }
-            if (s.candidate.straight()) straight = &s;
         }
         out << ", the best of " << c.candidates.size() << " candidates on " << c.validationFolds
             << " validation folds of the training plants (a bent one only when at least as good as the "
                "straight leaf at the median, the mean and the p90)";
-        if (chosen != nullptr && next != nullptr) {
-            out << ": score " << fixed(chosen->score, 3) << " against " << fixed(next->score, 3)
-                << " for the next (" << next->candidate.name() << ")";
-            if (straight != nullptr && straight != chosen)
-                out << " and " << fixed(straight->score, 3) << " for the straight leaf";
+        if (chosen != nullptr) out << ": score " << fixed(chosen->score, 3);
+        if (bestBent != nullptr) {
+            out << (c.chosen.straight() ? "; the best bent candidate, " : "; the next bent candidate, ")
+                << bestBent->candidate.name() << ", scores " << fixed(bestBent->score, 3)
+                << (bestBent->eligible ? "" : " but is worse than the straight leaf at the ");
+            if (!bestBent->eligible && chosen != nullptr) {
+                const CandidateScore* straight = nullptr;
+                for (const CandidateScore& s : c.candidates) {
+                    if (s.fitted && s.candidate.straight()) straight = &s;
+                }
+                std::string worse;
+                if (straight != nullptr) {
+                    if (bestBent->median > straight->median) worse += "median";
+                    if (bestBent->mean > straight->mean)
+                        worse += std::string(worse.empty() ? "" : ", ") + "mean";
+                    if (bestBent->p90 > straight->p90)
+                        worse += std::string(worse.empty() ? "" : ", ") + "p90";
+                }
+                out << worse;
+            }
         }
-        if (c.chosen.straight())
-            out << "; no bent file is at least as good as a straight leaf on validation, so a straight leaf "
-                   "is "
-                   "written";
+        if (c.chosen.straight()) out << "; so a straight leaf is written";
     }
     out << "\n";
     if (!c.fit.onBounds.empty()) {
