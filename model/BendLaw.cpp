@@ -18,11 +18,6 @@ LeafBend leafBend(const BendLawAtAge& law, float l, float L)
     return bend;
 }
 
-float elementBend(const BendLawAtAge& law, float position, float elementLength, float axisLength)
-{
-    return leafBend(law, elementLength, axisLength).at(position);
-}
-
 void leafBends(const BendLawAtAge& law, int elements, double length, std::vector<float>& angles)
 {
     const double elementLength = length / elements;

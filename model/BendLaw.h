@@ -1,12 +1,12 @@
-// The bending law of one leaf, its tables read once: the fast form of the plug-in's per-element law.
+// The bending law of one leaf, its tables read once: the fast form of the per-element law,
+// model::bendingAngle (model/Laws.h), which the plug-in's computeBending calls.
 //
-// The plug-in's computeBending looks its tables up for every element although
-// all elements of a grown leaf share one age, one element length and one axis
-// length. Here the tables' values at the age are taken once and the zone's ends
-// and the two angles once per leaf, with the same operations in the same order
-// and precision, so that each element's angle is the plug-in's to the bit (the
-// law's test holds this over random and special values; the plug-in's law stays
-// the reference).
+// bendingAngle looks the tables up for every element although all elements of a
+// grown leaf share one age, one element length and one axis length. Here the
+// tables' values at the age are taken once and the zone's ends and the two angles
+// once per leaf, with the same operations in the same order and precision, so that
+// each element's angle is the plug-in's to the bit (tests/fit/bend_law_kernel_test.cpp
+// holds this over random and special values; bendingAngle stays the reference).
 #ifndef PEMLO_MODEL_BEND_LAW_H
 #define PEMLO_MODEL_BEND_LAW_H
 
@@ -37,10 +37,9 @@ struct LeafBend {
     }
 };
 
+// The angle of the element starting at `position` is leafBend(...).at(position): the plug-in's
+// computeBending.
 LeafBend leafBend(const BendLawAtAge& law, float elementLength, float axisLength);
-
-// The angle of the element starting at `position`: the plug-in's computeBending.
-float elementBend(const BendLawAtAge& law, float position, float elementLength, float axisLength);
 
 // The angles of the `elements` elements of a grown leaf of length `length`, cut
 // as the host cuts it: every element of one length, element i at i lengths from

@@ -95,7 +95,7 @@ TEST(BendLawKernel, EveryElementIsThePluginsLawToTheBitOverRandomAndSpecialValue
         const float l = draw.value(0.0f, 3.0f);
         const float L = draw.value(0.0f, 30.0f);
         const float reference = p.computeBending(1, s, l, L, age);
-        const float fast = model::elementBend(lawAt(p, age), s, l, L);
+        const float fast = model::leafBend(lawAt(p, age), l, L).at(s);
         ASSERT_EQ(bitsOf(fast), bitsOf(reference))
             << "case " << c << ": s " << s << " l " << l << " L " << L << " age " << age << " centre "
             << p.bendZoneCenter << " share " << p.bendZoneShare << ": " << fast << " against " << reference;

@@ -9,6 +9,7 @@
 
 #include "plant/PlantDescription.h"
 #include "plugin/Pemlo.h"
+#include "tools/grow/GrownRun.h"
 #include "tools/grow/PlantPlan.h"
 #include "tools/grow/PluginLoader.h"
 #include "tools/grow/Snapshot.h"
@@ -35,9 +36,13 @@ protected:
         delete loaded;
     }
 
+    // The pass over one plant at `time`, recorded.
     static grow::Snapshot grownAt(double time, void* owner = &hostOwner)
     {
-        return grow::growSnapshot(*plan, grow::gridSites(1, 40.0), time, owner);
+        std::vector<grow::Snapshot> snapshots;
+        grow::SnapshotRecorder recorder(snapshots);
+        grow::growRun(grow::Stand{*plan, grow::gridSites(1, 40.0)}, {time}, owner, recorder);
+        return std::move(snapshots.front());
     }
 
     static grow::LoadedPlugin* loaded;

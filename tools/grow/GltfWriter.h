@@ -54,8 +54,6 @@ public:
     // After the run: writes the whole file.
     void finish() override;
 
-    bool idsAsFloat() const { return floatIds; }
-
 private:
     void piece(const ElementRow& element, const MeshVertex* vertices, int vertexCount,
                const std::uint32_t* triangles, int triangleCount, const TriangleShape* shapes) override;

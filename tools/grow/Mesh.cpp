@@ -105,13 +105,6 @@ AxisKind kindAt(int index)
     return index == 0 ? AxisKind::mainStem : index == 1 ? AxisKind::tiller : AxisKind::leaf;
 }
 
-std::size_t meshVertices(AxisKind kind, int elements)
-{
-    const std::size_t n = static_cast<std::size_t>(elements);
-    if (n == 0) return 0;
-    return kind == AxisKind::leaf ? 4 * n - 1 : 2 * tubeSides * n;
-}
-
 std::size_t meshTriangles(AxisKind kind, int elements)
 {
     const std::size_t n = static_cast<std::size_t>(elements);

@@ -30,7 +30,6 @@ constexpr int tubeSides = 6;
 // from its base edge to the next (4 vertices, 2 triangles), the last one a
 // triangle to the tip (3 vertices, 1 triangle); a stem element is a tube
 // section between two rings (2 x tubeSides vertices, 2 x tubeSides triangles).
-std::size_t meshVertices(AxisKind kind, int elements);
 std::size_t meshTriangles(AxisKind kind, int elements);
 
 // Where each element's vertices are not needed apart (the OBJ and PLY files

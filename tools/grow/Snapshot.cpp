@@ -1,8 +1,6 @@
 // Recording one geometry pass in memory.
 #include "tools/grow/Snapshot.h"
 
-#include "tools/grow/GrownRun.h"
-
 namespace grow {
 
 void SnapshotRecorder::beginTime(double time, int)
@@ -23,15 +21,6 @@ void SnapshotRecorder::element(const ElementRow& e)
 {
     snapshots.back().elements.push_back(e);
     snapshots.back().elements.back().axisRow = nullptr;
-}
-
-Snapshot growSnapshot(const std::vector<AxisPlan>& plan, const std::vector<PlantSite>& sites, double time,
-                      void* owner)
-{
-    std::vector<Snapshot> snapshots;
-    SnapshotRecorder recorder(snapshots);
-    growRun(Stand{plan, sites}, {time}, owner, recorder);
-    return std::move(snapshots.front());
 }
 
 }  // namespace grow

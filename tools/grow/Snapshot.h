@@ -37,10 +37,6 @@ private:
     std::vector<Snapshot>& snapshots;
 };
 
-// Sets the scheduler's clock to `time` and records the pass over the stand.
-Snapshot growSnapshot(const std::vector<AxisPlan>& plan, const std::vector<PlantSite>& sites, double time,
-                      void* owner);
-
 }  // namespace grow
 
 #endif
