@@ -35,6 +35,18 @@ TEST(GrowBendWarnings, LeavesPastTheKnotsAndBendsNotRealisedAreNamed)
          "50",
          {},
          {"knots", "bends"}},
+        {"the example's tables at the README's last time, old leaves a little past the last knot",
+         "zone_center 0.4\nzone_share 0.7\nbend_angle 3\n0 0\n20 45\n60 90\nzone_length 2\n0 "
+         "0.2\n60 0.5\n",
+         "90",
+         {},
+         {"knots"}},
+        {"knots on the host's clock at an early time, the young leaves still elongating",
+         "zone_center 0.4\nzone_share 0.7\nbend_angle 2\n16.4 5\n82.5 90\nzone_length 2\n16.4 0.3\n82.5 "
+         "0.5\n",
+         "20",
+         {},
+         {"knots"}},
         {"knots in phyllochrons on a clock of 5 a leaf",
          "zone_center 0.4\nzone_share 0.7\nbend_angle 2\n-0.5 5\n12.3 90\nzone_length 2\n-0.5 0.3\n12.3 "
          "0.5\n",

@@ -49,15 +49,29 @@ std::vector<std::string> bendTableWarnings(const RunContext& context, const std:
     const bool ranged = low < high;
     for (const TimeSummary& s : times) {
         if (s.leaves.empty()) continue;
-        std::size_t outside = 0;
-        for (const LeafLine& leaf : s.leaves) outside += (leaf.age < low || leaf.age > high) ? 1 : 0;
-        if (ranged && 2 * outside > s.leaves.size()) {
+        // Only grown leaves count: one still elongating is younger than any
+        // measured leaf, as expected. A grown leaf past the last knot keeps the
+        // tables' end values, as a mature leaf does, unless it lies further past
+        // it than the knots span: then the knots are likely on another clock.
+        std::size_t grown = 0, outside = 0;
+        for (const LeafLine& leaf : s.leaves) {
+            const bool elongating =
+                context.stand != nullptr && leaf.axis >= 0 &&
+                static_cast<std::size_t>(leaf.axis) < context.stand->plan.size() &&
+                leaf.elements < context.stand->plan[static_cast<std::size_t>(leaf.axis)].elementCount;
+            if (elongating) continue;
+            ++grown;
+            outside += (leaf.age < low || leaf.age > high + (high - low)) ? 1 : 0;
+        }
+        if (ranged && 2 * outside > grown) {
             warnings.push_back(
                 "at time " + number(s.time) + ", " + std::to_string(outside) + " of " +
-                std::to_string(s.leaves.size()) + " leaves (" + number(100.0 * outside / s.leaves.size()) +
+                std::to_string(grown) + " grown leaves (" + number(100.0 * outside / grown) +
                 " %) have ages outside the bend tables' knots, " + number(low) + " to " + number(high) +
-                ": they all take the tables' end values. Are the file's ages on this host's clock? "
-                "(pemlo-fit --age-scale, --age-offset)");
+                " (younger than the first, or older than the last by more than the knots span): they all "
+                "take "
+                "the tables' end values. Are the file's ages on this host's clock? (pemlo-fit --age-scale, "
+                "--age-offset)");
         }
         for (const LeafLine& leaf : s.leaves) {
             if (leaf.elements < 1) continue;
