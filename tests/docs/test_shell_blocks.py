@@ -30,6 +30,8 @@ SKIPPED = {
     ("docs/calibration.md", "cmake --preset bench"): "builds the bench preset, as CI does",
     ("docs/python.md", "--scheduler tcp://host:8786"):
         "a placeholder address (tests/python/test_sweep.py runs it on a real scheduler)",
+    ("docs/light.md", "bend_study.py"):
+        "writes the page's own figure into docs/images, a minute (tests/python/test_study.py runs it on a tiny grid)",
 }
 
 # (page, text in the block): the files a block takes as the reader's own, made before it runs.
