@@ -82,10 +82,12 @@ void RecordedRun::replay(grow::ElementSink& sink) const
 void RecordedRun::replayTime(grow::ElementSink& sink, int timeIndex) const
 {
     std::size_t first = 0;
-    const auto starts = [&](const Event& e) { return e.kind == Event::beginTime && e.index == timeIndex; };
+    const auto starts = [&](const Event& e) {
+        return e.kind == Event::Kind::beginTime && e.index == timeIndex;
+    };
     while (first < events.size() && !starts(events[first])) ++first;
     std::size_t last = first;
-    while (last < events.size() && events[last].kind != Event::endTime) ++last;
+    while (last < events.size() && events[last].kind != Event::Kind::endTime) ++last;
     replayEvents(first, std::min(last + 1, events.size()), sink);
 }
 
@@ -97,24 +99,24 @@ void RecordedRun::replayEvents(std::size_t first, std::size_t last, grow::Elemen
     for (std::size_t k = first; k < last; ++k) {
         const Event& e = events[k];
         switch (e.kind) {
-            case Event::beginTime:
+            case Event::Kind::beginTime:
                 sink.beginTime(e.time, static_cast<int>(e.index));
                 break;
-            case Event::axis:
+            case Event::Kind::axis:
                 current = &axes[static_cast<std::size_t>(e.index)];
                 sink.axis(*current);
                 break;
-            case Event::elements:
+            case Event::Kind::elements:
                 for (long long i = e.index; i < e.index + e.count; ++i) {
                     grow::ElementRow row = elements.row(static_cast<std::size_t>(i), *current);
                     runningTurn.addTo(row);
                     sink.element(row);
                 }
                 break;
-            case Event::endAxis:
+            case Event::Kind::endAxis:
                 sink.endAxis(axes[static_cast<std::size_t>(e.index)]);
                 break;
-            case Event::endTime:
+            case Event::Kind::endTime:
                 sink.endTime(e.time);
                 break;
         }

@@ -42,26 +42,26 @@ public:
 
     void beginTime(double time, int timeIndex) override
     {
-        events.push_back({Event::beginTime, time, timeIndex, 0});
+        events.push_back({Event::Kind::beginTime, time, timeIndex, 0});
     }
     void axis(const grow::AxisRow& a) override
     {
         axes.push_back(a);
-        events.push_back({Event::axis, 0.0, static_cast<long long>(axes.size() - 1), 0});
+        events.push_back({Event::Kind::axis, 0.0, static_cast<long long>(axes.size() - 1), 0});
     }
     void element(const grow::ElementRow& e) override
     {
-        if (events.empty() || events.back().kind != Event::elements) {
-            events.push_back({Event::elements, 0.0, static_cast<long long>(elements.size()), 0});
+        if (events.empty() || events.back().kind != Event::Kind::elements) {
+            events.push_back({Event::Kind::elements, 0.0, static_cast<long long>(elements.size()), 0});
         }
         elements.append(e, axes.back());
         ++events.back().count;
     }
     void endAxis(const grow::AxisRow&) override
     {
-        events.push_back({Event::endAxis, 0.0, static_cast<long long>(axes.size() - 1), 0});
+        events.push_back({Event::Kind::endAxis, 0.0, static_cast<long long>(axes.size() - 1), 0});
     }
-    void endTime(double time) override { events.push_back({Event::endTime, time, 0, 0}); }
+    void endTime(double time) override { events.push_back({Event::Kind::endTime, time, 0, 0}); }
 
     // Sends `sink` the same calls in the same order.
     void replay(grow::ElementSink& sink) const;
@@ -76,7 +76,7 @@ private:
     void replayEvents(std::size_t first, std::size_t last, grow::ElementSink& sink) const;
 
     struct Event {
-        enum Kind { beginTime, axis, elements, endAxis, endTime } kind;
+        enum class Kind { beginTime, axis, elements, endAxis, endTime } kind;
         double time;
         long long index;  // the axis; for elements, the first
         long long count;  // elements only: how many follow, all of the last axis sent
