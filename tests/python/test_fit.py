@@ -3,6 +3,7 @@
 import json
 import os
 import pathlib
+import re
 import subprocess
 
 import pytest
@@ -10,7 +11,8 @@ import pytest
 import pemlo
 
 DATA = pathlib.Path(__file__).resolve().parents[1] / "data" / "wheat-midribs"
-QUICK = {"starts": 2, "evaluations": 300, "seed": 3}
+QUICK = {"starts": 2, "evaluations": 300, "seed": 3, "candidates": (2,), "losses": ("squared",)}
+QUICK_CLI = ["--starts", "2", "--evaluations", "300", "--seed", "3", "--candidates", "2", "--losses", "squared"]
 
 
 def test_the_fit_is_pemlo_fits(tmp_path):
@@ -18,8 +20,8 @@ def test_the_fit_is_pemlo_fits(tmp_path):
     report = tmp_path / "fit.json"
     subprocess.run([os.environ["PEMLO_FIT_PROGRAM"], str(DATA / "midribs.csv"), "--leaves", str(DATA / "leaves.csv"),
                     "--leaf-column", "inerv", "--x-column", "xr", "--y-column", "yr", "--plant-column", "Source,plant",
-                    "--test-fraction", "0.5", "--starts", "2", "--evaluations", "300", "--seed", "3",
-                    "--out", str(out), "--json", str(report)], check=True, capture_output=True)
+                    "--test-fraction", "0.5", *QUICK_CLI, "--out", str(out), "--json", str(report)],
+                   check=True, capture_output=True)
     result = pemlo.fit(DATA / "midribs.csv", DATA / "leaves.csv", leaf_column="inerv", x_column="xr", y_column="yr",
                        plant_columns=["Source", "plant"], test_fraction=0.5, **QUICK)
     assert result.text == out.read_text()
@@ -147,3 +149,51 @@ def test_bad_bounds_and_threads_are_named_in_the_error(arguments, message):
     call = {"midribs": DATA / "midribs.csv", "leaves": DATA / "leaves.csv", **SHIPPED, **arguments}
     with pytest.raises(ValueError, match=message):
         pemlo.fit(**call)
+
+
+def _cli(*arguments):
+    return subprocess.run([os.environ["PEMLO_FIT_PROGRAM"], str(DATA / "midribs.csv"), "--leaves",
+                           str(DATA / "leaves.csv"), "--leaf-column", "inerv", "--x-column", "xr", "--y-column", "yr",
+                           *QUICK_CLI, *arguments], check=True, capture_output=True, text=True)
+
+
+def test_group_by_where_and_the_reports_text_are_the_command_lines(tmp_path):
+    columns = {"leaf_column": "inerv", "x_column": "xr", "y_column": "yr", **QUICK}
+    groups = pemlo.fit(DATA / "midribs.csv", DATA / "leaves.csv", group_by="rank", **columns)
+    assert len(groups) > 1 and "8" in groups
+    for where in ("rank=8", ["rank=8"], {"rank": "8"}, {"rank": 8}):
+        one = pemlo.fit(DATA / "midribs.csv", DATA / "leaves.csv", where=where, **columns)
+        assert one.text == groups["8"].text, where
+    # The report's text as pemlo-fit prints it, and its JSON with no parameter file written.
+    json_path = tmp_path / "rank8.json"
+    printed = _cli("--where", "rank=8", "--json", str(json_path)).stdout
+    def untimed(text):
+        return re.sub(r" in [0-9.]+ s", " in some s", text)
+
+    assert str(one) == one.report_text
+    assert untimed(one.report_text) == untimed(printed)
+    assert not any(p.suffix == ".param" for p in tmp_path.iterdir())
+    one.write_json(tmp_path / "again.json")
+    again, expected = json.loads((tmp_path / "again.json").read_text()), json.loads(json_path.read_text())
+    del again["search"]["seconds"], expected["search"]["seconds"]
+    assert again == expected
+    # The host's angles by rank as --plant-out writes them.
+    one.write_plant(tmp_path / "plant.json")
+    assert json.loads((tmp_path / "plant.json").read_text())["leaf"]["insertion_angle"]["ranks"] == [8]
+    with pytest.raises(ValueError, match="COLUMN=VALUE"):
+        pemlo.fit(DATA / "midribs.csv", DATA / "leaves.csv", where="rank", **columns)
+
+
+def test_either_table_filtered_alone_keeps_the_leaves_of_both():
+    columns = {"leaf_column": "inerv", "x_column": "xr", "y_column": "yr", **QUICK}
+    selected = pemlo.fit(DATA / "midribs.csv", DATA / "leaves.csv", where={"rank": "8"}, **columns)
+    leaves = _columns(DATA / "leaves.csv")
+    keep = [r == 8 for r in leaves["rank"]]
+    filtered = {name: [v for v, k in zip(values, keep) if k] for name, values in leaves.items()}
+    midribs = _columns(DATA / "midribs.csv")
+    assert pemlo.fit(midribs, filtered, **columns).text == selected.text
+    ids = {i for i, k in zip(leaves["inerv"], keep) if k}
+    rows = [i in ids for i in midribs["inerv"]]
+    kept = {name: [v for v, k in zip(values, rows) if k] for name, values in midribs.items()}
+    assert pemlo.fit(kept, leaves, **columns).text == selected.text
+
