@@ -85,8 +85,9 @@ std::vector<std::string> bendTableWarnings(const RunContext& context, const std:
             model::leafBends(law, leaf.elements, static_cast<double>(leaf.elements), angles);
             // Two elements' angle: of the leaf's most turned element, and no less than two
             // even shares of the table's bend (a leaf of one element cannot bend at all).
-            const double tolerance =
-                2.0 * std::max(model::largestElementTurn(angles), std::fabs(table) / leaf.elements);
+            // and no less than the rounding of the drawn frames (a straight leaf measures a few 1e-7).
+            const double tolerance = std::max(
+                2.0 * std::max(model::largestElementTurn(angles), std::fabs(table) / leaf.elements), 1e-4);
             if (std::fabs(leaf.turn.bending - table) > tolerance && std::isfinite(table)) {
                 warnings.push_back(
                     "at time " + number(s.time) + ", " + describeAxis(context.stand->plan, leaf.axis) +
