@@ -84,7 +84,10 @@ void printHeadline(std::ostream& out, const Calibration& c)
                "straight leaf at the median, the mean and the p90)";
         if (chosen != nullptr) out << ": score " << fixed(chosen->score, 3);
         if (bestBent != nullptr) {
-            out << (c.chosen.straight() ? "; the best bent candidate, " : "; the next bent candidate, ")
+            const bool lower = chosen != nullptr && bestBent->score < chosen->score;
+            out << (c.chosen.straight() ? "; the best bent candidate, "
+                    : lower             ? "; a bent candidate of a lower score, "
+                                        : "; the next bent candidate, ")
                 << bestBent->candidate.name() << ", scores " << fixed(bestBent->score, 3)
                 << (bestBent->eligible ? "" : " but is worse than the straight leaf at the ");
             if (!bestBent->eligible && chosen != nullptr) {
