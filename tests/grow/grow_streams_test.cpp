@@ -131,6 +131,9 @@ TEST(GrowStreams, SummaryDashWritesTheJsonAloneToStandardOutput)
     EXPECT_EQ(Json::parse(piped.out, nullptr, false), Json::parse(readFile(dir / "summary.json")))
         << piped.out.substr(0, 300);
     EXPECT_FALSE(fs::exists(dir / "-")) << "a file named '-' was written";
+    const RunResult named = runShell(grow + out + " --summary /dev/stdout --time 50", dir);
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, piped.out) << "--summary /dev/stdout is standard output too";
     EXPECT_EQ(linesWith(piped.err, "time 50:").size(), 1u) << piped.err;
     EXPECT_EQ(linesWith(piped.err, "written: ").size(), 1u) << piped.err;
     EXPECT_EQ(linesWith(piped.err, "loading PemloPlugin").size(), 1u) << piped.err;

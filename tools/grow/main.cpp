@@ -133,9 +133,12 @@ std::string readParametersOnce(const std::string& file, model::Parameters& param
 }
 
 // What the run reads from and writes to the standard streams.
+// The summary goes to standard output for '-' and for the names the system gives it, which renaming a
+// file over would replace.
 bool summaryOnStandardOutput(const std::string& summaryFile)
 {
-    return support::namesStandardStream(summaryFile);
+    return support::namesStandardStream(summaryFile) || summaryFile == "/dev/stdout" ||
+           summaryFile == "/dev/fd/1" || summaryFile == "/proc/self/fd/1";
 }
 
 // A line on standard error as each time is grown, for a long run.
