@@ -2,6 +2,7 @@
 #ifndef PEMLO_SUPPORT_COMMAND_LINE_H
 #define PEMLO_SUPPORT_COMMAND_LINE_H
 
+#include <optional>
 #include <string>
 
 namespace support {
@@ -10,6 +11,9 @@ namespace support {
 constexpr int exitSuccess = 0;  // the work was done (pemlo-check: the file has no errors)
 constexpr int exitFailed = 1;   // the work failed (pemlo-check: the file has errors)
 constexpr int exitUsage = 2;    // the command line, or a file it names, cannot be used
+
+// What a step of a tool's main gives: the exit status of a run that ends there, or nothing when it goes on.
+using Stop = std::optional<int>;
 
 // Prints "PROGRAM: MESSAGE" and the one hint, "Run 'PROGRAM --help' to see the options.", to
 // standard error and gives exitUsage.

@@ -31,8 +31,7 @@ using support::exitUsage;
 
 const char* const program = "pemlo-check";
 
-// The exit status of a run that ends at a step, or nothing when it goes on.
-using Stop = std::optional<int>;
+using support::Stop;
 
 struct Options {
     std::string path;

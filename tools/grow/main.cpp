@@ -297,8 +297,7 @@ struct Options {
     grow::LightSettings lightSettings;  // from the options above
 };
 
-// The exit status of a run that ends at a step, or nothing when it goes on.
-using Stop = std::optional<int>;
+using support::Stop;
 
 int usageError(const std::string& message)
 {

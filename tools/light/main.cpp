@@ -33,8 +33,7 @@ using support::exitUsage;
 
 const char* const program = "pemlo-light";
 
-// The exit status of a run that ends at a step, or nothing when it goes on.
-using Stop = std::optional<int>;
+using support::Stop;
 
 struct Options {
     std::string mesh;
