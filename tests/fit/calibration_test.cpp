@@ -249,6 +249,19 @@ TEST(Calibration, TheBootstrapIsTheSameForTheSameSeedOnAnyNumberOfThreads)
         EXPECT_LE(a.low, a.high) << a.name;
     }
     EXPECT_EQ(one.intervals.back().name, "held-out median error");
+    // A fitted value outside its own interval is flagged, and warned of by name.
+    std::string warnings;
+    for (const std::string& w : one.warnings) warnings += w + "\n";
+    int outside = 0;
+    for (const fit::ValueInterval& v : one.intervals) {
+        EXPECT_EQ(v.outside, v.value < v.low || v.value > v.high) << v.name;
+        if (!v.outside) continue;
+        ++outside;
+        EXPECT_NE(warnings.find(v.name), std::string::npos) << v.name << " outside, not warned of:\n"
+                                                            << warnings;
+    }
+    EXPECT_EQ(outside > 0, warnings.find("bootstrap: the fit's own value lies outside") != std::string::npos)
+        << warnings;
     options.law.seed = 9;
     const fit::Calibration other = fit::calibrate(leaves, options);
     bool differs = false;
