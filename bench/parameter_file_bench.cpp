@@ -1,4 +1,5 @@
-// The parameter file at scale: reading it through a file stream, checking it and plotting it, by table size.
+// The parameter file at scale: reading it through a file stream, checking it, checking the leaf shapes at
+// every knot and plotting it, by table size.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>  // getpid
@@ -11,6 +12,7 @@
 #include "tools/check/Check.h"
 #include "tools/check/CheckedFile.h"
 #include "tools/check/Findings.h"
+#include "tools/check/LeafShapeFindings.h"
 #include "tools/check/Plot.h"
 
 namespace {
@@ -56,6 +58,18 @@ void checkWholeFile(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// pemlo-check's leaf shapes: the bend tables read at each of their knots' ages,
+// a look-up each, once the file is read.
+void leafShapesAtEveryKnot(benchmark::State& state)
+{
+    const check::CheckedFile file = check::checkFile(fileWithPairs(state.range(0)));
+    for (auto _ : state) {
+        const std::vector<check::Finding> findings = check::leafShapeFindings(file);
+        benchmark::DoNotOptimize(findings.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void plotWholeFile(benchmark::State& state)
 {
     const check::CheckedFile file = check::checkFile(fileWithPairs(state.range(0)));
@@ -71,6 +85,7 @@ void plotWholeFile(benchmark::State& state)
 
 BENCHMARK(readThroughFileStream)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(checkWholeFile)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(leafShapesAtEveryKnot)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(plotWholeFile)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

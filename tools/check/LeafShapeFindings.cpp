@@ -85,9 +85,12 @@ std::vector<Finding> leafShapeFindings(const CheckedFile& file, int elements)
     for (const couple& c : p.bendAngle.points) ages.insert(c.x);
     for (const couple& c : p.bendZoneLength.points) ages.insert(c.x);
     std::vector<float> angles;
+    // Each table is read at every knot: getValue's values, found by halving.
+    const model::TableLookUp zoneLength(p.bendZoneLength);
+    const model::TableLookUp bendAngle(p.bendAngle);
     for (float age : ages) {
-        const model::BendLawAtAge law{p.bendZoneCenter, p.bendZoneShare, p.bendZoneLength.getValue(age),
-                                      p.bendAngle.getValue(age)};
+        const model::BendLawAtAge law{p.bendZoneCenter, p.bendZoneShare, zoneLength.value(age),
+                                      bendAngle.value(age)};
         model::leafBends(law, elements, static_cast<double>(elements), angles);
         const double largest = model::largestElementTurn(angles) * degreesPerRadian;
         if (largest > foldElementDegrees) {
