@@ -228,12 +228,13 @@ TEST(GrowStreams, ProgressLinesComeOnlyWhenAskedOrOnATerminal)
     fs::remove_all(dir);
 }
 
-// The example's leaves outgrow its bend tables at the default times: said also when nothing is written.
+// The example's leaves outgrow its bend tables by time 400: said also when nothing is written.
 TEST(GrowStreams, NoOutputStillWarnsOfWhatGrew)
 {
     const fs::path dir = freshFolder("no-output");
-    const RunResult written = runGrow({"--formats", "csv", "--out", (dir / "out").string()}, dir);
-    const RunResult timed = runGrow({"--no-output"}, dir);
+    const RunResult written =
+        runGrow({"--time", "50", "--time", "400", "--formats", "csv", "--out", (dir / "out").string()}, dir);
+    const RunResult timed = runGrow({"--time", "50", "--time", "400", "--no-output"}, dir);
     ASSERT_EQ(timed.status, 0) << timed.err;
     const std::vector<std::string> warnings = linesWith(written.err, "warning:");
     ASSERT_FALSE(warnings.empty()) << "the example no longer warns: choose a run that does\n" << written.err;

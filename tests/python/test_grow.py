@@ -148,12 +148,14 @@ def test_a_plant_in_centimetres_and_days_states_its_units(example, tmp_path):
 
 
 def test_the_runs_warnings_reach_python_and_the_summary_as_pemlo_grow_prints_them(tmp_path):
-    printed = subprocess.run([os.environ["PEMLO_GROW_PROGRAM"], "--params", EXAMPLE, "--formats", "summary",
-                              "--out", str(tmp_path)], capture_output=True, text=True, check=True)
+    # By time 400 the example's leaves have outgrown its bend tables.
+    printed = subprocess.run([os.environ["PEMLO_GROW_PROGRAM"], "--params", EXAMPLE, "--time", "50", "--time", "400",
+                              "--formats", "summary", "--out", str(tmp_path)], capture_output=True, text=True,
+                             check=True)
     lines = [line.split("warning: ", 1)[1] for line in printed.stderr.splitlines() if "warning: " in line]
-    assert lines, "the example no longer warns at the default times: choose a run that does"
+    assert lines, "the example no longer warns at time 400: choose a run that does"
     with pytest.warns(pemlo.GrowWarning) as caught:
-        run = pemlo.grow(EXAMPLE)
+        run = pemlo.grow(EXAMPLE, times=[50, 400])
     assert [str(w.message) for w in caught] == lines
     assert list(run.warnings) == lines
     assert run.summary["warnings"] == lines
