@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -164,11 +165,16 @@ void CanopyCollector::endTime(double)
     if (spacing > 0.0) {
         // The ground under the lowest leaf where one reaches below z = 0, as the tracer's plot.
         double lowest = 0.0;
-        for (const light::CanopyFace& f : faces) lowest = std::min(lowest, f.heights[0]);
+        double highest = -std::numeric_limits<double>::infinity();
+        for (const light::CanopyFace& f : faces) {
+            lowest = std::min(lowest, f.heights[0]);
+            highest = std::max(highest, f.heights[2]);
+        }
         const light::Plot plot = standPlot(plants, spacing, lowest);
         c.groundArea = plot.area();
         c.leafAreaIndex = light::leafAreaIndex(faces, plot);
-        c.layers = light::leafAreaDensity(faces, plot, layers);
+        // Leaves lying flat on the ground have no height to share out: no layers.
+        if (highest > plot.ground) c.layers = light::leafAreaDensity(faces, plot, layers);
         if (light != nullptr) {
             c.beer = beerLaw(faces, c, light->settings);
             addTraced(*c.beer, light->at(timeNow));
