@@ -7,8 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <limits>
+#include <locale>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -20,6 +27,7 @@
 #include "tests/grow/HandMadeAxis.h"
 #include "tools/grow/Base64Out.h"
 #include "tools/grow/GltfWriter.h"
+#include "tools/grow/TextOut.h"
 
 namespace {
 
@@ -48,6 +56,137 @@ TEST(Base64Out, MatchesTheStandardVectorsHoweverTheBytesArrive)
             base64.finish();
             EXPECT_EQ(out.str(), c.text) << c.text << " split at " << split;
         }
+    }
+}
+
+// The text std::to_chars gives, which the tables and meshes were written with before the fast paths.
+template <class T>
+std::string plainShortest(T v)
+{
+    char text[64];
+    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
+
+template <class T>
+std::vector<T> awkwardValues()
+{
+    using L = std::numeric_limits<T>;
+    std::vector<T> values = {T(0),
+                             -T(0),
+                             T(1),
+                             T(-1),
+                             T(0.1),
+                             T(-0.1),
+                             T(1) / T(3),
+                             T(2) / T(3),
+                             T(9999),
+                             T(-9999),
+                             T(9999.5),
+                             T(-9999.5),
+                             T(10000),
+                             T(-10000),
+                             T(10001),
+                             T(100000),
+                             T(1e5) + T(1),
+                             T(1e7),
+                             T(1e16),
+                             T(123456789),
+                             T(0.5),
+                             T(-0.25),
+                             T(1e-5),
+                             T(-1e-7),
+                             T(1e-30),
+                             T(3e38),
+                             L::min(),
+                             -L::min(),
+                             L::denorm_min(),
+                             -L::denorm_min(),
+                             L::denorm_min() * T(7),
+                             L::min() / T(3),
+                             L::max(),
+                             L::lowest(),
+                             L::epsilon(),
+                             T(1) + L::epsilon(),
+                             T(4096) - L::epsilon() * T(2048),
+                             L::infinity(),
+                             -L::infinity(),
+                             L::quiet_NaN(),
+                             -L::quiet_NaN()};
+    for (int i = -10001; i <= 10001; ++i) values.push_back(T(i));
+    for (int i = -1000; i <= 1000; ++i) values.push_back(T(i) + T(0.5));
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(L::min_exponent - L::digits, L::max_exponent - 1);
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(static_cast<T>(std::ldexp(unit(random), exponent(random))));
+    for (int i = 0; i < 20000; ++i) values.push_back(static_cast<T>(unit(random) * 20000.0));
+    return values;
+}
+
+template <class T>
+void expectShortestAsToChars()
+{
+    const std::vector<T> values = awkwardValues<T>();
+    for (T v : values) {
+        char text[64];
+        const std::string fast(text, grow::shortestText(text, v));
+        ASSERT_EQ(fast, plainShortest(v)) << "bits of " << std::hexfloat << v;
+    }
+    // Through the writer's buffer and its table of recent values: each value
+    // several times, far apart and in a row, past a flush of the buffer.
+    std::ostringstream written;
+    std::string expected;
+    {
+        grow::TextOut out(written);
+        for (int round = 0; round < 4; ++round) {
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                const T v = values[(i * (2 * round + 1)) % values.size()];
+                out << v << ',' << v << ' ';
+                expected += plainShortest(v) + ',' + plainShortest(v) + ' ';
+            }
+        }
+    }
+    ASSERT_GT(expected.size(), std::size_t(1) << 21) << "the text crosses the buffer's flushes";
+    EXPECT_TRUE(written.str() == expected) << "TextOut's text differs from std::to_chars's";
+}
+
+TEST(TextOut, WritesFloatsAsStdToCharsDoesByteForByte)
+{
+    expectShortestAsToChars<float>();
+}
+
+TEST(TextOut, WritesDoublesAsStdToCharsDoesByteForByte)
+{
+    expectShortestAsToChars<double>();
+}
+
+TEST(TextOut, WritesIntegersAndTextAsGiven)
+{
+    std::ostringstream written;
+    const std::string longText(3 << 20, 'x');
+    {
+        grow::TextOut out(written);
+        out << -2147483647 - 1 << ' ' << 18446744073709551615ull << ' ' << -9223372036854775807ll << ' '
+            << 4294967295ul << '\n'
+            << longText << "end" << std::string("!");
+    }
+    EXPECT_TRUE(written.str() ==
+                "-2147483648 18446744073709551615 -9223372036854775807 4294967295\n" + longText + "end!");
+}
+
+TEST(AppendFixedTwo, WritesAsAStreamInFixedWithTwoDecimals)
+{
+    std::vector<double> values = awkwardValues<double>();
+    for (double v : {0.125, 0.375, -0.125, 2.675, 1.005, 0.005, -0.005, -0.001, 0.015, 1e15 + 0.5, 1e22,
+                     1e300, -1e308, 4503599627370495.5, 123.455})
+        values.push_back(v);
+    for (double v : values) {
+        std::ostringstream stream;
+        stream.imbue(std::locale::classic());
+        stream << std::fixed << std::setprecision(2) << v;
+        std::string fast;
+        grow::appendFixedTwo(fast, v);
+        ASSERT_EQ(fast, stream.str()) << "bits of " << std::hexfloat << v;
     }
 }
 

@@ -3,15 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <iomanip>
 #include <locale>
 #include <ostream>
-#include <sstream>
 
 #include "support/SvgPanel.h"
 #include "tools/grow/GrownRun.h"
 #include "tools/grow/Mesh.h"
+#include "tools/grow/TextOut.h"
 #include "tools/grow/Writers.h"
 
 using Felkan::Vector3;
@@ -74,8 +73,14 @@ std::string colour(const float rgb[3], double light)
     auto channel = [&](float c) {
         return std::clamp(static_cast<int>(std::lround(c * light * 255.0)), 0, 255);
     };
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", channel(rgb[0]), channel(rgb[1]), channel(rgb[2]));
-    return text;
+    static const char hex[] = "0123456789abcdef";
+    text[0] = '#';
+    for (int k = 0; k < 3; ++k) {
+        const int v = channel(rgb[k]);
+        text[1 + 2 * k] = hex[v >> 4];
+        text[2 + 2 * k] = hex[v & 15];
+    }
+    return std::string(text, 7);
 }
 
 // A light from the upper left, in front: faces toward it are brighter.
@@ -97,21 +102,29 @@ std::vector<Shape> shapesOf(const Snapshot& s, const View& view, double scale, c
         const P2 q = view.project(p);
         return P2{origin.x + q.x * scale, origin.y + q.y * scale};
     };
-    std::ostringstream svg;
-    svg.imbue(std::locale::classic());
-    svg << std::fixed << std::setprecision(2);
+    // Every number with two decimals, as a stream set to std::fixed with precision 2 writes it.
+    std::string svg;
+    auto add = [&](const char* text, double v) {
+        svg += text;
+        appendFixedTwo(svg, v);
+    };
     for (const AxisRecord& a : s.axes) {
         const KindColour& kind = kindColour(a.kind);
         for (int i = 0; i < a.elements; ++i) {
             const ElementRecord& e = s.elements[a.firstElement + i];
-            svg.str("");
+            svg.clear();
             if (a.kind != AxisKind::leaf) {
                 const P2 p0 = at(e.position);
                 const P2 p1 = at(e.tip);
-                svg << "<line x1=\"" << p0.x << "\" y1=\"" << p0.y << "\" x2=\"" << p1.x << "\" y2=\"" << p1.y
-                    << "\" stroke=\"" << colour(kind.rgb, 1.0) << "\" stroke-width=\""
-                    << std::max(1.2, e.diameter * scale) << "\" stroke-linecap=\"round\"/>";
-                shapes.push_back({view.depth(e.position), svg.str()});
+                add("<line x1=\"", p0.x);
+                add("\" y1=\"", p0.y);
+                add("\" x2=\"", p1.x);
+                add("\" y2=\"", p1.y);
+                svg += "\" stroke=\"";
+                svg += colour(kind.rgb, 1.0);
+                add("\" stroke-width=\"", std::max(1.2, e.diameter * scale));
+                svg += "\" stroke-linecap=\"round\"/>";
+                shapes.push_back({view.depth(e.position), svg});
                 continue;
             }
             // The quad from this element's base edge to the next one's, or to the point of the tip.
@@ -127,14 +140,18 @@ std::vector<Shape> shapesOf(const Snapshot& s, const View& view, double scale, c
             }
             const bool upper = view.facing(e.third) >= 0.0;
             const std::string fill = colour(upper ? kind.rgb : leafUnderside, lightOn(e.third));
-            svg << "<polygon points=\"";
+            svg += "<polygon points=\"";
             for (int k = 0; k < 4; ++k) {
                 const P2 p = at(q[k]);
-                svg << (k ? " " : "") << p.x << ',' << p.y;
+                add(k ? " " : "", p.x);
+                add(",", p.y);
             }
-            svg << "\" fill=\"" << fill << "\" stroke=\"" << fill
-                << "\" stroke-width=\"0.35\" stroke-linejoin=\"round\"/>";
-            shapes.push_back({view.depth(e.position + e.main * float(0.5 * e.length)), svg.str()});
+            svg += "\" fill=\"";
+            svg += fill;
+            svg += "\" stroke=\"";
+            svg += fill;
+            svg += "\" stroke-width=\"0.35\" stroke-linejoin=\"round\"/>";
+            shapes.push_back({view.depth(e.position + e.main * float(0.5 * e.length)), svg});
         }
     }
     // Far shapes first, so that near ones cover them.
