@@ -59,6 +59,20 @@ int inChild(Body body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The sanitizers reserve terabytes of address space: under them the address space cannot be limited, and
+// only the descriptors are.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool addressSpaceLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool addressSpaceLimited = false;
+#else
+constexpr bool addressSpaceLimited = true;
+#endif
+#else
+constexpr bool addressSpaceLimited = true;
+#endif
+
 // The process's mapped memory in bytes, from /proc.
 long long mappedBytes()
 {
@@ -92,7 +106,7 @@ TEST(OutputSet, ThousandsOfFilesFromSeveralThreadsNeedFewDescriptorsAndLittleMem
             for (int i = 0; i < perThread; ++i) streams[t].push_back(&set.open(fileName(t, i)));
         const long long room = mappedBytes() + (256ll << 20) + threads * (16ll << 20);
         const rlimit memory{static_cast<rlim_t>(room), static_cast<rlim_t>(room)};
-        if (setrlimit(RLIMIT_AS, &memory) != 0) return 11;
+        if (addressSpaceLimited && setrlimit(RLIMIT_AS, &memory) != 0) return 11;
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([&, t] {
                 for (const char* round : {"first ", "second "}) {
