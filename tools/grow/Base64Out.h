@@ -2,51 +2,69 @@
 #ifndef PEMLO_GROW_BASE64_OUT_H
 #define PEMLO_GROW_BASE64_OUT_H
 
+#include <cstddef>
 #include <ostream>
-#include <string>
 
 namespace grow {
 
+// Encodes three bytes at a time into a fixed block of text, written out
+// whenever it fills and at the end of each piece.
 class Base64Out {
 public:
     explicit Base64Out(std::ostream& out_) : out(out_) {}
 
     void write(const char* data, std::size_t n)
     {
-        text.clear();
-        for (std::size_t i = 0; i < n; ++i) {
-            carry[carried++] = static_cast<unsigned char>(data[i]);
-            if (carried == 3) {
-                put(3);
-                carried = 0;
-            }
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
+        const unsigned char* const end = p + n;
+        // Fill the bytes carried from the last piece first.
+        while (carried > 0 && carried < 3 && p < end) carry[carried++] = *p++;
+        if (carried == 3) {
+            put(carry, 3);
+            carried = 0;
         }
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        while (end - p >= 3) {
+            put(p, 3);
+            p += 3;
+        }
+        while (p < end) carry[carried++] = *p++;
+        spill();
     }
 
     // Writes the last one or two bytes with their padding.
     void finish()
     {
-        text.clear();
-        if (carried > 0) put(carried);
+        if (carried > 0) put(carry, carried);
         carried = 0;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        spill();
     }
 
 private:
-    void put(int n)
+    static constexpr std::size_t blockSize = 1 << 16;
+
+    void put(const unsigned char* b, int n)
     {
         static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        const unsigned v = (unsigned(carry[0]) << 16) | (n > 1 ? unsigned(carry[1]) << 8 : 0u) |
-                           (n > 2 ? unsigned(carry[2]) : 0u);
-        text.push_back(digits[(v >> 18) & 63]);
-        text.push_back(digits[(v >> 12) & 63]);
-        text.push_back(n > 1 ? digits[(v >> 6) & 63] : '=');
-        text.push_back(n > 2 ? digits[v & 63] : '=');
+        const unsigned v =
+            (unsigned(b[0]) << 16) | (n > 1 ? unsigned(b[1]) << 8 : 0u) | (n > 2 ? unsigned(b[2]) : 0u);
+        char* t = text + used;
+        t[0] = digits[(v >> 18) & 63];
+        t[1] = digits[(v >> 12) & 63];
+        t[2] = n > 1 ? digits[(v >> 6) & 63] : '=';
+        t[3] = n > 2 ? digits[v & 63] : '=';
+        used += 4;
+        if (used == blockSize) spill();
+    }
+
+    void spill()
+    {
+        if (used > 0) out.write(text, static_cast<std::streamsize>(used));
+        used = 0;
     }
 
     std::ostream& out;
-    std::string text;
+    char text[blockSize];
+    std::size_t used = 0;
     unsigned char carry[3] = {0, 0, 0};
     int carried = 0;
 };
