@@ -4,6 +4,7 @@
 #include "support/NumberText.h"
 #include "tools/fit/Angles.h"
 #include "tools/fit/ErrorSummary.h"
+#include "tools/fit/FittedCanopy.h"
 #include "tools/fit/HostInsertion.h"
 
 using support::floatAsShortDouble;
@@ -49,7 +50,8 @@ nlohmann::json setJson(const Calibration& c, bool test, bool perLeaf)
 
 }  // namespace
 
-nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& options)
+nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& options,
+                            const FittedCanopy* canopy)
 {
     nlohmann::json j;
     j["elements"] = options.law.elements;
@@ -158,6 +160,7 @@ nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& opti
                          "the fitted file's leaf of length 1 at each knot, drawn by the host from the "
                          "horizontal, base at (0, 0)"},
                         {"knots", shapes}};
+    if (canopy != nullptr) j["canopy"] = fittedCanopyJson(*canopy);
     j["training"] = setJson(c, false, options.perLeaf);
     if (countingSet(c)) j["test"] = setJson(c, true, options.perLeaf);
     nlohmann::json leaves = nlohmann::json::array();

@@ -8,7 +8,11 @@
 
 namespace fit {
 
-nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& options);
+struct FittedCanopy;
+
+// With `canopy` (pemlo-fit --canopy), the grown stand's figures as "canopy".
+nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& options,
+                            const FittedCanopy* canopy = nullptr);
 
 // A plant file for pemlo-grow holding the written file's insertion angles by
 // rank, degrees from the axis: {"leaf": {"insertion_angle": {"ranks", "values"}}}.

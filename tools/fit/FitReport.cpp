@@ -15,6 +15,7 @@
 #include "support/NumberText.h"
 #include "tools/fit/Angles.h"
 #include "tools/fit/ErrorSummary.h"
+#include "tools/fit/FittedCanopy.h"
 #include "tools/fit/HostInsertion.h"
 
 using support::doubleText;
@@ -142,12 +143,14 @@ std::string columnsText(const MidribColumns& columns)
 
 }  // namespace
 
-void printReport(std::ostream& out, const Calibration& c, const CalibrationOptions& options)
+void printReport(std::ostream& out, const Calibration& c, const CalibrationOptions& options,
+                 const FittedCanopy* canopy)
 {
     const LawFitOptions& law = options.law;
     int training = 0;
     for (const LeafOutcome& l : c.leaves) training += l.test ? 0 : 1;
     printHeadline(out, c);
+    if (canopy != nullptr) printFittedCanopy(out, *canopy);
     out << "\n";
     if (!options.group.empty()) {
         out << "group: " << support::cutText(options.group) << " (one of " << options.groups

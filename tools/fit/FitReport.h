@@ -9,7 +9,11 @@
 
 namespace fit {
 
-void printReport(std::ostream& out, const Calibration& c, const CalibrationOptions& options);
+struct FittedCanopy;
+
+// With `canopy` (pemlo-fit --canopy), the grown stand's lines follow the headline.
+void printReport(std::ostream& out, const Calibration& c, const CalibrationOptions& options,
+                 const FittedCanopy* canopy = nullptr);
 
 }  // namespace fit
 

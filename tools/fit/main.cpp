@@ -6,6 +6,7 @@
 #include <iostream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,6 +26,7 @@
 #include "tools/fit/FitJson.h"
 #include "tools/fit/FitPlot.h"
 #include "tools/fit/FitReport.h"
+#include "tools/fit/FittedCanopy.h"
 
 namespace {
 
@@ -281,6 +283,11 @@ int main(int argc, char** argv)
                    "(leaf.insertion_angle; needs a rank column)");
     app.add_option("--json", jsonPath, "write the report as JSON to this file");
     app.add_option("--plot", plotPath, "write an SVG plot of the fit to this file");
+    bool canopy = false;
+    app.add_flag("--canopy", canopy,
+                 "also grow the demo stand from the written file and from it with straight leaves, by the "
+                 "pemlo-grow beside this program, and report each canopy's mean tilt, chi and intercepted "
+                 "light (a few seconds)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -388,6 +395,7 @@ int main(int argc, char** argv)
             fit::checkCalibrationOptions(probe);
         }
         options.law.baseParameters = fileText(base);
+        const std::string growProgram = canopy ? fit::growProgramBeside(support::programFolder()) : "";
 
         const std::vector<fit::MeasuredLeaf> allLeaves = fit::readMidribs(source);
         std::mutex progress;
@@ -459,12 +467,15 @@ int main(int argc, char** argv)
             groupOptions.group = group;
             groupOptions.groups = static_cast<int>(groups.size());
             const fit::Calibration c = fit::calibrate(leaves, groupOptions);
+            std::optional<fit::FittedCanopy> grown;
+            if (canopy) grown = fit::growFittedCanopy(growProgram, c.parameters, c.law);
+            const fit::FittedCanopy* grownCanopy = grown ? &*grown : nullptr;
             if (groups.size() > 1) report << "==== group " << support::cutText(group) << " ====\n";
-            fit::printReport(report, c, groupOptions);
+            fit::printReport(report, c, groupOptions, grownCanopy);
             if (groups.size() > 1) report << "\n";
             if (groupOutputs[g].parameters != nullptr) *groupOutputs[g].parameters << c.parameters;
             if (groupOutputs[g].json != nullptr)
-                *groupOutputs[g].json << fit::reportAsJson(c, groupOptions).dump(2) << "\n";
+                *groupOutputs[g].json << fit::reportAsJson(c, groupOptions, grownCanopy).dump(2) << "\n";
             if (groupOutputs[g].plant != nullptr) *groupOutputs[g].plant << fit::hostPlantFile(c);
             if (groupOutputs[g].plot != nullptr)
                 *groupOutputs[g].plot << fit::plotSvg(c, groupOptions, leaves);
