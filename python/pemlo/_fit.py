@@ -245,12 +245,16 @@ def fit(midribs, leaves=None, base=None, *, leaf_column="leaf", age_column="age"
     return results if group_by is not None else results[""]
 
 
-def _midrib(self, ages, elements=30, insertion=50.0, length=1.0):
+def _midrib(self, ages, elements=30, insertion=50.0, length=1.0, *, from_axis=None):
     """The midrib of a leaf of length `length` cut into `elements` elements at each axis age in `ages`, as the
-    host draws it from its base at `insertion` degrees above the horizontal (+x), in its plane with y up:
+    host draws it from its base at `insertion` degrees above the horizontal (+x), or, with `from_axis` given,
+    at that many degrees from the axis of a vertical stem (the plant file's leaf.insertion_angle and the
+    convention of pemlo-fit's report: 90 - insertion), in its plane with y up:
     an array of shape (len(ages), elements + 1, 2), or (elements + 1, 2) for one age. The same drawing
     (model/HostMidrib) that pemlo-fit fits and pemlo-check's warnings use.
     """
+    if from_axis is not None:
+        insertion = 90.0 - float(from_axis)
     one = isinstance(ages, numbers.Real)
     points = _pemlo._midrib(self, [float(ages)] if one else [float(a) for a in ages], int(elements), float(length),
                             float(insertion))

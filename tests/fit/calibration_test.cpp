@@ -248,7 +248,7 @@ TEST(Calibration, TheBootstrapIsTheSameForTheSameSeedOnAnyNumberOfThreads)
         EXPECT_EQ(a.high, b.high) << a.name;
         EXPECT_LE(a.low, a.high) << a.name;
     }
-    EXPECT_EQ(one.intervals.back().name, "held-out median error");
+    EXPECT_EQ(one.intervals.back().name, "held-out median error (host's angles)");
     // A fitted value outside its own interval is flagged, and warned of by name.
     std::string warnings;
     for (const std::string& w : one.warnings) warnings += w + "\n";

@@ -197,3 +197,16 @@ def test_either_table_filtered_alone_keeps_the_leaves_of_both():
     kept = {name: [v for v, k in zip(values, rows) if k] for name, values in midribs.items()}
     assert pemlo.fit(kept, leaves, **columns).text == selected.text
 
+
+
+def test_the_reports_angle_from_the_axis_draws_the_leaf_the_report_drew():
+    import numpy
+
+    result = pemlo.fit(DATA / "midribs.csv", DATA / "leaves.csv", **SHIPPED)
+    assert result.report["hostAngles"]["by"] == "rank"
+    for leaf in result.report["leaves"][:5]:
+        drawn = leaf["hostMidrib"]
+        length = sum(((b[0] - a[0]) ** 2 + (b[1] - a[1]) ** 2) ** 0.5 for a, b in zip(drawn, drawn[1:]))
+        again = result.params.midrib(leaf["hostAge"], elements=30, length=length,
+                                     from_axis=leaf["hostInsertionFromAxisDegrees"])
+        numpy.testing.assert_allclose(again, drawn, rtol=0, atol=1e-9 * length, err_msg=leaf["id"])

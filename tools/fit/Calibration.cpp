@@ -161,87 +161,6 @@ std::vector<LeafFit> fitEachLeaf(const std::vector<PreparedLeaf>& leaves, const 
     return fits;
 }
 
-double heldOutMedian(LawModel& model, const std::vector<PreparedLeaf>& test, const LawFitOptions& options)
-{
-    std::vector<double> errors;
-    for (const PreparedLeaf& leaf : test)
-        errors.push_back(fitLeaf(model, leaf, options.elements, options.drawing).errorPercent);
-    return summarise(errors).median;
-}
-
-// Refits on the training plants drawn with replacement; the intervals of every
-// fitted value and of the held-out median. Each refit is seeded by its number,
-// so the intervals are the same on any number of threads.
-std::vector<ValueInterval> bootstrapIntervals(const std::vector<PreparedLeaf>& training,
-                                              const std::vector<std::string>& trainingPlant,
-                                              const std::vector<PreparedLeaf>& test,
-                                              const LawFitOptions& lawOptions,
-                                              const CalibrationOptions& options, const Calibration& c)
-{
-    std::map<std::string, std::vector<std::size_t>> leavesOf;
-    for (std::size_t i = 0; i < training.size(); ++i) leavesOf[trainingPlant[i]].push_back(i);
-    std::vector<std::string> plants;
-    for (const auto& entry : leavesOf) plants.push_back(entry.first);
-
-    const LawBounds bounds = lawBounds(lawOptions);
-    std::vector<ValueInterval> intervals;
-    std::vector<std::vector<double>> samples;
-    auto add = [&](const std::string& name, double value, double low, double high) {
-        ValueInterval v;
-        v.name = name;
-        v.value = value;
-        v.low = low;  // the bound range until the intervals replace them
-        v.high = high;
-        intervals.push_back(v);
-        samples.emplace_back();
-    };
-    add("bendZoneCenter", c.law.bendZoneCenter, bounds.centerLow, bounds.centerHigh);
-    add("bendZoneShare", c.law.bendZoneShare, bounds.shareLow, bounds.shareHigh);
-    for (std::size_t k = 0; k < c.law.knots.size(); ++k) {
-        add("bendAngle at age " + floatText(c.law.knots[k]), c.law.angleDegrees[k], bounds.angleLow,
-            bounds.angleHigh);
-    }
-    for (std::size_t k = 0; k < c.law.knots.size(); ++k) {
-        add("bendZoneLength at age " + floatText(c.law.knots[k]), c.law.zoneLength[k], bounds.zoneLow,
-            bounds.zoneHigh);
-    }
-    const bool withTest = !test.empty();
-    LawModel fitted(c.parameters);
-    if (withTest) add("held-out median error", heldOutMedian(fitted, test, lawOptions), 0.0, 0.0);
-
-    for (int b = 0; b < options.bootstrap; ++b) {
-        std::mt19937 random(options.law.seed * 2654435761u + static_cast<unsigned>(b) + 1u);
-        std::vector<PreparedLeaf> drawn;
-        for (std::size_t p = 0; p < plants.size(); ++p) {
-            const std::string& plant = plants[random() % plants.size()];
-            for (std::size_t i : leavesOf[plant]) drawn.push_back(training[i]);
-        }
-        LawFitOptions refit = lawOptions;
-        refit.seed = options.law.seed + 104729u * static_cast<unsigned>(b + 1);
-        refit.onStart = nullptr;
-        const LawValues law = fitLaw(drawn, refit).law;
-        std::size_t v = 0;
-        samples[v++].push_back(law.bendZoneCenter);
-        samples[v++].push_back(law.bendZoneShare);
-        for (float a : law.angleDegrees) samples[v++].push_back(a);
-        for (float z : law.zoneLength) samples[v++].push_back(z);
-        if (withTest) {
-            LawModel model(fittedParameters(lawOptions.baseParameters, law));
-            samples[v++].push_back(heldOutMedian(model, test, lawOptions));
-        }
-    }
-    for (std::size_t v = 0; v < intervals.size(); ++v) {
-        std::sort(samples[v].begin(), samples[v].end());
-        const double range = intervals[v].high - intervals[v].low;
-        intervals[v].low = quantile(samples[v], 0.05);
-        intervals[v].high = quantile(samples[v], 0.95);
-        intervals[v].loose = range > 0.0 && intervals[v].high - intervals[v].low > 0.5 * range;
-        intervals[v].outside =
-            intervals[v].value < intervals[v].low || intervals[v].value > intervals[v].high;
-    }
-    return intervals;
-}
-
 // Warnings about the data: a label-like column of several values in one fit,
 // a plant id shared by leaves of several such values.
 void warnAboutLabels(const std::vector<MeasuredLeaf>& leaves, std::vector<std::string>& warnings)
@@ -430,7 +349,8 @@ std::vector<PreparedLeaf> atHostAngles(LawModel& model, const std::vector<Prepar
 // fitted twice, first each leaf at its own best angle, then each from the angle
 // the host sets for its group, those angles fitted to the first law.
 CandidateFit fitCandidate(const Candidate& candidate, const std::vector<PreparedLeaf>& training,
-                          const std::vector<int>& groups, const LawFitOptions& base, bool atHost)
+                          const std::vector<int>& groups, const LawFitOptions& base, bool atHost,
+                          bool knotsGiven = false)
 {
     CandidateFit f;
     f.options = base;
@@ -440,7 +360,7 @@ CandidateFit fitCandidate(const Candidate& candidate, const std::vector<Prepared
         f.options.knots = f.law.knots;
         return f;
     }
-    if (!candidate.givenKnots) {
+    if (!candidate.givenKnots && !knotsGiven) {
         std::vector<MeasuredLeaf> ages(training.size());
         for (std::size_t i = 0; i < training.size(); ++i) {
             ages[i].age = training[i].age;
@@ -485,6 +405,98 @@ std::vector<double> errorsAtHostAngles(const std::string& parameters,
         errors.push_back(errorAtInsertion(drawn[i].bends, *drawn[i].leaf, elevation, options.drawing));
     }
     return errors;
+}
+
+// The held-out median at the host's angles of the law in `parameters`, fitted on `training`.
+double heldOutMedian(const std::string& parameters, const std::vector<PreparedLeaf>& training,
+                     const std::vector<int>& trainingGroups, const std::vector<PreparedLeaf>& test,
+                     const std::vector<int>& testGroups, const LawFitOptions& options)
+{
+    return summarise(errorsAtHostAngles(parameters, training, trainingGroups, test, testGroups, options))
+        .median;
+}
+
+// Refits on the training plants drawn with replacement; the intervals of every
+// fitted value and of the held-out median. Each refit is seeded by its number,
+// so the intervals are the same on any number of threads.
+std::vector<ValueInterval> bootstrapIntervals(const std::vector<PreparedLeaf>& training,
+                                              const std::vector<std::string>& trainingPlant,
+                                              const std::vector<int>& trainingGroups,
+                                              const std::vector<PreparedLeaf>& test,
+                                              const std::vector<int>& testGroups,
+                                              const LawFitOptions& lawOptions,
+                                              const CalibrationOptions& options, const Calibration& c)
+{
+    std::map<std::string, std::vector<std::size_t>> leavesOf;
+    for (std::size_t i = 0; i < training.size(); ++i) leavesOf[trainingPlant[i]].push_back(i);
+    std::vector<std::string> plants;
+    for (const auto& entry : leavesOf) plants.push_back(entry.first);
+
+    const LawBounds bounds = lawBounds(lawOptions);
+    std::vector<ValueInterval> intervals;
+    std::vector<std::vector<double>> samples;
+    auto add = [&](const std::string& name, double value, double low, double high) {
+        ValueInterval v;
+        v.name = name;
+        v.value = value;
+        v.low = low;  // the bound range until the intervals replace them
+        v.high = high;
+        intervals.push_back(v);
+        samples.emplace_back();
+    };
+    add("bendZoneCenter", c.law.bendZoneCenter, bounds.centerLow, bounds.centerHigh);
+    add("bendZoneShare", c.law.bendZoneShare, bounds.shareLow, bounds.shareHigh);
+    for (std::size_t k = 0; k < c.law.knots.size(); ++k) {
+        add("bendAngle at age " + floatText(c.law.knots[k]), c.law.angleDegrees[k], bounds.angleLow,
+            bounds.angleHigh);
+    }
+    for (std::size_t k = 0; k < c.law.knots.size(); ++k) {
+        add("bendZoneLength at age " + floatText(c.law.knots[k]), c.law.zoneLength[k], bounds.zoneLow,
+            bounds.zoneHigh);
+    }
+    const bool withTest = !test.empty();
+    if (withTest) {
+        add("held-out median error (host's angles)",
+            heldOutMedian(c.parameters, training, trainingGroups, test, testGroups, lawOptions), 0.0, 0.0);
+    }
+
+    for (int b = 0; b < options.bootstrap; ++b) {
+        std::mt19937 random(options.law.seed * 2654435761u + static_cast<unsigned>(b) + 1u);
+        std::vector<PreparedLeaf> drawn;
+        std::vector<int> drawnGroups;
+        for (std::size_t p = 0; p < plants.size(); ++p) {
+            const std::string& plant = plants[random() % plants.size()];
+            for (std::size_t i : leavesOf[plant]) {
+                drawn.push_back(training[i]);
+                drawnGroups.push_back(trainingGroups[i]);
+            }
+        }
+        LawFitOptions refit = lawOptions;
+        refit.seed = options.law.seed + 104729u * static_cast<unsigned>(b + 1);
+        refit.onStart = nullptr;
+        // As the written file was fitted: at its knots and loss, from the host's angles.
+        const LawValues law =
+            fitCandidate(c.chosen, drawn, drawnGroups, refit, options.searchAtHostAngles, true).law;
+        std::size_t v = 0;
+        samples[v++].push_back(law.bendZoneCenter);
+        samples[v++].push_back(law.bendZoneShare);
+        for (float a : law.angleDegrees) samples[v++].push_back(a);
+        for (float z : law.zoneLength) samples[v++].push_back(z);
+        if (withTest) {
+            samples[v++].push_back(heldOutMedian(fittedParameters(lawOptions.baseParameters, law), training,
+                                                 trainingGroups, test, testGroups, lawOptions));
+        }
+    }
+    for (std::size_t v = 0; v < intervals.size(); ++v) {
+        std::sort(samples[v].begin(), samples[v].end());
+        const double range = intervals[v].high - intervals[v].low;
+        intervals[v].low = quantile(samples[v], 0.05);
+        intervals[v].high = quantile(samples[v], 0.95);
+        intervals[v].loose = range > 0.0 && intervals[v].high - intervals[v].low > 0.5 * range;
+        intervals[v].outside =
+            intervals[v].value < intervals[v].low || intervals[v].value > intervals[v].high;
+    }
+    return intervals;
 }
 
 // The straight leaf and the bent candidates whose knots the training ages
@@ -744,8 +756,11 @@ Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const Calibration
     }
     if (options.bootstrap > 0 && !c.chosen.straight()) {
         std::vector<PreparedLeaf> testLeaves;
+        std::vector<int> testGroups;
         for (std::size_t i = 0; i < leaves.size(); ++i) {
-            if (test[i]) testLeaves.push_back(prepared[i]);
+            if (!test[i]) continue;
+            testLeaves.push_back(prepared[i]);
+            testGroups.push_back(groups[i]);
         }
         if (c.trainingPlants < 2) {
             c.warnings.push_back(
@@ -754,7 +769,8 @@ Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const Calibration
                 " training plant every refit sees the same leaves, so its intervals "
                 "would have zero width whatever the data; give the leaves of several plants");
         } else {
-            c.intervals = bootstrapIntervals(training, trainingPlant, testLeaves, lawOptions, options, c);
+            c.intervals = bootstrapIntervals(training, trainingPlant, trainingGroups, testLeaves, testGroups,
+                                             lawOptions, options, c);
             std::string outside;
             for (const ValueInterval& v : c.intervals) {
                 if (v.outside) outside += (outside.empty() ? "" : ", ") + v.name;

@@ -43,8 +43,8 @@ std::string text(double x, double y, const std::string& s, int size, const char*
            std::to_string(size) + "\" fill=\"" + colour + "\">" + svgEscaped(s) + "</text>\n";
 }
 
-// Each leaf's fitted midrib, drawn from its fitted insertion angle, and the
-// distance at each compared point, in % of the leaf length.
+// Each leaf's fitted midrib, drawn from the insertion angle the host sets for its rank (or age class), and
+// the distance at each compared point, in % of the leaf length.
 struct LeafDrawing {
     Polyline measured;  // scaled to length 1
     Polyline fitted;
@@ -55,7 +55,7 @@ LeafDrawing drawLeaf(const MeasuredLeaf& leaf, const LeafOutcome& outcome)
 {
     const PreparedLeaf prepared = prepareLeaf(leaf);
     LeafDrawing d;
-    for (const Point& p : outcome.fittedMidrib)
+    for (const Point& p : outcome.hostMidrib)
         d.fitted.push_back({p.x / prepared.length, p.y / prepared.length});
     for (const Point& p : leaf.points) d.measured.push_back({p.x / prepared.length, p.y / prepared.length});
     Polyline samples;
@@ -78,12 +78,12 @@ std::string plotSvg(const Calibration& c, const CalibrationOptions& options,
 
     std::ostringstream body;
     double y = 30.0;
-    body << text(
-        20, y,
-        "pemlo-fit: measured (grey) and fitted (red, drawn as the host draws it) midribs by age class, "
-        "scaled to length 1" +
-            (options.group.empty() ? std::string() : "; group " + options.group),
-        14, "#222");
+    body << text(20, y,
+                 "pemlo-fit: measured (grey) and fitted (red, drawn as the host draws it from the insertion "
+                 "angle of its rank or age class) midribs by age class, "
+                 "scaled to length 1" +
+                     (options.group.empty() ? std::string() : "; group " + options.group),
+                 14, "#222");
     y += 15.0;
 
     // Midribs by age class.

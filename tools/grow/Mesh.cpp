@@ -77,6 +77,7 @@ const std::uint32_t tipTriangle[3] = {0, 1, 2};
 // Each triangle's shape, from the element's own vertices and local indices.
 void shapesOf(const MeshVertex* v, const std::uint32_t* local, int triangles, TriangleShape* out)
 {
+    if (out == nullptr) return;
     for (int i = 0; i < triangles; ++i) {
         out[i] = triangleShape(v[local[3 * i]].position, v[local[3 * i + 1]].position,
                                v[local[3 * i + 2]].position);
@@ -124,7 +125,8 @@ void AxisMesher::endAxis(const AxisRow& axis, MeshPieces& out)
     const bool shared = sharing == VertexSharing::perAxis;
     MeshVertex v[2 * tubeSides];
     std::uint32_t t[3 * 2 * tubeSides];
-    TriangleShape shapes[2 * tubeSides];
+    TriangleShape shapeTable[2 * tubeSides];
+    TriangleShape* const shapes = withShapes ? shapeTable : nullptr;
     for (std::size_t k = 0; k < n; ++k) {
         const bool last = k + 1 == n;
         const Edge here = edgeAt(k);

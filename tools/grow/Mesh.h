@@ -63,16 +63,23 @@ public:
 // Collects the elements of one axis and, at its end, hands each element's
 // piece of mesh on in element order. A leaf ribbon lies along each element's
 // main and normal directions, as wide as its diameter and narrowing to a
-// point at the tip, its face the element's third direction.
+// point at the tip, its face the element's third direction. A writer that
+// writes no area or inclination asks for no shapes: `shapes` is then null.
+enum class TriangleShapes { given, none };
 class AxisMesher {
 public:
-    explicit AxisMesher(VertexSharing sharing_ = VertexSharing::perElement) : sharing(sharing_) {}
+    explicit AxisMesher(VertexSharing sharing_ = VertexSharing::perElement,
+                        TriangleShapes shapes_ = TriangleShapes::given)
+        : sharing(sharing_), withShapes(shapes_ == TriangleShapes::given)
+    {
+    }
     void axis() { rows.clear(); }
     void element(const ElementRow& element) { rows.push_back(element); }
     void endAxis(const AxisRow& axis, MeshPieces& out);
 
 private:
     VertexSharing sharing;
+    bool withShapes;
     std::vector<ElementRow> rows;
 };
 

@@ -23,7 +23,10 @@ void writeMaterials(std::ostream& out)
 class ObjWriter : public OutputWriter, private MeshPieces {
 public:
     ObjWriter(const RunContext& context_, std::ostream& obj, std::ostream& materials_)
-        : context(context_), mesher(VertexSharing::perAxis), out(obj), materials(materials_)
+        : context(context_),
+          mesher(VertexSharing::perAxis, TriangleShapes::none),
+          out(obj),
+          materials(materials_)
     {
         if (context.times.size() == 1) {
             out << "# pemlo-grow: the stand at time " << timeLabel(context.times[0]) << ", z up";
@@ -75,10 +78,7 @@ private:
         }
         for (int t = 0; t < triangleCount; ++t) {
             out << 'f';
-            for (int c = 0; c < 3; ++c) {
-                const unsigned long long i = axisFirst + triangles[3 * t + c];
-                out << ' ' << i << "//" << i;
-            }
+            for (int c = 0; c < 3; ++c) out.indexPair(axisFirst + triangles[3 * t + c]);
             out << '\n';
         }
         next += static_cast<unsigned long long>(vertexCount);

@@ -72,6 +72,20 @@ public:
     TextOut& operator<<(float v) { return real<std::uint32_t>(v, floats); }
     TextOut& operator<<(double v) { return real<std::uint64_t>(v, doubles); }
 
+    // " i//i": an OBJ corner's vertex and normal, the number formatted once.
+    void indexPair(unsigned long long i)
+    {
+        *at++ = ' ';
+        char* const first = at;
+        at = std::to_chars(at, at + room, i).ptr;
+        const std::size_t n = static_cast<std::size_t>(at - first);
+        at[0] = '/';
+        at[1] = '/';
+        std::memcpy(at + 2, first, n);
+        at += 2 + n;
+        spill();
+    }
+
     void flush()
     {
         out.write(start.get(), static_cast<std::streamsize>(at - start.get()));
