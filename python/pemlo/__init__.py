@@ -13,7 +13,7 @@
 Every number comes from the project's C++ code; nothing is computed a second time here.
 """
 
-from ._pemlo import FIELDS, GEOM_DIAMETER, GEOM_LENGTH, Params, ReadReport, Table
+from ._pemlo import FIELDS, GEOM_DIAMETER, GEOM_LENGTH, Params, PemloError, ReadReport, Table
 from ._params import ParameterFileWarning, check, parse, read
 from . import _grow
 from ._fit import FitDataError, FitResult, fit
@@ -26,8 +26,8 @@ globals().update(_grow.WRITERS)
 __version__ = _pemlo.VERSION
 
 # The classes made in the extension, shown under the package that offers them.
-for _made_here in (Params, PluginError, ParameterFileError, PlantFileError, GeometryError, OutputError,
-                   LightError):
+for _made_here in (Params, PemloError, PluginError, ParameterFileError, PlantFileError, GeometryError, OutputError,
+                   LightError, FitDataError):
     _made_here.__module__ = __name__
 del _made_here
 
@@ -48,6 +48,7 @@ __all__ = [
     "ParameterFileError",
     "ParameterFileWarning",
     "Params",
+    "PemloError",
     "PlantFileError",
     "PluginError",
     "ReadReport",

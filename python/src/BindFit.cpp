@@ -28,7 +28,7 @@ namespace pemlo_python {
 
 void bindFit(py::module_& m)
 {
-    py::register_exception<fit::DataError>(m, "FitDataError", PyExc_ValueError);
+    py::register_exception<fit::DataError>(m, "FitDataError", errorBases(m, PyExc_ValueError));
     m.def(
         "_fit",
         [](const fit::MidribSource& source, fit::CalibrationOptions options) {

@@ -216,12 +216,14 @@ py::dict tableColumns(const GrowRun& run)
 
 void bindGrow(py::module_& m)
 {
-    const py::object pluginError =
-        py::register_exception<grow::PluginError>(m, "PluginError", PyExc_RuntimeError);
-    py::register_exception<grow::ParameterFileError>(m, "ParameterFileError", pluginError);
-    py::register_exception<plant::PlantFileError>(m, "PlantFileError", PyExc_ValueError);
-    py::register_exception<grow::GeometryError>(m, "GeometryError", PyExc_ArithmeticError);
-    py::register_exception<support::OutputError>(m, "OutputError", PyExc_OSError);
+    // A library that will not load is no fault of the parameters: the two errors
+    // are siblings, so that catching one never catches the other.
+    py::register_exception<grow::PluginError>(m, "PluginError", errorBases(m, PyExc_RuntimeError));
+    py::register_exception<grow::ParameterFileError>(m, "ParameterFileError",
+                                                     errorBases(m, PyExc_ValueError));
+    py::register_exception<plant::PlantFileError>(m, "PlantFileError", errorBases(m, PyExc_ValueError));
+    py::register_exception<grow::GeometryError>(m, "GeometryError", errorBases(m, PyExc_ArithmeticError));
+    py::register_exception<support::OutputError>(m, "OutputError", errorBases(m, PyExc_OSError));
 
     py::list formats;
     for (const grow::OutputFormat& f : grow::outputFormats()) {

@@ -258,7 +258,7 @@ py::dict plotOf(const light::Plot& p)
 
 void bindLight(py::module_& m)
 {
-    py::register_exception<light::LightError>(m, "LightError", PyExc_ValueError);
+    py::register_exception<light::LightError>(m, "LightError", errorBases(m, PyExc_ValueError));
 
     m.attr("DEFAULT_SKY_DIRECTIONS") = light::defaultSkyDirections;
     m.attr("GAP_ZENITH_ANGLES") = light::gapZenithAngles();

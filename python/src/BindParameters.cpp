@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -46,6 +48,9 @@ py::object tableObject(const Pemloparameter& table)
         a(i) = table.points[static_cast<std::size_t>(i)].x;
         v(i) = table.points[static_cast<std::size_t>(i)].y;
     }
+    // A copy of the pairs: read-only, so that a write to it raises instead of
+    // being lost (the table changes only through an assignment or set_table).
+    for (FloatArray* column : {&ages, &values}) column->attr("flags").attr("writeable") = false;
     return tableType(ages, values);
 }
 
@@ -292,22 +297,64 @@ void requireBroadcast(const Arrays&... arrays)
     py::module_::import("numpy").attr("broadcast")(arrays...);
 }
 
+// The plug-in's look-up throws std::out_of_range on a table without pairs; the
+// IndexError raised for it names the empty tables among `tables` (those the
+// call `reader` reads, "" for a look-up of one table) and how to fill one.
+[[noreturn]] void emptyTable(const ParameterSet& s, const std::vector<std::string>& tables,
+                             const char* reader)
+{
+    std::vector<std::string> empty;
+    for (const std::string& name : tables) {
+        if ((s.plugin().*parameterEntry(tableEntry(name)).tableField).points.empty()) empty.push_back(name);
+    }
+    if (empty.empty()) throw std::logic_error("a look-up failed on a table that is not empty");
+    std::string names = empty[0];
+    if (empty.size() > 1) names += " and " + empty[1];
+    const std::string& first = empty[0];
+    const char* given = parameterEntry(tableEntry(first)).angles ? "degrees=[...]" : "values=[...]";
+    throw py::index_error((reader[0] != '\0' ? std::string(reader) + ": " : std::string()) + names +
+                          (empty.size() > 1 ? " are" : " is") +
+                          " empty, and a table's look-up needs at least one (age, value) pair; give " +
+                          first + " its pairs with params.set_table('" + first + "', ages, " + given + ")");
+}
+
 using Law = float (model::Parameters::*)(int, float, float, float, float) const;
 
 // A law element by element; neither law reads the category, so 0 serves.
-void bindLaw(py::class_<ParameterSet>& c, const char* name, Law law, const char* doc)
+void bindLaw(py::class_<ParameterSet>& c, const char* name, Law law, std::vector<std::string> tables,
+             const char* doc)
 {
     c.def(
         name,
-        [law](ParameterSet& s, FloatArray position, FloatArray elemLength, FloatArray axisLength,
-              FloatArray age) {
+        [law, name, tables](ParameterSet& s, FloatArray position, FloatArray elemLength,
+                            FloatArray axisLength, FloatArray age) {
             requireBroadcast(position, elemLength, axisLength, age);
             const model::Parameters& p = s.plugin();
-            return py::vectorize([&p, law](float sv, float l, float L, float a) {
-                return (p.*law)(0, sv, l, L, a);
-            })(position, elemLength, axisLength, age);
+            try {
+                return py::vectorize([&p, law](float sv, float l, float L, float a) {
+                    return (p.*law)(0, sv, l, L, a);
+                })(position, elemLength, axisLength, age);
+            } catch (const std::out_of_range&) {
+                emptyTable(s, tables, name);
+            }
         },
         py::arg("position"), py::arg("elem_length"), py::arg("axis_length"), py::arg("age"), doc);
+}
+
+// What a numeric field is assigned: anything pybind takes as `T` (a number,
+// a numpy scalar), else a TypeError that names the field and what was given.
+template <class T>
+T fieldValue(const char* name, const py::object& given, const char* takes)
+{
+    py::detail::make_caster<T> caster;
+    if (caster.load(given, true)) return py::detail::cast_op<T>(caster);
+    PyErr_Clear();
+    const std::string what = py::cast<std::string>(py::repr(given)).substr(0, 80);
+    if (std::is_integral<T>::value && PyIndex_Check(given.ptr()) && !py::isinstance<py::bool_>(given)) {
+        throw py::type_error(std::string(name) + " is " + takes + ", and " + what + " is out of its range");
+    }
+    throw py::type_error(std::string(name) + " is " + takes + ", not " + what + " (" +
+                         py::cast<std::string>(py::type::handle_of(given).attr("__name__")) + ")");
 }
 
 void bindFields(py::class_<ParameterSet>& c)
@@ -319,13 +366,17 @@ void bindFields(py::class_<ParameterSet>& c)
             case EntryKind::category:
                 c.def_property(
                     name, [m = f.categoryField](const ParameterSet& s) { return s.plugin().*m; },
-                    [m = f.categoryField](ParameterSet& s, std::int64_t v) { s.plugin().*m = v; },
+                    [m = f.categoryField, name](ParameterSet& s, const py::object& v) {
+                        s.plugin().*m = fieldValue<std::int64_t>(name, v, "a whole number (signed 64-bit)");
+                    },
                     "a category bound, a signed 64-bit integer");
                 break;
             case EntryKind::number:
                 c.def_property(
                     name, [m = f.numberField](const ParameterSet& s) { return s.plugin().*m; },
-                    [m = f.numberField](ParameterSet& s, float v) { s.plugin().*m = v; },
+                    [m = f.numberField, name](ParameterSet& s, const py::object& v) {
+                        s.plugin().*m = fieldValue<float>(name, v, "a number (single precision)");
+                    },
                     "a single-precision value; a value set is rounded to single precision");
                 break;
             case EntryKind::table:
@@ -478,22 +529,25 @@ gives what it holds after reading one.)");
     c.attr("__hash__") = py::none();
     bindFields(c);
 
+    bindLaw(c, "bending", &model::Parameters::computeBending, {"bendZoneLength", "bendAngle"},
+            "The plug-in's bending angle (radians, float32) of each element, arguments broadcast as numpy "
+            "does.\nIndexError naming the table when one it reads (bendZoneLength, bendAngle) is empty.");
     bindLaw(
-        c, "bending", &model::Parameters::computeBending,
-        "The plug-in's bending angle (radians, float32) of each element, arguments broadcast as numpy does.\n"
-        "IndexError with the plug-in's message when a table it reads is empty.");
-    bindLaw(
-        c, "torsion", &model::Parameters::computeTorsion,
-        "The plug-in's torsion angle (radians, float32) of each element, arguments broadcast as numpy does.\n"
-        "IndexError with the plug-in's message when a table it reads is empty.");
+        c, "torsion", &model::Parameters::computeTorsion, {"torsionAngle"},
+        "The plug-in's torsion angle (radians, float32) of each element, arguments broadcast as numpy "
+        "does.\nIndexError naming the table when torsionAngle, which it reads past torsionStart, is empty.");
     c.def(
         "table",
         [](ParameterSet& s, const std::string& name, FloatArray ages) {
             const Pemloparameter& table = s.plugin().*parameterEntry(tableEntry(name)).tableField;
+            // Asked of no age, an empty table gives an empty array, as a law does.
+            if (table.points.empty() && ages.size() > 0) emptyTable(s, {name}, "");
             return py::vectorize([&table](float x) { return table.getValue(x); })(ages);
         },
         py::arg("name"), py::arg("ages"),
-        "The plug-in's look-up of the table `name` (float32) at each age; IndexError when it is empty.");
+        "The plug-in's look-up of the table `name` (float32) at each age; IndexError naming the table when "
+        "it\n"
+        "is empty.");
     c.def("set_table", &setTableIn, py::arg("name"), py::arg("ages"), py::arg("values") = py::none(),
           py::kw_only(), py::arg("degrees") = py::none(), py::arg("radians") = py::none(),
           "Sets the table `name` from its ages and values: an angle table (bendAngle, torsionAngle,\n"

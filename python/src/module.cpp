@@ -18,6 +18,7 @@ PYBIND11_MODULE(_pemlo, m)
         "The Pemlo plug-in's own code: its parameter files, laws and checker, the demo host's pass and the "
         "calibration.";
     m.attr("VERSION") = model::version();  // the project's version, from CMake
+    pemlo_python::bindErrors(m);
     pemlo_python::bindParameters(m);
     pemlo_python::bindCheck(m);
     pemlo_python::bindGrow(m);

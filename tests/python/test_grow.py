@@ -206,7 +206,8 @@ def test_bad_arguments_raise_clear_errors(example, arguments, error):
 def test_a_file_the_plugin_cannot_use_is_refused(param_file):
     with pytest.raises(pemlo.ParameterFileError, match="could not use its parameter file"):
         pemlo.grow(param_file("leaf_max 3\nleaf_min three\n"), times=[10])
-    assert issubclass(pemlo.ParameterFileError, pemlo.PluginError)
+    # A bad file is no plug-in that fails to load: `except PluginError` lets it through.
+    assert not issubclass(pemlo.ParameterFileError, pemlo.PluginError)
 
 
 def test_the_table_is_the_csv_column_for_column(grown, tmp_path):

@@ -159,21 +159,18 @@ def test_shrink_without_a_leaf_category_leaves_values_as_sent():
     assert params.shrink("length", 10.0, 4.1) == 4.1
 
 
-EMPTY_TABLE = "vector::_M_range_check: __n (which is 18446744073709551615) >= this->size() (which is 0)"
-
-
-def test_an_empty_table_raises_the_plugins_error():
+def test_an_empty_table_raises_index_error_naming_it():
     params = pemlo.Params()
     params.torsionStart, params.torsionPeak = 0.5, 0.7
     cases = [
-        lambda: params.table("bendAngle", [1.0, 2.0]),
-        lambda: params.bending(np.ones(4), 1.0, 10.0, 1.0),      # bendZoneLength is read first
-        lambda: params.torsion([1.0, 6.0], 1.0, 10.0, 1.0),      # the second element is past the start
+        (lambda: params.table("bendAngle", [1.0, 2.0]), "bendAngle is empty"),
+        (lambda: params.bending(np.ones(4), 1.0, 10.0, 1.0), "bending: bendZoneLength and bendAngle are empty"),
+        (lambda: params.torsion([1.0, 6.0], 1.0, 10.0, 1.0), "torsion: torsionAngle is empty"),  # past the start
     ]
-    for i, call in enumerate(cases):
+    for call, message in cases:
         with pytest.raises(IndexError) as raised:
             call()
-        assert str(raised.value) == EMPTY_TABLE, i
+        assert str(raised.value).startswith(message), str(raised.value)
     # Elements up to the start read no table.
     assert params.torsion([0.0, 5.0], 1.0, 10.0, 1.0).tolist() == [0.0, 0.0]
 
