@@ -158,7 +158,7 @@ nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& opti
         {"over", "the knots and " + std::to_string(foldAgesBetweenKnots) + " ages evenly between each two"}};
     j["knotMidribs"] = {{"note",
                          "the fitted file's leaf of length 1 at each knot, drawn by the host from the "
-                         "horizontal, base at (0, 0)"},
+                         "horizontal (90 degrees from the axis), base at (0, 0)"},
                         {"knots", shapes}};
     if (canopy != nullptr) j["canopy"] = fittedCanopyJson(*canopy);
     j["training"] = setJson(c, false, options.perLeaf);
