@@ -304,7 +304,7 @@ TEST_F(GrowOutputs, SummaryJsonCountsWhatTheTableHolds)
     EXPECT_EQ(answers[0]["query"], 78);
     EXPECT_EQ(answers[0]["unit"], "deg");
     // The printed summary names the queries next to their answers.
-    EXPECT_NE(result->out.find("78, tiller insertion angle"), std::string::npos) << result->out;
+    EXPECT_NE(result->out.find("parameter 78 (tiller insertion angle): "), std::string::npos) << result->out;
 }
 
 // The table's columns by name, each row's cells as numbers.
@@ -536,6 +536,45 @@ TEST(GrowExamples, TheMaizePlantGrowsAboveTheGroundWithItsPeakMidCanopy)
     EXPECT_LT(peak, lengths.size() - 3) << "peak at rank " << peak + 1;
     // Long blades: the longest more than ten times as long as it is wide.
     EXPECT_GT(lengths[peak], 10.0 * plant.leafWidth.at(int(peak) + 1));
+    fs::remove_all(dir);
+}
+
+// What is passed on (the model, the page) names the parameter file by its name, not
+// the folder it lies in, and the page is titled by the plant grown; the summary
+// reads each host parameter the plug-in answered by its number and what it asks.
+TEST(GrowExamples, ThePageAndTheModelNameTheirFilesByNameAndTheSummaryItsAnswersPlainly)
+{
+    const fs::path dir = freshFolder("named");
+    const std::string params = PEMLO_EXAMPLES_DIR "/maize.param";
+    const RunResult r =
+        runGrow({"--params", params, "--plant", PEMLO_EXAMPLES_DIR "/maize-plant.json", "--formats",
+                 "gltf,html,summary", "--time", "40", "--out", (dir / "out").string()},
+                dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json gltf = Json::parse(readFile(dir / "out" / "plant.gltf"));
+    EXPECT_EQ(gltf["scenes"][0]["nodes"].size(), 1u);
+    const Json& root = gltf["nodes"][gltf["scenes"][0]["nodes"][0].get<int>()];
+    EXPECT_EQ(root["extras"]["parameter_file"], "maize.param") << root.dump();
+    const std::string page = readFile(dir / "out" / "plant.html");
+    EXPECT_NE(page.find(R"("title":"Plant of maize-plant.json with maize.param")"), std::string::npos);
+    EXPECT_NE(page.find(R"("parameterFile":"maize.param")"), std::string::npos);
+    EXPECT_EQ(page.find(PEMLO_EXAMPLES_DIR), std::string::npos) << "the page names the examples' folder";
+    EXPECT_EQ(page.find("Demo plant"), std::string::npos);
+    // The summary file keeps the path as given: it is what pemlo-check is run on.
+    EXPECT_EQ(Json::parse(readFile(dir / "out" / "summary.json"))["parameter_file"], params);
+
+    const RunResult stand = runGrow(
+        {"--plants", "2", "--time", "20", "--formats", "html", "--out", (dir / "stand").string()}, dir);
+    ASSERT_EQ(stand.status, 0) << stand.err;
+    EXPECT_NE(stand.out.find("  host parameters answered for leaf axes:\n"
+                             "    parameter 75: 1000000, the plug-in's fixed answer\n"
+                             "    parameter 77: 0, the plug-in's fixed answer\n"),
+              std::string::npos)
+        << stand.out;
+    EXPECT_NE(stand.out.find("    parameter 78 (tiller insertion angle): "), std::string::npos) << stand.out;
+    EXPECT_EQ(stand.out.find("leaf one million"), std::string::npos) << stand.out;
+    EXPECT_NE(readFile(dir / "stand" / "plant.html").find(R"("title":"Demo stand of 2 plants with )"),
+              std::string::npos);
     fs::remove_all(dir);
 }
 

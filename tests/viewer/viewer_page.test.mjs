@@ -90,7 +90,7 @@ describe('the viewer page on a two-time fixture', () => {
     const last = await canvasPixels(page);
     assert.deepEqual(await tableRows(page, '#figures'), {
       'time': '20', 'plants': '1', 'axes': '3', 'main stem elements': '3', 'tiller elements': '0', 'leaf elements': '5',
-      'elements drawn below the ground': '0', 'leaves': '2', 'tallest leaf bend': '40',
+      'elements whose drawing dips below the ground': '0', 'leaves': '2', 'tallest leaf bend': '40',
     });
     await page.focus('#time-slider');
     await page.keyboard.press('Home');
@@ -101,7 +101,7 @@ describe('the viewer page on a two-time fixture', () => {
     assert.ok(first.counts.leaf < last.counts.leaf, `leaf pixels at 10 ${first.counts.leaf}, at 20 ${last.counts.leaf}`);
     assert.deepEqual(await tableRows(page, '#figures'), {
       'time': '10', 'plants': '1', 'axes': '2', 'main stem elements': '2', 'tiller elements': '0', 'leaf elements': '2',
-      'elements drawn below the ground': '0', 'leaves': '1', 'tallest leaf bend': '12.5',
+      'elements whose drawing dips below the ground': '0', 'leaves': '1', 'tallest leaf bend': '12.5',
     });
     assert.deepEqual(errors, []);
     await context.close();
@@ -267,7 +267,7 @@ describe('the viewer page on a two-time fixture', () => {
                    quad: { x0: 0.1, x1: 0.8, y: -0.3 } };
     times[1].elements.push(sunk);
     const { page, errors, context } = await openPage(browser, writePage('below-ground', { glb: fixtureGlb(times) }));
-    assert.equal((await tableRows(page, '#figures'))['elements drawn below the ground'], '1');
+    assert.equal((await tableRows(page, '#figures'))['elements whose drawing dips below the ground'], '1');
     const isMagenta = ([r, g, b]) => r > 150 && b > 120 && g < 90;
     for (const mode of ['kind', 'bend-sum', 'age']) {
       await page.selectOption('#colour-mode', mode);
@@ -278,7 +278,7 @@ describe('the viewer page on a two-time fixture', () => {
     }
     await page.focus('#time-slider');
     await page.keyboard.press('Home');
-    assert.equal((await tableRows(page, '#figures'))['elements drawn below the ground'], '0');
+    assert.equal((await tableRows(page, '#figures'))['elements whose drawing dips below the ground'], '0');
     assert.deepEqual(errors, []);
     await context.close();
   });
@@ -359,8 +359,12 @@ describe('the page pemlo-grow writes', () => {
     assert.ok(last.counts.leaf > 2000, `leaf pixels ${JSON.stringify(last.counts)}`);
     const figures = await tableRows(page, '#figures');
     assert.equal(figures.plants, '1');
-    assert.equal(figures['elements below ground'], '0');
-    assert.equal(figures['elements drawn below the ground'], '0');
+    // The default parameter file lies in the install's folder: the page names the file alone.
+    assert.equal(await page.textContent('#parameter-file'), 'pemlo.param');
+    // Two counts of two things, each under a label that says which.
+    assert.equal(figures['elements with base or tip below the ground'], '0');
+    assert.equal(figures['elements below ground'], undefined);
+    assert.equal(figures['elements whose drawing dips below the ground'], '0');
     assert.ok(Number(figures['leaf area per plant']) > 0, JSON.stringify(figures));
     // The axis queries' answers under a heading of their own, each row saying what is asked.
     assert.equal(Object.keys(figures).some((label) => /one million|leaf zero|query/.test(label)), false, JSON.stringify(figures));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <ostream>
 #include <sstream>
@@ -231,10 +232,12 @@ std::string GltfWriter::json(const std::string& bufferUri) const
     // Z up to glTF's Y up: a quarter turn about x. A named length unit scales the
     // scene to glTF's metres, so that any 3D tool shows the plant at its true size;
     // the vertices stay in the plant's unit, as in every other output.
-    Json root = {{"name", "pemlo-grow"},
-                 {"rotation", {-std::sqrt(0.5), 0.0, 0.0, std::sqrt(0.5)}},
-                 {"children", children},
-                 {"extras", {{"parameter_file", context.parameterFile}}}};
+    Json root = {
+        {"name", "pemlo-grow"},
+        {"rotation", {-std::sqrt(0.5), 0.0, 0.0, std::sqrt(0.5)}},
+        {"children", children},
+        // The file's name alone: a model passed on names no folder of this machine.
+        {"extras", {{"parameter_file", std::filesystem::path(context.parameterFile).filename().string()}}}};
     const plant::Units& units = context.stand->units;
     if (units.lengthNamed()) {
         const double m = units.metresPerLength();

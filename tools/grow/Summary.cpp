@@ -304,19 +304,24 @@ void writeSummary(std::ostream& out, const RunContext& context, const std::vecto
                 << s.leavesBelowGround << " leaves\n";
         }
 
-        // What the subscribers answered to the axis queries, per kind.
+        // What the subscribers answered to the host's axis parameter queries, per
+        // kind: a query by its number, what it asks where that is more than its
+        // number (the leaves' two are fixed answers, whose names only restate them).
         for (int k = 0; k < axisKindCount; ++k) {
             bool heading = false;
             for (int q = 0; q < axisQueryCount; ++q) {
                 const QueryAnswers& a = s.answers[k][q];
                 if (!a.any) continue;
-                if (!heading) out << "  answered for " << axisKindName(kindAt(k)) << " axes:\n";
+                if (!heading)
+                    out << "  host parameters answered for " << axisKindName(kindAt(k)) << " axes:\n";
                 heading = true;
+                const AxisQueries::Query& query = AxisQueries::all[q];
+                const bool fixed = query.id == AxisQueries::leafMillion || query.id == AxisQueries::leafZero;
                 const bool angle = q == insertionAngleQuery;
-                out << "    " << AxisQueries::all[q].id << ", " << AxisQueries::all[q].name << ": "
-                    << formatted("%.7g", a.lo * answerScale(q))
+                out << "    parameter " << query.id << (fixed ? "" : std::string(" (") + query.name + ")")
+                    << ": " << formatted("%.7g", a.lo * answerScale(q))
                     << (a.lo == a.hi ? "" : formatted(" to %.7g", a.hi * answerScale(q)))
-                    << (angle ? " deg" : "") << "\n";
+                    << (angle ? " deg" : "") << (fixed ? ", the plug-in's fixed answer" : "") << "\n";
             }
         }
 

@@ -1,6 +1,7 @@
 // Writing the viewer page: the data as inert script elements, then the viewer's script that reads them.
 #include "tools/grow/ViewerPage.h"
 
+#include <filesystem>
 #include <ostream>
 #include <sstream>
 
@@ -32,14 +33,25 @@ std::string pageJson(const ViewerPageContent& content)
     return page.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// The run as the page tells of it: the parameter file by its name alone, in the
+// panel and in the plant and summary the page holds, so that a page passed on
+// gives away no folder of the machine that grew it.
+RunContext pageContext(const RunContext& context)
+{
+    RunContext page = context;
+    page.parameterFile = std::filesystem::path(context.parameterFile).filename().string();
+    return page;
+}
+
 class ViewerPageWriter : public OutputWriter {
 public:
     ViewerPageWriter(const RunContext& context, std::ostream& out_)
         : out(out_),
-          glb(context, glbData, GltfWriter::Container::binary),
-          summary(context, summaryData),
-          title(context.title),
-          parameterFile(context.parameterFile)
+          page(pageContext(context)),
+          glb(page, glbData, GltfWriter::Container::binary),
+          summary(page, summaryData),
+          title(page.title),
+          parameterFile(page.parameterFile)
     {
     }
 
@@ -79,6 +91,7 @@ public:
 
 private:
     std::ostream& out;
+    const RunContext page;  // before the writers, which keep a reference to it
     std::ostringstream glbData;
     std::ostringstream summaryData;
     GltfWriter glb;

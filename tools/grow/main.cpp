@@ -394,9 +394,10 @@ Stop readOptions(int argc, char** argv, Options& o)
         app.add_option("--formats", o.formats, "Outputs to write, comma separated, from: " + formatList())
             ->delimiter(',')
             ->type_name("LIST");
-    app.add_flag("--per-time", o.perTime,
-                 "Write the PLY and the OBJ one file per time (plant-t<time>.ply, plant-t<time>.obj with "
-                 "plant-t<time>.mtl), each time at the origin");
+    app.add_flag(
+        "--per-time", o.perTime,
+        "Write " + grow::perTimeFormatNames() +
+            " one file set per time, named by the time (plant-t<time>.ply), each time at the origin");
     CLI::Option* summaryOption =
         app.add_option(
                "--summary", o.summaryFile,
@@ -547,7 +548,8 @@ Stop readOptions(int argc, char** argv, Options& o)
 
     if (o.perTime && std::none_of(o.formats.begin(), o.formats.end(), grow::writesPerTime) &&
         !(o.formats.empty() && !o.noOutput)) {
-        return usageError("--per-time: none of the formats named is written per time; those are ply and obj");
+        return usageError("--per-time: none of the formats named is written per time; those are " +
+                          grow::perTimeFormatNames());
     }
     return std::nullopt;
 }
@@ -726,8 +728,14 @@ grow::RunContext runContext(const Options& o, const grow::Stand& stand, const mo
     context.plugin = o.noPlugin ? nullptr : &parameters;
     context.scratchFolder = o.outDir;
     context.canopyLayers = o.canopyLayers;
-    const std::string plants =
-        o.plants == 1 ? "Demo plant" : "Demo stand of " + std::to_string(o.plants) + " plants";
+    // Titled by the plant grown: the demo plant, or the plant file by its name.
+    const std::string plant = o.plantFile.empty() ? ""
+                              : support::namesStandardStream(o.plantFile)
+                                  ? " from standard input"
+                                  : " of " + fs::path(o.plantFile).filename().string();
+    const std::string count = std::to_string(o.plants) + " plants";
+    const std::string plants = plant.empty() ? (o.plants == 1 ? "Demo plant" : "Demo stand of " + count)
+                                             : (o.plants == 1 ? "Plant" : "Stand of " + count) + plant;
     context.title = o.noPlugin ? plants + " without the plug-in"
                                : plants + " with " + fs::path(o.params).filename().string();
     return context;

@@ -296,7 +296,9 @@ class Viewer {
     if (this.elementData) {
       rows.push(['plants', String(f.plants)], ['axes', String(f.axes)]);
       f.elements.forEach((n, k) => rows.push([`${kindName(k)} elements`, String(n)]));
-      rows.push(['elements drawn below the ground', String(shown.belowGround)]);
+      // Counted on the drawing: an element any vertex of which (its blade's or stem's width included) is
+      // below the ground. The summary's own count, of elements whose base or tip is, has a label of its own.
+      rows.push(['elements whose drawing dips below the ground', String(shown.belowGround)]);
     }
     const entry = entryForTime(this.summary, shown.time);
     // Counts the geometry gives already are not repeated from the summary; the answers have a table of their own.

@@ -18,15 +18,22 @@ export function entryForTime(summary, time) {
   return null;
 }
 
-// Scalars of `object` as [label, text] rows; nested objects give "a b" labels,
+// Scalars of `object` as [label, text] rows (a few top-level keys under the
+// labels below); nested objects give "a b" labels,
 // lists of scalars are joined, and a list of named ranges ({name, min, max,
 // unit}) gives a row for each; other lists of records are left out.
+// Keys whose words alone would read like another row's, by what they count.
+const labels = {
+  elements_below_ground: 'elements with base or tip below the ground',
+  leaves_below_ground: 'leaves with an element below the ground',
+};
+
 export function scalarRows(object, prefix = '', skip = []) {
   const rows = [];
   if (object === null || typeof object !== 'object') return rows;
   for (const [key, value] of Object.entries(object)) {
     if (skip.includes(key)) continue;
-    const label = (prefix ? `${prefix} ` : '') + key.replace(/_/g, ' ');
+    const label = (prefix ? `${prefix} ` : '') + (!prefix && labels[key] ? labels[key] : key.replace(/_/g, ' '));
     if (Array.isArray(value)) {
       if (value.length > 0 && value.every((v) => v === null || typeof v !== 'object')) rows.push([label, value.map(formatValue).join(', ')]);
       else rows.push(...value.filter(isNamedRange).map(rangeRow));
