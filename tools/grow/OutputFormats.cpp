@@ -60,12 +60,14 @@ const std::vector<OutputFormat>& outputFormats()
          {"plant.obj", "plant.mtl"},
          "Wavefront OBJ, one group per axis and time (with plant.mtl)",
          270.0,
-         obj},
+         obj,
+         true},
         {"ply",
          {"plant.ply"},
          "binary PLY, each face with its plant, axis, element, kind and area",
          190.0,
-         ply},
+         ply,
+         true},
         {"csv",
          {"elements.csv"},
          "one row per element and time: identity, sizes, position, directions, bend and twist",
@@ -88,6 +90,19 @@ const OutputFormat* findFormat(const std::string& name)
         if (name == f.name) return &f;
     }
     return nullptr;
+}
+
+std::string perTimeFormatNames()
+{
+    std::vector<std::string> names;
+    for (const OutputFormat& f : outputFormats()) {
+        if (f.perTime) names.push_back(f.name);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return text;
 }
 
 std::vector<std::string> defaultFormats(long long elementRows)

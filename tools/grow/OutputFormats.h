@@ -48,6 +48,7 @@ struct OutputFormat {
     double bytesPerElement;          // of its files, per element row, to estimate a run before it starts
     // `files` are the open streams of the files above, in the same order.
     std::unique_ptr<OutputWriter> (*make)(const RunContext& context, const std::vector<std::ostream*>& files);
+    bool perTime = false;  // --per-time writes its files once per time, each time at the origin
 };
 
 // Every format, in the order --help lists them and files are written. A new
@@ -56,6 +57,9 @@ const std::vector<OutputFormat>& outputFormats();
 
 // The format named `name`, or null.
 const OutputFormat* findFormat(const std::string& name);
+
+// The names of the formats --per-time writes per time, in the table's order: "obj and ply".
+std::string perTimeFormatNames();
 
 // Above this many element rows in a run, the default outputs write the glTF
 // as binary (plant.glb) in place of text with the buffer in base64 (plant.gltf).

@@ -48,7 +48,8 @@ private:
 
 bool writesPerTime(const std::string& format)
 {
-    return format == "ply" || format == "obj";
+    const OutputFormat* f = findFormat(format);
+    return f != nullptr && f->perTime;
 }
 
 std::string perTimeName(const std::string& file, double time)

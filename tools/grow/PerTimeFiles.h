@@ -11,7 +11,7 @@
 
 namespace grow {
 
-// The formats that can be written one file set per time.
+// The formats that can be written one file set per time: those the format table marks perTime.
 bool writesPerTime(const std::string& format);
 
 // The name of `file` (plant.ply) for one time, by the shortest text that reads back to the time:
