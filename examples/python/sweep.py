@@ -8,6 +8,16 @@ given its scheduler's address:
         --vary bendZoneShare=0.3,0.5,0.7,0.9 --vary torsionPeak=0.3:0.9:4 --out sweep.csv
     ... --scheduler tcp://scheduler:8786      # the same on a cluster
 
+Start the cluster's workers with one thread each and as many worker processes
+as points should run at once:
+
+    dask scheduler                                          # prints its address
+    PYTHONPATH=build/default/python dask worker tcp://scheduler:8786 --nthreads 1 --nworkers 4
+
+A worker's second thread gains nothing: a point holds the interpreter lock while
+it grows, and the plug-in's host clock is one per process. The sweep says so
+when the scheduler's workers have more than one thread.
+
 Each point reads the base file's text, sets the two fields (single precision,
 as the plug-in holds them) and grows the stand with the plug-in loaded as the
 host loads it, reading the parameters from memory: no file is written. Workers
@@ -152,12 +162,27 @@ def sweep_on_cluster(scheduler, base_text, points, times, plants):
     except OSError as error:
         raise ClusterError(f"no Dask scheduler answers at {scheduler}: {error}") from error
     with client:
+        note = thread_note(client.scheduler_info().get("workers", {}))
+        if note:
+            print(f"sweep: note: {note}", file=sys.stderr)
         futures = [client.submit(grow_point, base_text, p, times, plants, pure=False) for p in points]
         try:
             return client.gather(futures)
         except ImportError as error:
             raise ClusterError(f"a worker of {scheduler} cannot import what a point needs ({error}); "
                                "start the workers where `import pemlo` works (PYTHONPATH=build/default/python)") from error
+
+
+def thread_note(workers):
+    """What to say of a cluster whose workers ({address: info with "nthreads"}) run more than one thread, else
+    None: points in threads of one process run one at a time."""
+    threaded = sorted(address for address, info in workers.items() if info.get("nthreads", 1) > 1)
+    if not threaded:
+        return None
+    most = max(workers[address]["nthreads"] for address in threaded)
+    return (f"{len(threaded)} of the {len(workers)} workers run up to {most} threads, which grow one point at a "
+            "time (a point holds the interpreter lock, and the host clock is one per process); start workers "
+            "with `dask worker --nthreads 1 --nworkers N` for N points at once")
 
 
 def parse_values(text):
@@ -182,7 +207,8 @@ def main(argv=None):
     parser.add_argument("--time", action="append", type=float, help="clock time to grow to (default: 70)")
     parser.add_argument("--plants", type=int, default=4, help="plants in the stand (default: %(default)s)")
     parser.add_argument("--workers", type=int, help="processes on this machine (default: one per core)")
-    parser.add_argument("--scheduler", help="address of a Dask scheduler to run the points on")
+    parser.add_argument("--scheduler", help="address of a Dask scheduler to run the points on (start its workers "
+                        "with --nthreads 1 --nworkers N)")
     parser.add_argument("--out", default="sweep.csv", help="CSV file for the table (default: %(default)s)")
     args = parser.parse_args(argv)
     try:
@@ -192,7 +218,7 @@ def main(argv=None):
             grid[name] = parse_values(values)
         rows = sweep(args.params, grid, times=args.time or [70.0], plants=args.plants,
                      scheduler=args.scheduler, workers=args.workers)
-    except (ValueError, OSError, ClusterError, pemlo.PluginError) as error:
+    except (ValueError, OSError, ClusterError, pemlo.PemloError) as error:
         print(f"sweep: {error}", file=sys.stderr)
         return 2
     with open(args.out, "w", newline="") as out:

@@ -136,6 +136,25 @@ def test_the_documented_scheduler_option_gives_the_local_table(example, tmp_path
     assert done.returncode == 0, done.stderr
     assert cluster.read_bytes() == local.read_bytes()
     assert f"sweep: wrote 4 rows to {cluster}" in done.stdout
+    # Workers of one thread each, as the example says to start them: nothing to note.
+    assert "sweep: note:" not in done.stderr, done.stderr
+
+
+@pytest.mark.parametrize(
+    "threads, note",
+    [
+        ({}, None),
+        ({"w1": 1, "w2": 1}, None),
+        ({"w1": 4}, "1 of the 1 workers run up to 4 threads"),
+        ({"w1": 1, "w2": 2, "w3": 8}, "2 of the 3 workers run up to 8 threads"),
+    ],
+)
+def test_workers_of_several_threads_are_told_to_start_with_one(threads, note):
+    said = sweep.thread_note({address: {"nthreads": n} for address, n in threads.items()})
+    if note is None:
+        assert said is None
+    else:
+        assert said.startswith(note) and "dask worker --nthreads 1 --nworkers N" in said, said
 
 
 def test_a_scheduler_that_does_not_answer_is_a_clear_error(example, tmp_path):
