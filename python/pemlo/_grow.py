@@ -56,10 +56,11 @@ class GrowResult:
     to_pandas() and to_dict(): the element table as pemlo-grow's CSV holds it.
     """
 
-    def __init__(self, run, params, plants):
+    def __init__(self, run, params, plants, plant=None):
         self._run = run
         self.params = params
         self.plants = plants
+        self._plant = plant  # how the title names the plant: None for the demo plant
         self.times = tuple(run.times)
         self.elements = run.columns()
         self.summary = json.loads(run.summary_json(self.title))
@@ -70,7 +71,11 @@ class GrowResult:
     @property
     def title(self):
         """The heading pemlo-grow gives the picture."""
-        what = "Demo plant" if self.plants == 1 else f"Demo stand of {self.plants} plants"
+        stand = f"stand of {self.plants} plants"
+        if self._plant is None:
+            what = "Demo plant" if self.plants == 1 else f"Demo {stand}"
+        else:
+            what = ("Plant" if self.plants == 1 else stand.capitalize()) + self._plant
         return f"{what} with {os.path.basename(self.params)}"
 
     def to_dict(self):
@@ -251,7 +256,10 @@ def grow(params, plant=None, times=DEFAULT_TIMES, plants=1, plugin=None, max_ele
             if plant is not None:
                 _pemlo._check_input(plant_file, "the plant file")
         run = _pemlo._grow(params_path, plant_file, times, plants, plugin, max_elements, text)
-    result = GrowResult(run, params_path, plants)
+    # Titled as pemlo-grow titles it: by the plant file's name where there is one.
+    named = None if plant is None else " from a dict of plant keys" if isinstance(plant, dict) else \
+        f" of {os.path.basename(os.fsdecode(os.fspath(plant)))}"
+    result = GrowResult(run, params_path, plants, named)
     for message in result.warnings:
         warnings.warn(GrowWarning(message), stacklevel=2)
     return result

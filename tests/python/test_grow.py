@@ -284,3 +284,17 @@ def test_a_closed_standard_output_stays_closed_and_the_log_is_kept(example, tmp_
     result = tmp_path / "result.txt"
     subprocess.run([sys.executable, "-c", script, str(example), str(result)], check=True, capture_output=True)
     assert result.read_text() == f"closed|loading PemloPlugin module with parameter {example}\n"
+
+
+@pytest.mark.parametrize("plants", [1, 3])
+def test_a_plant_files_run_is_titled_by_it_as_pemlo_grow_titles_its_page(tmp_path, plants):
+    examples = pathlib.Path(EXAMPLE).parent
+    params, plant = examples / "maize.param", examples / "maize-plant.json"
+    subprocess.run([os.environ["PEMLO_GROW_PROGRAM"], "--params", str(params), "--plant", str(plant), "--plants",
+                    str(plants), "--time", "20", "--formats", "html", "--out", str(tmp_path)], check=True,
+                   capture_output=True)
+    page = (tmp_path / "plant.html").read_text()
+    run = pemlo.grow(params, plant=plant, times=[20], plants=plants)
+    assert run.title == ("Plant" if plants == 1 else "Stand of 3 plants") + " of maize-plant.json with maize.param"
+    assert json.dumps({"title": run.title}, separators=(",", ":"))[1:-1] in page
+    assert pemlo.grow(params, times=[20]).title == "Demo plant with maize.param"
