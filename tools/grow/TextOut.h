@@ -95,7 +95,7 @@ public:
 private:
     static constexpr std::size_t capacity = 1 << 20;
     static constexpr std::size_t room = 64;  // past capacity: a number's longest text fits
-    static constexpr int memoBits = 10;
+    static constexpr int memoBits = 12;
 
     struct Memo {
         std::uint64_t key;
