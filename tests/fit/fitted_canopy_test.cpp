@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,8 +62,8 @@ nlohmann::json grownTime(const fs::path& dir, const std::string& name, const std
         << name;
     std::ifstream in(out + "/summary.json");
     const nlohmann::json summary = nlohmann::json::parse(in);
-    for (const nlohmann::json& t : summary["times"]) {
-        if (t["time"].get<double>() == fit::canopyTime) return t;
+    for (const nlohmann::json& t : summary.at("times")) {
+        if (t.at("time").get<double>() == fit::canopyTime) return t;
     }
     ADD_FAILURE() << name << ": no time " << fit::canopyTime << " in pemlo-grow's summary";
     return nullptr;
@@ -89,23 +90,23 @@ TEST_F(FittedCanopyTest, ReportsTheWrittenFilesStandNextToTheStraightLeafsAsPeml
 
     std::ifstream in(json);
     const nlohmann::json r = nlohmann::json::parse(in);
-    const nlohmann::json& canopy = r["canopy"];
-    ASSERT_TRUE(canopy.is_object()) << r.dump(2).substr(0, 2000);
+    ASSERT_TRUE(r.contains("canopy") && r.at("canopy").is_object()) << r.dump(2).substr(0, 2000);
+    const nlohmann::json& canopy = r.at("canopy");
     fit::LawValues law;
-    law.bendZoneCenter = r["fitted"]["bendZoneCenter"].get<float>();
-    law.bendZoneShare = r["fitted"]["bendZoneShare"].get<float>();
+    law.bendZoneCenter = r.at("fitted").at("bendZoneCenter").get<float>();
+    law.bendZoneShare = r.at("fitted").at("bendZoneShare").get<float>();
     double largestBend = 0.0;
-    for (const nlohmann::json& k : r["fitted"]["knots"]) {
-        law.knots.push_back(k["age"].get<float>());
-        law.angleDegrees.push_back(k["bendAngleDegrees"].get<float>());
-        law.zoneLength.push_back(k["bendZoneLength"].get<float>());
-        largestBend = std::max(largestBend, k["bendAngleDegrees"].get<double>());
+    for (const nlohmann::json& k : r.at("fitted").at("knots")) {
+        law.knots.push_back(k.at("age").get<float>());
+        law.angleDegrees.push_back(k.at("bendAngleDegrees").get<float>());
+        law.zoneLength.push_back(k.at("bendZoneLength").get<float>());
+        largestBend = std::max(largestBend, k.at("bendAngleDegrees").get<double>());
     }
     ASSERT_GT(largestBend, 10.0) << "the quick fit should write a bent file";
-    EXPECT_FALSE(canopy["fileIsStraight"].get<bool>());
+    EXPECT_FALSE(canopy.at("fileIsStraight").get<bool>());
     // Bent leaves hang lower: the canopy of the written file is flatter than the straight leaf's.
-    EXPECT_LT(canopy["file"]["meanTiltDegrees"].get<double>(),
-              canopy["straight"]["meanTiltDegrees"].get<double>());
+    EXPECT_LT(canopy.at("file").at("meanTiltDegrees").get<double>(),
+              canopy.at("straight").at("meanTiltDegrees").get<double>());
 
     // The figures are pemlo-grow's own for the written file and for it with bendAngle 0, to the bit.
     const std::string straight = write("straight.param", fit::straightParameters(fileText(params), law));
@@ -116,10 +117,12 @@ TEST_F(FittedCanopyTest, ReportsTheWrittenFilesStandNextToTheStraightLeafsAsPeml
     for (const auto& s : stands) {
         const nlohmann::json t = grownTime(dir, s.key, s.params);
         ASSERT_TRUE(t.is_object()) << s.key;
-        EXPECT_EQ(canopy[s.key]["meanTiltDegrees"].get<double>(), t["canopy"]["mean_tilt_deg"].get<double>())
+        EXPECT_EQ(canopy.at(s.key).at("meanTiltDegrees").get<double>(),
+                  t.at("canopy").at("mean_tilt_deg").get<double>())
             << s.key;
-        EXPECT_EQ(canopy[s.key]["chi"].get<double>(), t["canopy"]["chi"].get<double>()) << s.key;
-        EXPECT_EQ(canopy[s.key]["intercepted"].get<double>(), t["light"]["intercepted"].get<double>())
+        EXPECT_EQ(canopy.at(s.key).at("chi").get<double>(), t.at("canopy").at("chi").get<double>()) << s.key;
+        EXPECT_EQ(canopy.at(s.key).at("intercepted").get<double>(),
+                  t.at("light").at("intercepted").get<double>())
             << s.key;
     }
 }

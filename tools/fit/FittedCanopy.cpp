@@ -202,19 +202,18 @@ std::string straightParameters(const std::string& parameters, const LawValues& l
 
 StandCanopy standCanopyFromSummary(const nlohmann::json& summary, double time)
 {
-    if (!summary.contains("times") || !summary["times"].is_array())
+    if (!summary.is_object() || !summary.contains("times") || !summary.at("times").is_array())
         throw std::runtime_error("pemlo-grow's summary holds no times");
-    for (const nlohmann::json& t : summary["times"]) {
+    for (const nlohmann::json& t : summary.at("times")) {
         if (t.value("time", std::nan("")) != time) continue;
-        if (!t.contains("light") || !t["light"].is_object())
+        if (!t.contains("light") || !t.at("light").is_object())
             throw std::runtime_error("pemlo-grow's summary holds no light at time " + number("%g", time));
         StandCanopy s;
-        s.intercepted = t["light"]["intercepted"].get<double>();
-        const nlohmann::json& canopy = t["canopy"];
-        s.leaves = canopy.is_object();
+        s.intercepted = t.at("light").at("intercepted").get<double>();
+        s.leaves = t.contains("canopy") && t.at("canopy").is_object();
         if (s.leaves) {
-            s.meanTiltDegrees = canopy["mean_tilt_deg"].get<double>();
-            s.chi = canopy["chi"].get<double>();
+            s.meanTiltDegrees = t.at("canopy").at("mean_tilt_deg").get<double>();
+            s.chi = t.at("canopy").at("chi").get<double>();
         }
         return s;
     }
