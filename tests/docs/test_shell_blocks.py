@@ -27,7 +27,8 @@ SKIPPED = {
         "pip builds the whole project again (tests/install/check-install runs the same pip install)",
     ("docs/testing.md", "ctest --preset default"): "runs the suites and builds the other presets, as CI does",
     ("docs/calibration.md", "D=bench/data/wheat-midribs"): "calibrates on all 571 leaves, minutes",
-    ("docs/calibration.md", "cmake --preset bench"): "builds the bench preset, as CI does",
+    ("docs/calibration.md", "pemlo-fit midribs.csv"):
+        "the command bench/fit_figures ran, as it names it, in the data's folder (bench/fit_figures --check runs it)",
     ("docs/python.md", "--scheduler tcp://host:8786"):
         "a placeholder address (tests/python/test_sweep.py runs it on a real scheduler)",
     ("docs/light.md", "bend_study.py"):
@@ -38,6 +39,11 @@ SKIPPED = {
 GIVEN = {
     ("docs/grow.md", "--params my.param"): "./build/default/tools/pemlo-check --template > my.param",
 }
+
+
+# A block that configures or builds would regenerate the build under test, which the test folder links to.
+BUILDS = re.compile(r"^\s*cmake\b", re.MULTILINE)
+BUILDS_REASON = "configures or builds with CMake, as CI does before the tests"
 
 
 class Block:
@@ -98,6 +104,8 @@ def test_the_block_runs_as_written(block, tmp_path):
     skipped = block.key_in(SKIPPED)
     if skipped:
         pytest.skip(SKIPPED[skipped])
+    if BUILDS.search(block.text):
+        pytest.skip(BUILDS_REASON)
     folder = clone_top(tmp_path)
     given = block.key_in(GIVEN)
     if given:
@@ -116,4 +124,4 @@ def test_every_skipped_or_given_block_is_still_in_the_docs():
 
 def test_the_pages_have_shell_blocks_to_run():
     # A change of fence or language that hid every block would pass the test above unnoticed.
-    assert sum(1 for b in BLOCKS if b.key_in(SKIPPED) is None) >= 5
+    assert sum(1 for b in BLOCKS if b.key_in(SKIPPED) is None and not BUILDS.search(b.text)) >= 5
