@@ -69,11 +69,11 @@ void put(std::vector<unsigned char>& record, std::size_t at, T value)
 }  // namespace
 
 GltfWriter::GltfWriter(const RunContext& context_, std::ostream& out_, Container container_)
-    : context(context_),
+    : MeshWriter(VertexSharing::perElement, TriangleShapes::given, context_.light),
+      context(context_),
       out(out_),
       container(container_),
       floatIds(largestId(*context_.stand) > 65534),
-      light(context_.light),
       stride(lightAt + (light.on() ? 4 * lightCount : 0)),
       vertexData(context_.scratchFolder),
       indexData(context_.scratchFolder),
@@ -81,9 +81,8 @@ GltfWriter::GltfWriter(const RunContext& context_, std::ostream& out_, Container
 {
 }
 
-void GltfWriter::beginTime(double time, int)
+void GltfWriter::beginMesh(double time, int)
 {
-    light.beginTime(time);
     TimeMesh m;
     m.time = time;
     m.firstVertex = meshes.empty() ? 0 : meshes.back().firstVertex + meshes.back().vertices;

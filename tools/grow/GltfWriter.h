@@ -11,6 +11,7 @@
 
 #include "support/ScratchFile.h"
 #include "tools/grow/Mesh.h"
+#include "tools/grow/MeshWriter.h"
 #include "tools/grow/OutputFormats.h"
 #include "tools/grow/RunLight.h"
 
@@ -41,20 +42,16 @@ namespace grow {
 // to one element. The vertex data and the indices are kept in scratch files
 // in `context.scratchFolder` (the system's temporary folder when empty)
 // until finish().
-class GltfWriter : public OutputWriter, private MeshPieces {
+class GltfWriter : public MeshWriter {
 public:
     enum class Container { text, binary };
     GltfWriter(const RunContext& context, std::ostream& out, Container container);
 
-    void beginTime(double time, int timeIndex) override;
-    void axis(const AxisRow&) override { mesher.axis(); }
-    void element(const ElementRow& e) override { mesher.element(e); }
-    void endAxis(const AxisRow& a) override { mesher.endAxis(a, *this); }
-    void endTime(double) override { light.endTime(); }
     // After the run: writes the whole file.
     void finish() override;
 
 private:
+    void beginMesh(double time, int timeIndex) override;
     void piece(const ElementRow& element, const MeshVertex* vertices, int vertexCount,
                const std::uint32_t* triangles, int triangleCount, const TriangleShape* shapes) override;
 
@@ -75,9 +72,7 @@ private:
     RunContext context;
     std::ostream& out;
     Container container;
-    AxisMesher mesher;
     bool floatIds;
-    LightCursor light;
     std::size_t stride;
     support::ScratchFile vertexData;
     support::ScratchFile indexData;

@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "tools/grow/Mesh.h"
+#include "tools/grow/MeshWriter.h"
 #include "tools/grow/TextOut.h"
 #include "tools/grow/Writers.h"
 
@@ -20,11 +21,11 @@ void writeMaterials(std::ostream& out)
     }
 }
 
-class ObjWriter : public OutputWriter, private MeshPieces {
+class ObjWriter : public MeshWriter {
 public:
     ObjWriter(const RunContext& context_, std::ostream& obj, std::ostream& materials_)
-        : context(context_),
-          mesher(VertexSharing::perAxis, TriangleShapes::none),
+        : MeshWriter(VertexSharing::perAxis, TriangleShapes::none, nullptr),
+          context(context_),
           out(obj),
           materials(materials_)
     {
@@ -39,13 +40,10 @@ public:
             << 2 * tubeSides << " per stem or tiller element\nmtllib " << context.materialFile << "\n";
     }
 
-    void beginTime(double, int timeIndex) override
+    void beginMesh(double, int timeIndex) override
     {
         offset = static_cast<double>(timeIndex) * context.timeSpacing;
     }
-    void axis(const AxisRow&) override { mesher.axis(); }
-    void element(const ElementRow& e) override { mesher.element(e); }
-    void endAxis(const AxisRow& a) override { mesher.endAxis(a, *this); }
 
     void finish() override
     {
@@ -85,7 +83,6 @@ private:
     }
 
     RunContext context;
-    AxisMesher mesher;
     TextOut out;
     std::ostream& materials;
     double offset = 0.0;

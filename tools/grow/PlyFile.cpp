@@ -10,6 +10,7 @@
 #include "support/OutputSet.h"
 #include "support/ScratchFile.h"
 #include "tools/grow/Mesh.h"
+#include "tools/grow/MeshWriter.h"
 #include "tools/grow/RunLight.h"
 #include "tools/grow/Writers.h"
 
@@ -30,27 +31,21 @@ std::string exact(double value)
 constexpr std::size_t faceBytes = 42;
 constexpr std::size_t lightBytes = 16;
 
-class PlyWriter : public OutputWriter, private MeshPieces {
+class PlyWriter : public MeshWriter {
 public:
     PlyWriter(const RunContext& context_, std::ostream& out_)
-        : context(context_),
+        : MeshWriter(VertexSharing::perAxis, TriangleShapes::given, context_.light),
+          context(context_),
           out(out_),
-          mesher(VertexSharing::perAxis),
-          light(context_.light),
           vertexData(context_.scratchFolder),
           faceData(context_.scratchFolder)
     {
     }
 
-    void beginTime(double time, int timeIndex) override
+    void beginMesh(double, int timeIndex) override
     {
         offset = static_cast<double>(timeIndex) * context.timeSpacing;
-        light.beginTime(time);
     }
-    void axis(const AxisRow&) override { mesher.axis(); }
-    void element(const ElementRow& e) override { mesher.element(e); }
-    void endAxis(const AxisRow& a) override { mesher.endAxis(a, *this); }
-    void endTime(double) override { light.endTime(); }
 
     void finish() override
     {
@@ -158,8 +153,6 @@ private:
 
     RunContext context;
     std::ostream& out;
-    AxisMesher mesher;
-    LightCursor light;
     support::ScratchFile vertexData;
     support::ScratchFile faceData;
     double offset = 0.0;
