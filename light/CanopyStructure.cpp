@@ -109,6 +109,53 @@ double shareBelow(const std::array<double, 3>& z, double height)
     return 1.0 - (z[2] - height) * (z[2] - height) / ((z[2] - z[0]) * (z[2] - z[1]));
 }
 
+// The layers of leafAreaDensity over `count` faces, each's area and
+// ascending heights given by `areaOf` and `heightsOf`.
+template <class Area, class Heights>
+std::vector<AreaDensityLayer> densityOf(std::size_t count, Area areaOf, Heights heightsOf, const Plot& plot,
+                                        int layers)
+{
+    if (layers < 1)
+        throw LightError("a leaf area density in " + std::to_string(layers) + " layers: give 1 or more");
+    const double ground = groundArea(plot);
+    if (!std::isfinite(plot.ground)) throw LightError("the plot's ground must be a number");
+    double top = plot.ground;
+    for (std::size_t f = 0; f < count; ++f) {
+        const std::array<double, 3> z = heightsOf(f);
+        if (!(std::isfinite(z[0]) && std::isfinite(z[2]) && z[0] <= z[1] && z[1] <= z[2])) {
+            throw LightError("face " + std::to_string(f) + "'s heights are not finite and ascending");
+        }
+        if (z[0] < plot.ground) {
+            throw LightError("face " + std::to_string(f) + " reaches below the ground (z " + number(z[0]) +
+                             " under " + number(plot.ground) + ")");
+        }
+        top = std::max(top, z[2]);
+    }
+    if (!(top > plot.ground)) {
+        throw LightError("the faces rise nowhere above the ground: their leaf area density has no height");
+    }
+    std::vector<double> bounds(static_cast<std::size_t>(layers) + 1);
+    const double thickness = (top - plot.ground) / layers;
+    for (int k = 0; k < layers; ++k) bounds[k] = plot.ground + k * thickness;
+    bounds[layers] = top;  // exactly, so every face is shared out in full
+    std::vector<double> area(layers, 0.0);
+    for (std::size_t f = 0; f < count; ++f) {
+        const std::array<double, 3> z = heightsOf(f);
+        const double faceArea = areaOf(f);
+        // The lowest layer holds its floor too, so faces flat on the ground count.
+        double below = 0.0;
+        for (int k = 0; k < layers; ++k) {
+            const double share = shareBelow(z, bounds[k + 1]);
+            area[k] += faceArea * (share - below);
+            below = share;
+        }
+    }
+    std::vector<AreaDensityLayer> result;
+    const double volume = ground * thickness;
+    for (int k = 0; k < layers; ++k) result.push_back({bounds[k], bounds[k + 1], area[k] / volume});
+    return result;
+}
+
 // The spheroid's area over 2 pi times its horizontal and vertical semi-axes,
 // the vertical one 1 and the horizontal `chi`: 2 for the sphere.
 double spheroidAreaRatio(double chi)
@@ -148,6 +195,61 @@ double squaredResidual(double chi, const std::vector<double>& zenithAngles, cons
         sum += d * d;
     }
     return sum;
+}
+
+// The chi whose ellipsoidal G is nearest `g`, the G at fitZenithAngles().
+EllipsoidalFit fitToG(const std::vector<double>& g)
+{
+    const std::vector<double> zenithAngles = fitZenithAngles();
+    // A scan over log chi finds the basin, golden sections then close in on it.
+    const double smallest = 1e-3;
+    const double largest = 1e3;
+    const double lowest = std::log(smallest);
+    const double highest = std::log(largest);
+    const int steps = 240;
+    const double step = (highest - lowest) / steps;
+    const auto scanned = [&](int i) {
+        return i == 0 ? smallest : i == steps ? largest : std::exp(lowest + i * step);
+    };
+    int best = 0;
+    double bestResidual = squaredResidual(smallest, zenithAngles, g);
+    for (int i = 1; i <= steps; ++i) {
+        const double r = squaredResidual(scanned(i), zenithAngles, g);
+        if (r < bestResidual) {
+            best = i;
+            bestResidual = r;
+        }
+    }
+    double a = lowest + std::max(0, best - 1) * step;
+    double b = lowest + std::min(steps, best + 1) * step;
+    const double golden = 0.5 * (std::sqrt(5.0) - 1.0);
+    double x1 = b - golden * (b - a);
+    double x2 = a + golden * (b - a);
+    double r1 = squaredResidual(std::exp(x1), zenithAngles, g);
+    double r2 = squaredResidual(std::exp(x2), zenithAngles, g);
+    while (b - a > 1e-10) {
+        if (r1 <= r2) {
+            b = x2;
+            x2 = x1;
+            r2 = r1;
+            x1 = b - golden * (b - a);
+            r1 = squaredResidual(std::exp(x1), zenithAngles, g);
+        } else {
+            a = x1;
+            x1 = x2;
+            r1 = r2;
+            x2 = a + golden * (b - a);
+            r2 = squaredResidual(std::exp(x2), zenithAngles, g);
+        }
+    }
+    double chi = std::exp(0.5 * (a + b));
+    double residual = squaredResidual(chi, zenithAngles, g);
+    // The scan's own point where the basin's edge is a bound of the range.
+    if (bestResidual < residual) {
+        chi = scanned(best);
+        residual = bestResidual;
+    }
+    return {chi, std::sqrt(residual / static_cast<double>(g.size()))};
 }
 
 }  // namespace
@@ -195,41 +297,9 @@ std::vector<AreaDensityLayer> leafAreaDensity(const std::vector<CanopyFace>& fac
     if (layers < 1)
         throw LightError("a leaf area density in " + std::to_string(layers) + " layers: give 1 or more");
     totalArea(faces);  // checks the faces' areas and angles
-    const double ground = groundArea(plot);
-    if (!std::isfinite(plot.ground)) throw LightError("the plot's ground must be a number");
-    double top = plot.ground;
-    for (std::size_t f = 0; f < faces.size(); ++f) {
-        const std::array<double, 3>& z = faces[f].heights;
-        if (!(std::isfinite(z[0]) && std::isfinite(z[2]) && z[0] <= z[1] && z[1] <= z[2])) {
-            throw LightError("face " + std::to_string(f) + "'s heights are not finite and ascending");
-        }
-        if (z[0] < plot.ground) {
-            throw LightError("face " + std::to_string(f) + " reaches below the ground (z " + number(z[0]) +
-                             " under " + number(plot.ground) + ")");
-        }
-        top = std::max(top, z[2]);
-    }
-    if (!(top > plot.ground)) {
-        throw LightError("the faces rise nowhere above the ground: their leaf area density has no height");
-    }
-    std::vector<double> bounds(static_cast<std::size_t>(layers) + 1);
-    const double thickness = (top - plot.ground) / layers;
-    for (int k = 0; k < layers; ++k) bounds[k] = plot.ground + k * thickness;
-    bounds[layers] = top;  // exactly, so every face is shared out in full
-    std::vector<double> area(layers, 0.0);
-    for (const CanopyFace& face : faces) {
-        // The lowest layer holds its floor too, so faces flat on the ground count.
-        double below = 0.0;
-        for (int k = 0; k < layers; ++k) {
-            const double share = shareBelow(face.heights, bounds[k + 1]);
-            area[k] += face.area * (share - below);
-            below = share;
-        }
-    }
-    std::vector<AreaDensityLayer> result;
-    const double volume = ground * thickness;
-    for (int k = 0; k < layers; ++k) result.push_back({bounds[k], bounds[k + 1], area[k] / volume});
-    return result;
+    return densityOf(
+        faces.size(), [&](std::size_t f) { return faces[f].area; },
+        [&](std::size_t f) { return faces[f].heights; }, plot, layers);
 }
 
 std::vector<InclinationClass> inclinationDistribution(const std::vector<CanopyFace>& faces, double classWidth)
@@ -330,57 +400,7 @@ double ellipsoidalExtinction(double chi, double zenith)
 
 EllipsoidalFit fitEllipsoidal(const std::vector<CanopyFace>& faces)
 {
-    const std::vector<double> zenithAngles = fitZenithAngles();
-    const std::vector<double> g = gFunction(faces, zenithAngles);
-    // A scan over log chi finds the basin, golden sections then close in on it.
-    const double smallest = 1e-3;
-    const double largest = 1e3;
-    const double lowest = std::log(smallest);
-    const double highest = std::log(largest);
-    const int steps = 240;
-    const double step = (highest - lowest) / steps;
-    const auto scanned = [&](int i) {
-        return i == 0 ? smallest : i == steps ? largest : std::exp(lowest + i * step);
-    };
-    int best = 0;
-    double bestResidual = squaredResidual(smallest, zenithAngles, g);
-    for (int i = 1; i <= steps; ++i) {
-        const double r = squaredResidual(scanned(i), zenithAngles, g);
-        if (r < bestResidual) {
-            best = i;
-            bestResidual = r;
-        }
-    }
-    double a = lowest + std::max(0, best - 1) * step;
-    double b = lowest + std::min(steps, best + 1) * step;
-    const double golden = 0.5 * (std::sqrt(5.0) - 1.0);
-    double x1 = b - golden * (b - a);
-    double x2 = a + golden * (b - a);
-    double r1 = squaredResidual(std::exp(x1), zenithAngles, g);
-    double r2 = squaredResidual(std::exp(x2), zenithAngles, g);
-    while (b - a > 1e-10) {
-        if (r1 <= r2) {
-            b = x2;
-            x2 = x1;
-            r2 = r1;
-            x1 = b - golden * (b - a);
-            r1 = squaredResidual(std::exp(x1), zenithAngles, g);
-        } else {
-            a = x1;
-            x1 = x2;
-            r1 = r2;
-            x2 = a + golden * (b - a);
-            r2 = squaredResidual(std::exp(x2), zenithAngles, g);
-        }
-    }
-    double chi = std::exp(0.5 * (a + b));
-    double residual = squaredResidual(chi, zenithAngles, g);
-    // The scan's own point where the basin's edge is a bound of the range.
-    if (bestResidual < residual) {
-        chi = scanned(best);
-        residual = bestResidual;
-    }
-    return {chi, std::sqrt(residual / static_cast<double>(g.size()))};
+    return fitToG(gFunction(faces, fitZenithAngles()));
 }
 
 std::vector<ExtinctionRow> extinctionTable(const std::vector<CanopyFace>& faces, double chi,
@@ -442,6 +462,140 @@ std::vector<double> zenithAngles(const std::vector<SkyDirection>& directions)
         angles.push_back(std::atan2(horizontal, d.z) / radian);
     }
     return angles;
+}
+
+void CanopyAccumulator::add(const CanopyFace& face)
+{
+    const std::size_t f = layerFaces.size();
+    if (!(std::isfinite(face.area) && face.area >= 0.0)) {
+        throw LightError("face " + std::to_string(f) + " has area " + number(face.area) +
+                         ": give a finite area of 0 or more");
+    }
+    if (!(face.inclination >= 0.0 && face.inclination <= 90.0)) {
+        throw LightError("face " + std::to_string(f) + " has inclination " + number(face.inclination) +
+                         ": give 0 to 90 degrees");
+    }
+    const std::array<double, 3>& z = face.heights;
+    if (!(std::isfinite(z[0]) && std::isfinite(z[2]) && z[0] <= z[1] && z[1] <= z[2])) {
+        throw LightError("face " + std::to_string(f) + "'s heights are not finite and ascending");
+    }
+    const int bin = std::min(bins - 1, static_cast<int>(face.inclination * (bins / 90.0)));
+    binArea[bin] += face.area;
+    binTilt[bin] += face.area * face.inclination;
+    total += face.area;
+    tilt += face.area * face.inclination;
+    low = std::min(low, z[0]);
+    high = std::max(high, z[2]);
+    layerFaces.push_back({face.area, {float(z[0]), float(z[1]), float(z[2])}});
+}
+
+void CanopyAccumulator::addMesh(const Mesh& mesh)
+{
+    for (std::size_t f = 0; f < mesh.faceCount; ++f) add(faceOf(mesh, f));
+}
+
+void CanopyAccumulator::clear()
+{
+    std::fill(binArea.begin(), binArea.end(), 0.0);
+    std::fill(binTilt.begin(), binTilt.end(), 0.0);
+    layerFaces.clear();
+    total = 0.0;
+    tilt = 0.0;
+    low = std::numeric_limits<double>::infinity();
+    high = -std::numeric_limits<double>::infinity();
+}
+
+double CanopyAccumulator::leafAreaIndex(const Plot& plot) const
+{
+    return total / groundArea(plot);
+}
+
+std::vector<AreaDensityLayer> CanopyAccumulator::leafAreaDensity(const Plot& plot, int layers) const
+{
+    return densityOf(
+        layerFaces.size(), [&](std::size_t f) { return layerFaces[f].area; },
+        [&](std::size_t f) {
+            const float* z = layerFaces[f].heights;
+            return std::array<double, 3>{z[0], z[1], z[2]};
+        },
+        plot, layers);
+}
+
+std::vector<InclinationClass> CanopyAccumulator::inclinationDistribution(double classWidth) const
+{
+    if (!(classWidth > 0.0 && classWidth <= 90.0)) {
+        throw LightError("an inclination class " + number(classWidth) + " degrees wide: give above 0 to 90");
+    }
+    if (!(total > 0.0)) throw LightError("faces of no area have no inclination distribution");
+    const int classes = static_cast<int>(std::ceil(90.0 / classWidth - 1e-9));
+    std::vector<InclinationClass> result;
+    for (int k = 0; k < classes; ++k) {
+        result.push_back({k * classWidth, std::min(90.0, (k + 1) * classWidth), 0.0, 0.0});
+    }
+    result.back().high = 90.0;
+    // A width of whole bins puts each bin in the class of its faces; any other
+    // puts it in the class of its faces' mean inclination.
+    const double binsWide = classWidth * (bins / 90.0);
+    const bool whole = std::fabs(binsWide - std::round(binsWide)) < 1e-9;
+    for (int b = 0; b < bins; ++b) {
+        if (!(binArea[b] > 0.0)) continue;
+        const int k = whole ? b / static_cast<int>(std::round(binsWide))
+                            : static_cast<int>(binTilt[b] / binArea[b] / classWidth);
+        result[std::min(classes - 1, k)].probability += binArea[b];
+    }
+    for (InclinationClass& c : result) {
+        c.probability /= total;
+        c.densityPerDegree = c.probability / (c.high - c.low);
+    }
+    return result;
+}
+
+double CanopyAccumulator::meanTiltAngle() const
+{
+    if (!(total > 0.0)) throw LightError("faces of no area have no mean tilt angle");
+    return tilt / total;
+}
+
+double CanopyAccumulator::gFunction(double zenith) const
+{
+    checkAngle(zenith, "zenith angle", true);
+    if (!(total > 0.0)) throw LightError("faces of no area have no G-function");
+    double sum = 0.0;
+    for (int b = 0; b < bins; ++b) {
+        if (!(binArea[b] > 0.0)) continue;
+        const double inclination = std::min(90.0, binTilt[b] / binArea[b]);
+        sum += binArea[b] * meanProjection(inclination, zenith);
+    }
+    return sum / total;
+}
+
+std::vector<double> CanopyAccumulator::gFunction(const std::vector<double>& zenithAngles) const
+{
+    std::vector<double> g;
+    for (double zenith : zenithAngles) g.push_back(gFunction(zenith));
+    return g;
+}
+
+EllipsoidalFit CanopyAccumulator::fitEllipsoidal() const
+{
+    return fitToG(gFunction(fitZenithAngles()));
+}
+
+std::vector<ExtinctionRow> CanopyAccumulator::extinctionTable(double chi,
+                                                              const std::vector<double>& zenithAngles) const
+{
+    std::vector<ExtinctionRow> rows;
+    for (double zenith : zenithAngles) {
+        checkAngle(zenith, "zenith angle", false);
+        ExtinctionRow row;
+        row.zenith = zenith;
+        row.g = gFunction(zenith);
+        row.extinction = extinctionCoefficient(row.g, zenith);
+        row.ellipsoidalG = ellipsoidalG(chi, zenith);
+        row.ellipsoidalExtinction = extinctionCoefficient(row.ellipsoidalG, zenith);
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 }  // namespace light

@@ -3,6 +3,8 @@
 #define PEMLO_LIGHT_CANOPY_STRUCTURE_H
 
 #include <array>
+#include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "light/Scene.h"
@@ -126,6 +128,53 @@ struct ExtinctionRow {
 };
 std::vector<ExtinctionRow> extinctionTable(const std::vector<CanopyFace>& faces, double chi,
                                            const std::vector<double>& zenithAngles = gapZenithAngles());
+
+// The same figures gathered face by face without keeping the faces: each
+// face's area goes into one of `bins` inclination bins 0.01 degree wide, with
+// its area times inclination, and the G-function, the classes and the
+// ellipsoidal fit are worked from the bins, each at its faces' mean
+// inclination (within about 1e-8 of the faces' own G). The area, the mean
+// tilt and the leaf area index are summed face by face exactly. For the leaf
+// area density, whose layers' edges are known only once every face is in,
+// each face keeps its area and its corners' heights (as the mesh's floats),
+// 24 bytes a face, so the layers share each triangle out exactly as
+// leafAreaDensity does. add() throws LightError as the face functions do.
+class CanopyAccumulator {
+public:
+    static constexpr int bins = 9000;
+
+    void add(const CanopyFace& face);
+    // Adds every face of `mesh`, as canopyFaces(mesh) gives them.
+    void addMesh(const Mesh& mesh);
+    void clear();
+
+    std::size_t faceCount() const { return layerFaces.size(); }
+    double area() const { return total; }
+    double lowest() const { return low; }    // the lowest corner; +inf with no face
+    double highest() const { return high; }  // the highest corner; -inf with no face
+
+    double leafAreaIndex(const Plot& plot) const;
+    std::vector<AreaDensityLayer> leafAreaDensity(const Plot& plot, int layers) const;
+    std::vector<InclinationClass> inclinationDistribution(double classWidth = 10.0) const;
+    double meanTiltAngle() const;
+    double gFunction(double zenith) const;
+    std::vector<double> gFunction(const std::vector<double>& zenithAngles) const;
+    EllipsoidalFit fitEllipsoidal() const;
+    std::vector<ExtinctionRow> extinctionTable(double chi, const std::vector<double>& zenithAngles) const;
+
+private:
+    struct LayerFace {
+        double area;
+        float heights[3];  // ascending
+    };
+    std::vector<double> binArea = std::vector<double>(bins, 0.0);
+    std::vector<double> binTilt = std::vector<double>(bins, 0.0);  // area times inclination
+    std::vector<LayerFace> layerFaces;
+    double total = 0.0;
+    double tilt = 0.0;
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+};
 
 // Beer's law: the fraction of light from one direction that a canopy of
 // `leafAreaIndex` intercepts, 1 - exp(-extinction leafAreaIndex).

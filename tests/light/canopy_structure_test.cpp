@@ -359,3 +359,48 @@ TEST(CanopyStructure, BadInputIsRefusedWithAReason)
     };
     for (const Case& c : cases) EXPECT_THROW(c.call(), light::LightError) << c.name;
 }
+
+// The accumulator keeps bins, not faces: its figures must be the faces' own.
+TEST(CanopyStructure, AccumulatedFiguresAgreeWithThoseOfTheFacesThemselves)
+{
+    const TestMesh mesh = sphericalMesh(20000, 23);
+    const auto faces = light::canopyFaces(mesh.view());
+    light::CanopyAccumulator binned;
+    binned.addMesh(mesh.view());
+    ASSERT_EQ(binned.faceCount(), faces.size());
+    for (double t : everyFiveDegrees) {
+        EXPECT_NEAR(binned.gFunction(t), light::gFunction(faces, t), 1e-6) << "zenith " << t;
+    }
+    EXPECT_NEAR(binned.gFunction(90.0), light::gFunction(faces, 90.0), 1e-6);
+    EXPECT_NEAR(binned.meanTiltAngle(), light::meanTiltAngle(faces), 1e-12);
+    const auto exactClasses = light::inclinationDistribution(faces, 10.0);
+    const auto binnedClasses = binned.inclinationDistribution(10.0);
+    ASSERT_EQ(binnedClasses.size(), exactClasses.size());
+    for (std::size_t k = 0; k < exactClasses.size(); ++k) {
+        EXPECT_NEAR(binnedClasses[k].probability, exactClasses[k].probability, 1e-12) << "class " << k;
+    }
+    const light::Plot plot = light::gridPlot(1, 1, 10.0);
+    EXPECT_EQ(binned.leafAreaIndex(plot), light::leafAreaIndex(faces, plot));
+    const auto exactLayers = light::leafAreaDensity(faces, plot, 7);
+    const auto binnedLayers = binned.leafAreaDensity(plot, 7);
+    ASSERT_EQ(binnedLayers.size(), exactLayers.size());
+    for (std::size_t k = 0; k < exactLayers.size(); ++k) {
+        EXPECT_EQ(binnedLayers[k].top, exactLayers[k].top) << "layer " << k;
+        EXPECT_EQ(binnedLayers[k].density, exactLayers[k].density) << "layer " << k;
+    }
+    const light::EllipsoidalFit exactFit = light::fitEllipsoidal(faces);
+    EXPECT_NEAR(binned.fitEllipsoidal().chi, exactFit.chi, 1e-4 * exactFit.chi);
+
+    // Flat and upright faces sit at the ends of the bins.
+    light::CanopyAccumulator ends;
+    ends.add({1.0, 0.0, {}});
+    ends.add({2.0, 90.0, {}});
+    const std::vector<light::CanopyFace> endFaces = {{1.0, 0.0, {}}, {2.0, 90.0, {}}};
+    for (double t : everyFiveDegrees) EXPECT_NEAR(ends.gFunction(t), light::gFunction(endFaces, t), 1e-15);
+
+    light::CanopyAccumulator bad;
+    EXPECT_THROW(bad.add({-1.0, 10.0, {}}), light::LightError);
+    EXPECT_THROW(bad.add({1.0, 91.0, {}}), light::LightError);
+    EXPECT_THROW(bad.add({1.0, 10.0, {0.3, 0.2, 0.1}}), light::LightError);
+    EXPECT_THROW(bad.gFunction(0.0), light::LightError) << "no area to weigh";
+}

@@ -36,13 +36,13 @@ std::vector<light::SkyDirection> tracedDirections(const LightSettings& settings)
     return directions;
 }
 
-BeerAgainstTracer beerLaw(const std::vector<light::CanopyFace>& faces, const CanopyTime& c,
+BeerAgainstTracer beerLaw(const light::CanopyAccumulator& faces, const CanopyTime& c,
                           const LightSettings& settings)
 {
     const std::vector<light::SkyDirection> directions = tracedDirections(settings);
     const std::vector<double> zeniths = light::zenithAngles(directions);
     BeerAgainstTracer b{};
-    b.facesK = light::beerInterceptedFraction(directions, light::gFunction(faces, zeniths), c.leafAreaIndex);
+    b.facesK = light::beerInterceptedFraction(directions, faces.gFunction(zeniths), c.leafAreaIndex);
     b.ellipsoidalK =
         light::beerInterceptedFraction(directions, light::ellipsoidalG(c.fit.chi, zeniths), c.leafAreaIndex);
     return b;
@@ -118,9 +118,8 @@ void CanopyCollector::endAxis(const AxisRow& a)
 namespace {
 
 // One element's faces as the light library reads them (as it reads the PLY's); `positions` is room for them.
-std::vector<light::CanopyFace> pieceFaces(const MeshVertex* vertices, int vertexCount,
-                                          const std::uint32_t* triangles, int triangleCount,
-                                          std::vector<float>& positions)
+light::Mesh pieceMesh(const MeshVertex* vertices, int vertexCount, const std::uint32_t* triangles,
+                      int triangleCount, std::vector<float>& positions)
 {
     positions.clear();
     for (int v = 0; v < vertexCount; ++v)
@@ -130,7 +129,7 @@ std::vector<light::CanopyFace> pieceFaces(const MeshVertex* vertices, int vertex
     mesh.vertexCount = static_cast<std::size_t>(vertexCount);
     mesh.triangles = triangles;
     mesh.faceCount = static_cast<std::size_t>(triangleCount);
-    return light::canopyFaces(mesh);
+    return mesh;
 }
 
 }  // namespace
@@ -138,43 +137,38 @@ std::vector<light::CanopyFace> pieceFaces(const MeshVertex* vertices, int vertex
 void CanopyCollector::Placed::piece(const ElementRow&, const MeshVertex* vertices, int vertexCount,
                                     const std::uint32_t* triangles, int triangleCount, const TriangleShape*)
 {
-    const std::vector<light::CanopyFace> mine =
-        pieceFaces(vertices, vertexCount, triangles, triangleCount, positions);
-    faces.insert(faces.end(), mine.begin(), mine.end());
+    faces.addMesh(pieceMesh(vertices, vertexCount, triangles, triangleCount, positions));
 }
 
 void CanopyCollector::Grown::piece(const ElementRow&, const MeshVertex* vertices, int vertexCount,
                                    const std::uint32_t* triangles, int triangleCount, const TriangleShape*)
 {
-    for (const light::CanopyFace& f : pieceFaces(vertices, vertexCount, triangles, triangleCount, positions))
+    for (const light::CanopyFace& f :
+         light::canopyFaces(pieceMesh(vertices, vertexCount, triangles, triangleCount, positions)))
         area += f.area;
 }
 
 void CanopyCollector::endTime(double)
 {
-    const std::vector<light::CanopyFace>& faces = placed.faces;
+    const light::CanopyAccumulator& faces = placed.faces;
     CanopyTime& c = current;
-    for (const light::CanopyFace& f : faces) c.leafArea += f.area;
+    c.leafArea += faces.area();
     if (!(c.leafArea > 0.0)) return;
     c.known = true;
     c.grownLeafArea = grown.area;
-    c.classes = light::inclinationDistribution(faces, 10.0);
-    c.meanTilt = light::meanTiltAngle(faces);
-    c.fit = light::fitEllipsoidal(faces);
-    c.extinction = light::extinctionTable(faces, c.fit.chi, canopyZenithAngles());
+    c.classes = faces.inclinationDistribution(10.0);
+    c.meanTilt = faces.meanTiltAngle();
+    c.fit = faces.fitEllipsoidal();
+    c.extinction = faces.extinctionTable(c.fit.chi, canopyZenithAngles());
     if (spacing > 0.0) {
         // The ground under the lowest leaf where one reaches below z = 0, as the tracer's plot.
-        double lowest = 0.0;
-        double highest = -std::numeric_limits<double>::infinity();
-        for (const light::CanopyFace& f : faces) {
-            lowest = std::min(lowest, f.heights[0]);
-            highest = std::max(highest, f.heights[2]);
-        }
+        const double lowest = std::min(0.0, faces.lowest());
+        const double highest = faces.highest();
         const light::Plot plot = standPlot(plants, spacing, lowest);
         c.groundArea = plot.area();
-        c.leafAreaIndex = light::leafAreaIndex(faces, plot);
+        c.leafAreaIndex = faces.leafAreaIndex(plot);
         // Leaves lying flat on the ground have no height to share out: no layers.
-        if (highest > plot.ground) c.layers = light::leafAreaDensity(faces, plot, layers);
+        if (highest > plot.ground) c.layers = faces.leafAreaDensity(plot, layers);
         if (light != nullptr) {
             c.beer = beerLaw(faces, c, light->settings);
             addTraced(*c.beer, light->at(timeNow));

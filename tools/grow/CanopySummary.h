@@ -89,7 +89,7 @@ public:
 
 private:
     struct Placed : MeshPieces {
-        std::vector<light::CanopyFace> faces;
+        light::CanopyAccumulator faces;
         std::vector<float> positions;  // one element's, as the light library reads them
         void piece(const ElementRow&, const MeshVertex* vertices, int, const std::uint32_t* triangles,
                    int triangleCount, const TriangleShape* shapes) override;
