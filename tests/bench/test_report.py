@@ -74,6 +74,13 @@ def test_compare_on_the_same_machine(tmp_path, capsys, stated, again, status, sa
     assert said in capsys.readouterr().out
 
 
+def test_compare_names_a_figure_of_one_run_and_does_not_hold_it(tmp_path, capsys):
+    once = {"pattern": "%.2f", "median": 2.0, "low": 2.0, "high": 2.0, "values": [2.0]}
+    assert compared(tmp_path, {"f": once}, {"f": ranged(3.0, 2.9, 3.1)}) == 0
+    out = capsys.readouterr().out
+    assert "measured in one run, so with no spread to compare against (1): f" in out and "0 of 0 figures" in out
+
+
 def test_compare_on_another_machine_names_the_timed_figures_and_holds_the_exact_ones(tmp_path, capsys):
     stated = {"time a / b": ranged(2.0, 1.8, 2.2), "instructions a": {"exact": "12"}}
     # A time far outside its spread is the other machine's, not a failure ...
