@@ -169,6 +169,8 @@ std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
 
     std::vector<MeasuredLeaf> leaves;
     std::set<std::string> finished;
+    std::string
+        firstUnjoined;  // where the first leaf passed over for having no row in the leaves table starts
     bool kept = false;
     for (std::size_t r = 0; r < midribs.rows.size(); ++r) {
         const std::vector<std::string>& row = midribs.rows[r];
@@ -181,6 +183,7 @@ std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
                                 " starts again after rows of other leaves");
             }
             kept = !source.onlyJoined || tables.joined(id);
+            if (!kept && firstUnjoined.empty()) firstUnjoined = where + ": leaf " + support::cutText(id);
             for (const auto& [column, value] : filters) kept = kept && tables.field(column, r, id) == value;
             if (kept) {
                 MeasuredLeaf leaf;
@@ -225,7 +228,14 @@ std::vector<MeasuredLeaf> readMidribs(const MidribSource& source)
         }
     }
     if (leaves.empty()) {
-        throw DataError(midribs.path + ": no leaves" + (source.where.empty() ? "" : " pass the selection"));
+        // Leaves without a row in the leaves table are passed over only when asked; say so when that left
+        // none.
+        const std::string unjoined =
+            firstUnjoined.empty()
+                ? ""
+                : "; those passed over for having no row in the leaves table begin with " + firstUnjoined;
+        throw DataError(midribs.path + ": no leaves" + (source.where.empty() ? "" : " pass the selection") +
+                        unjoined);
     }
     return leaves;
 }

@@ -148,7 +148,7 @@ int main(int argc, char** argv)
     app.add_option("MIDRIBS", midribs,
                    "CSV of midrib points, one row per point, a leaf's rows from base to tip")
         ->required();
-    app.add_option(
+    CLI::Option* outOption = app.add_option(
         "--out", out,
         "the fitted parameter file to write (needed unless --json, --plot or --plant-out is given)");
     app.add_option("--base", base, "parameter file giving every entry that is not fitted")
@@ -331,6 +331,8 @@ int main(int argc, char** argv)
             }
             options.law.knots.push_back(age);
         }
+        if (outOption->count() > 0 && out.empty())
+            throw UsageError("--out: an empty name; name the parameter file to write");
         if (out.empty() && jsonPath.empty() && plotPath.empty() && plantOut.empty())
             throw UsageError("nothing to write: give --out FILE (or --json, --plot, --plant-out)");
         options.law.drawing = drawing == "host" ? fit::Drawing::host : fit::Drawing::plain;
