@@ -466,7 +466,7 @@ std::vector<double> zenithAngles(const std::vector<SkyDirection>& directions)
 
 void CanopyAccumulator::add(const CanopyFace& face)
 {
-    const std::size_t f = layerFaces.size();
+    const std::size_t f = faces;
     if (!(std::isfinite(face.area) && face.area >= 0.0)) {
         throw LightError("face " + std::to_string(f) + " has area " + number(face.area) +
                          ": give a finite area of 0 or more");
@@ -486,7 +486,41 @@ void CanopyAccumulator::add(const CanopyFace& face)
     tilt += face.area * face.inclination;
     low = std::min(low, z[0]);
     high = std::max(high, z[2]);
-    layerFaces.push_back({face.area, {float(z[0]), float(z[1]), float(z[2])}});
+    ++faces;
+    if (!(face.area > 0.0)) return;
+    reachHeights(z[0], z[2]);
+    const int first = std::min(heightBins - 1, static_cast<int>((z[0] - heightOrigin) / heightWidth));
+    const int last = std::min(heightBins - 1, static_cast<int>((z[2] - heightOrigin) / heightWidth));
+    double below = 0.0;
+    for (int b = first; b <= last; ++b) {
+        const double share = b == last ? 1.0 : shareBelow(z, heightOrigin + (b + 1) * heightWidth);
+        heightArea[b] += face.area * (share - below);
+        below = share;
+    }
+}
+
+// Widens the height bins until they reach from `lowest` to `highest`: two
+// bins merge into one, the range growing upward or, for a face below the
+// lowest bin, downward.
+void CanopyAccumulator::reachHeights(double lowest, double highest)
+{
+    if (heightWidth == 0.0) {
+        heightOrigin = std::min(0.0, lowest);
+        const double span = highest - heightOrigin;
+        heightWidth = 2.0 * (span > 0.0 ? span : std::max(1.0, std::fabs(heightOrigin))) / heightBins;
+    }
+    while (highest >= heightOrigin + heightBins * heightWidth) {
+        for (int b = 0; b < heightBins / 2; ++b) heightArea[b] = heightArea[2 * b] + heightArea[2 * b + 1];
+        std::fill(heightArea.begin() + heightBins / 2, heightArea.end(), 0.0);
+        heightWidth *= 2.0;
+    }
+    while (lowest < heightOrigin) {
+        for (int b = heightBins / 2 - 1; b >= 0; --b)
+            heightArea[heightBins / 2 + b] = heightArea[2 * b] + heightArea[2 * b + 1];
+        std::fill(heightArea.begin(), heightArea.begin() + heightBins / 2, 0.0);
+        heightOrigin -= heightBins * heightWidth;
+        heightWidth *= 2.0;
+    }
 }
 
 void CanopyAccumulator::addMesh(const Mesh& mesh)
@@ -498,7 +532,10 @@ void CanopyAccumulator::clear()
 {
     std::fill(binArea.begin(), binArea.end(), 0.0);
     std::fill(binTilt.begin(), binTilt.end(), 0.0);
-    layerFaces.clear();
+    std::fill(heightArea.begin(), heightArea.end(), 0.0);
+    heightOrigin = 0.0;
+    heightWidth = 0.0;
+    faces = 0;
     total = 0.0;
     tilt = 0.0;
     low = std::numeric_limits<double>::infinity();
@@ -512,13 +549,39 @@ double CanopyAccumulator::leafAreaIndex(const Plot& plot) const
 
 std::vector<AreaDensityLayer> CanopyAccumulator::leafAreaDensity(const Plot& plot, int layers) const
 {
-    return densityOf(
-        layerFaces.size(), [&](std::size_t f) { return layerFaces[f].area; },
-        [&](std::size_t f) {
-            const float* z = layerFaces[f].heights;
-            return std::array<double, 3>{z[0], z[1], z[2]};
-        },
-        plot, layers);
+    if (layers < 1)
+        throw LightError("a leaf area density in " + std::to_string(layers) + " layers: give 1 or more");
+    const double ground = groundArea(plot);
+    if (!std::isfinite(plot.ground)) throw LightError("the plot's ground must be a number");
+    if (low < plot.ground) {
+        throw LightError("a face reaches below the ground (z " + number(low) + " under " +
+                         number(plot.ground) + ")");
+    }
+    const double top = std::max(plot.ground, high);
+    if (!(top > plot.ground)) {
+        throw LightError("the faces rise nowhere above the ground: their leaf area density has no height");
+    }
+    std::vector<double> prefix(heightBins + 1, 0.0);  // the area of the bins below each
+    for (int b = 0; b < heightBins; ++b) prefix[b + 1] = prefix[b] + heightArea[b];
+    const auto areaBelow = [&](double height) {
+        if (heightWidth == 0.0) return 0.0;
+        const double at = std::max(0.0, (height - heightOrigin) / heightWidth);
+        const int b = std::min(heightBins - 1, static_cast<int>(at));
+        return prefix[b] + std::min(1.0, at - b) * heightArea[b];
+    };
+    const double thickness = (top - plot.ground) / layers;
+    std::vector<AreaDensityLayer> result;
+    const double volume = ground * thickness;
+    // The lowest edge holds no area and the highest all, so the layers add up to it all.
+    double below = 0.0;
+    for (int k = 0; k < layers; ++k) {
+        const double bottom = plot.ground + k * thickness;
+        const double upper = k + 1 == layers ? top : plot.ground + (k + 1) * thickness;
+        const double under = k + 1 == layers ? prefix[heightBins] : std::max(below, areaBelow(upper));
+        result.push_back({bottom, upper, (under - below) / volume});
+        below = under;
+    }
+    return result;
 }
 
 std::vector<InclinationClass> CanopyAccumulator::inclinationDistribution(double classWidth) const

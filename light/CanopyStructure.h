@@ -136,19 +136,23 @@ std::vector<ExtinctionRow> extinctionTable(const std::vector<CanopyFace>& faces,
 // inclination (within about 1e-8 of the faces' own G). The area, the mean
 // tilt and the leaf area index are summed face by face exactly. For the leaf
 // area density, whose layers' edges are known only once every face is in,
-// each face keeps its area and its corners' heights (as the mesh's floats),
-// 24 bytes a face, so the layers share each triangle out exactly as
-// leafAreaDensity does. add() throws LightError as the face functions do.
+// each face's area is shared out exactly by the part of the triangle in each
+// of `heightBins` fine height bins, which widen (two merged into one) as the
+// faces reach higher or lower; each layer then takes the bins below its edges
+// and, of the bin an edge cuts, the part under it as though its area were
+// spread evenly. The memory is the bins', whatever the number of faces.
+// add() throws LightError as the face functions do.
 class CanopyAccumulator {
 public:
     static constexpr int bins = 9000;
+    static constexpr int heightBins = 8192;
 
     void add(const CanopyFace& face);
     // Adds every face of `mesh`, as canopyFaces(mesh) gives them.
     void addMesh(const Mesh& mesh);
     void clear();
 
-    std::size_t faceCount() const { return layerFaces.size(); }
+    std::size_t faceCount() const { return faces; }
     double area() const { return total; }
     double lowest() const { return low; }    // the lowest corner; +inf with no face
     double highest() const { return high; }  // the highest corner; -inf with no face
@@ -163,13 +167,14 @@ public:
     std::vector<ExtinctionRow> extinctionTable(double chi, const std::vector<double>& zenithAngles) const;
 
 private:
-    struct LayerFace {
-        double area;
-        float heights[3];  // ascending
-    };
+    void reachHeights(double lowest, double highest);
+
     std::vector<double> binArea = std::vector<double>(bins, 0.0);
     std::vector<double> binTilt = std::vector<double>(bins, 0.0);  // area times inclination
-    std::vector<LayerFace> layerFaces;
+    std::vector<double> heightArea = std::vector<double>(heightBins, 0.0);
+    double heightOrigin = 0.0;  // the lowest bin's floor
+    double heightWidth = 0.0;   // each bin's; 0 before the first face
+    std::size_t faces = 0;
     double total = 0.0;
     double tilt = 0.0;
     double low = std::numeric_limits<double>::infinity();

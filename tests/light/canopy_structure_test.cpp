@@ -384,10 +384,14 @@ TEST(CanopyStructure, AccumulatedFiguresAgreeWithThoseOfTheFacesThemselves)
     const auto exactLayers = light::leafAreaDensity(faces, plot, 7);
     const auto binnedLayers = binned.leafAreaDensity(plot, 7);
     ASSERT_EQ(binnedLayers.size(), exactLayers.size());
+    double lai = 0.0;
     for (std::size_t k = 0; k < exactLayers.size(); ++k) {
         EXPECT_EQ(binnedLayers[k].top, exactLayers[k].top) << "layer " << k;
-        EXPECT_EQ(binnedLayers[k].density, exactLayers[k].density) << "layer " << k;
+        EXPECT_NEAR(binnedLayers[k].density, exactLayers[k].density, 1e-3 * exactLayers[k].density)
+            << "layer " << k;
+        lai += binnedLayers[k].density * (binnedLayers[k].top - binnedLayers[k].bottom);
     }
+    EXPECT_NEAR(lai, binned.leafAreaIndex(plot), 1e-12) << "the layers hold all the area";
     const light::EllipsoidalFit exactFit = light::fitEllipsoidal(faces);
     EXPECT_NEAR(binned.fitEllipsoidal().chi, exactFit.chi, 1e-4 * exactFit.chi);
 
