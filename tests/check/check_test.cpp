@@ -744,6 +744,7 @@ TEST_F(CheckTest, ExitStatusTellsCleanFileErrorsAndBadUsage)
         {"the same for a plant with them", "--strict --plant '" + tillers + "' '" + overTillers + "'", 1},
         {"plant file not there", "--plant '" + (dir / "absent.json").string() + "' '" + examplePath + "'", 2},
         {"plant file that is no plant", "--plant '" + badPlant + "' '" + examplePath + "'", 2},
+        {"file and plant both from standard input", "--plant - - < '" + examplePath + "'", 2},
     };
     for (const Case& c : cases) EXPECT_EQ(runStatus(program + " " + c.arguments), c.status) << c.name;
     EXPECT_TRUE(fs::exists(svg));

@@ -10,6 +10,7 @@
 #include "model/Version.h"
 #include "plant/PlantDescription.h"
 #include "support/CommandLine.h"
+#include "support/InputFile.h"
 #include "support/QuotedInput.h"
 #include "support/StandardOutput.h"
 #include "tools/check/Check.h"
@@ -102,6 +103,10 @@ Stop readOptions(int argc, char** argv, Options& o)
     if (o.plotGiven && o.plotPath.empty())
         return support::usageError(program, "--plot needs a file name, not an empty one");
     if (o.path.empty()) return support::usageError(program, "FILE is required");
+    if (support::namesStandardStream(o.path) && support::namesStandardStream(o.plantPath)) {
+        return support::usageError(
+            program, "FILE - and --plant - cannot both read standard input: give one of them a file");
+    }
     for (float age : o.ages) {
         if (!std::isfinite(age)) return support::usageError(program, "--age needs a finite number");
     }
