@@ -19,9 +19,9 @@ std::string number(double value)
     return text;
 }
 
-CanopyFace faceOf(const Mesh& mesh, std::size_t f)
+// Face `f`'s corners, checked, and its normal scaled by twice its area.
+std::array<double, 3> normalOf(const Mesh& mesh, std::size_t f, const float* (&p)[3])
 {
-    const float* p[3];
     for (int c = 0; c < 3; ++c) {
         const std::uint32_t v = mesh.triangles[3 * f + c];
         if (v >= mesh.vertexCount) {
@@ -36,7 +36,13 @@ CanopyFace faceOf(const Mesh& mesh, std::size_t f)
     }
     const double u[3] = {double(p[1][0]) - p[0][0], double(p[1][1]) - p[0][1], double(p[1][2]) - p[0][2]};
     const double w[3] = {double(p[2][0]) - p[0][0], double(p[2][1]) - p[0][1], double(p[2][2]) - p[0][2]};
-    const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    return {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+}
+
+CanopyFace faceOf(const Mesh& mesh, std::size_t f)
+{
+    const float* p[3];
+    const std::array<double, 3> n = normalOf(mesh, f, p);
     const double horizontal = std::hypot(n[0], n[1]);
     CanopyFace face;
     face.area = 0.5 * std::hypot(horizontal, n[2]);
@@ -260,6 +266,17 @@ std::vector<CanopyFace> canopyFaces(const Mesh& mesh)
     faces.reserve(mesh.faceCount);
     for (std::size_t f = 0; f < mesh.faceCount; ++f) faces.push_back(faceOf(mesh, f));
     return faces;
+}
+
+double canopyArea(const Mesh& mesh)
+{
+    double area = 0.0;
+    for (std::size_t f = 0; f < mesh.faceCount; ++f) {
+        const float* p[3];
+        const std::array<double, 3> n = normalOf(mesh, f, p);
+        area += 0.5 * std::hypot(std::hypot(n[0], n[1]), n[2]);
+    }
+    return area;
 }
 
 std::vector<CanopyFace> canopyFaces(const Mesh& mesh, const std::vector<bool>& keep)

@@ -35,6 +35,10 @@ std::vector<CanopyFace> canopyFaces(const Mesh& mesh);
 std::vector<CanopyFace> canopyFaces(const Mesh& mesh, const std::vector<bool>& keep);
 std::vector<CanopyFace> leafFaces(const Mesh& mesh, const std::vector<FaceIds>& ids);
 
+// The one-sided area of every face of `mesh`, summed as canopyFaces(mesh)'s
+// areas would be, without making the faces; it throws as canopyFaces does.
+double canopyArea(const Mesh& mesh);
+
 // The faces' one-sided area per unit of the plot's ground area.
 double leafAreaIndex(const std::vector<CanopyFace>& faces, const Plot& plot);
 

@@ -368,6 +368,7 @@ TEST(CanopyStructure, AccumulatedFiguresAgreeWithThoseOfTheFacesThemselves)
     light::CanopyAccumulator binned;
     binned.addMesh(mesh.view());
     ASSERT_EQ(binned.faceCount(), faces.size());
+    EXPECT_EQ(light::canopyArea(mesh.view()), binned.area()) << "the area summed without the faces";
     for (double t : everyFiveDegrees) {
         EXPECT_NEAR(binned.gFunction(t), light::gFunction(faces, t), 1e-6) << "zenith " << t;
     }

@@ -143,9 +143,7 @@ void CanopyCollector::Placed::piece(const ElementRow&, const MeshVertex* vertice
 void CanopyCollector::Grown::piece(const ElementRow&, const MeshVertex* vertices, int vertexCount,
                                    const std::uint32_t* triangles, int triangleCount, const TriangleShape*)
 {
-    for (const light::CanopyFace& f :
-         light::canopyFaces(pieceMesh(vertices, vertexCount, triangles, triangleCount, positions)))
-        area += f.area;
+    area += light::canopyArea(pieceMesh(vertices, vertexCount, triangles, triangleCount, positions));
 }
 
 void CanopyCollector::endTime(double)
