@@ -149,7 +149,7 @@ std::vector<ExtinctionRow> extinctionTable(const std::vector<CanopyFace>& faces,
 class CanopyAccumulator {
 public:
     static constexpr int bins = 9000;
-    static constexpr int heightBins = 8192;
+    static constexpr int heightBins = 1024;
 
     void add(const CanopyFace& face);
     // Adds every face of `mesh`, as canopyFaces(mesh) gives them.
