@@ -114,9 +114,8 @@ TEST(ParameterText, FittedEntriesAreReplacedAndTheRestKeptByteForByte)
     EXPECT_EQ(plugin.bendAngle.points[1].y, static_cast<float>(90.0 * degree));
     EXPECT_EQ(plugin.bendZoneLength.points[1].y, 0.4f);
     // The model reads the file as the plug-in does: the same angles either way.
-    fit::LawModel fromValues(base), fromFile(base);
+    fit::LawModel fromValues(base), fromFile(text);
     fromValues.set(law);
-    fromFile.setFromParameters(text);
     std::vector<float> a, b;
     fromValues.bendingAngles(30, 20.0, 3.0f, a);
     fromFile.bendingAngles(30, 20.0, 3.0f, b);

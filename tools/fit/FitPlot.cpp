@@ -207,11 +207,8 @@ std::string plotSvg(const Calibration& c, const CalibrationOptions& options,
     y += 25.0;
 
     std::ostringstream svg;
-    svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << pageWidth << "\" height=\"" << y
-        << "\" viewBox=\"0 0 " << pageWidth << ' ' << y << "\" font-family=\"sans-serif\">\n"
-        << "<rect width=\"100%\" height=\"100%\" fill=\"#fafafa\"/>\n"
-        << body.str() << "</svg>\n";
+    support::writeSvgPageStart(svg, pageWidth, y, "sans-serif", "#fafafa");
+    svg << body.str() << support::svgPageEnd;
     return svg.str();
 }
 

@@ -285,13 +285,6 @@ LawFitResult summarised(const std::vector<StartResult>& results, LawModel& model
 
 }  // namespace
 
-const std::vector<std::string>& fittedEntryNames()
-{
-    static const std::vector<std::string> names = {"bendZoneCenter", "bendZoneShare", "bendAngle",
-                                                   "bendZoneLength"};
-    return names;
-}
-
 LawBounds lawBounds(const LawFitOptions& options)
 {
     for (const std::string& name : options.monotone) {
@@ -440,8 +433,7 @@ double foldPenalty(LawModel& model, const LawValues& law, int elements, double m
 double objectiveOf(LawModel& model, const LawValues& law, const std::vector<PreparedLeaf>& leaves,
                    const LawFitOptions& options)
 {
-    std::vector<double> losses;
-    return meanLossOver(model, leaves, options, nullptr, losses) + smoothnessPenalty(law, options.smooth) +
+    return meanLoss(model, leaves, options) + smoothnessPenalty(law, options.smooth) +
            foldPenalty(model, law, options.elements, options.maxElementTurnDegrees);
 }
 

@@ -34,9 +34,6 @@ const char* lossName(Loss loss);
 // One leaf's error e (%) under `loss` with scale `scale` (%).
 double leafLoss(Loss loss, double e, double scale);
 
-// The entries a range can name, in the file's order.
-const std::vector<std::string>& fittedEntryNames();
-
 struct LawFitOptions {
     std::string baseParameters;  // text of the parameter file that gives the entries not fitted
     int elements = plant::PlantDescription().leafElements;  // the demo host's cut of a grown leaf

@@ -48,11 +48,6 @@ void LawModel::set(const LawValues& law)
     fillTable(plugin_.bendZoneLength, law.knots, law.zoneLength, false);
 }
 
-void LawModel::setFromParameters(const std::string& parameters)
-{
-    plugin_ = pluginFrom(parameters);
-}
-
 model::BendLawAtAge LawModel::lawAt(float age)
 {
     model::BendLawAtAge law;

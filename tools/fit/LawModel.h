@@ -41,8 +41,6 @@ public:
 
     // Puts `law` into the plug-in's fields, angles converted as the file reader converts them.
     void set(const LawValues& law);
-    // Uses the fields exactly as the plug-in read them from this parameter text.
-    void setFromParameters(const std::string& parameters);
 
     // The bending angle of each of the `elements` elements of a grown leaf of
     // length `length` and age `age`, element i starting at i lengths from the base:
