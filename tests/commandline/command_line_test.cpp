@@ -1,5 +1,5 @@
-// pemlo-grow, pemlo-check and pemlo-light answer bad usage alike: one line naming the tool and the fault,
-// one hint, exit status 2; and each --help states the exit statuses.
+// pemlo-grow, pemlo-check, pemlo-light and pemlo-fit answer bad usage alike: one line naming the tool and the
+// fault, one hint, exit status 2; and each --help states the exit statuses.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +49,7 @@ const Tool tools[] = {
     {"pemlo-grow", PEMLO_GROW_PROGRAM, {"--no-output"}},
     {"pemlo-check", PEMLO_CHECK_PROGRAM, {"some.param"}},
     {"pemlo-light", PEMLO_LIGHT_PROGRAM, {"some.ply"}},
+    {"pemlo-fit", PEMLO_FIT_PROGRAM, {"some.csv"}},
 };
 
 TEST(CommandLine, EveryToolAnswersBadUsageWithOneLineOneHintAndStatusTwo)
