@@ -2,6 +2,7 @@
 #ifndef PEMLO_SUPPORT_NUMBER_TEXT_H
 #define PEMLO_SUPPORT_NUMBER_TEXT_H
 
+#include <cstdio>
 #include <string>
 
 namespace support {
@@ -15,6 +16,16 @@ std::string doubleText(double value);
 // `value` as the double nearest its shortest float text, so that a JSON number
 // reads 0.4 rather than 0.4000000059604645 and still turns back into the float.
 double floatAsShortDouble(float value);
+
+// Numbers in a printf `format` of the caller's own ("%.4f", "%7.2f %7.2f"), for
+// reports laid out in columns; each is passed as a double; at most 63 characters.
+template <class... Numbers>
+std::string formattedNumbers(const char* format, Numbers... values)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, static_cast<double>(values)...);
+    return text;
+}
 
 }  // namespace support
 

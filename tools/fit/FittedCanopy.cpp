@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/NumberText.h"
 #include "support/OutputSet.h"
 #include "support/QuotedInput.h"
 #include "tools/fit/ParameterText.h"
@@ -31,13 +32,6 @@ namespace fit {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string number(const char* format, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 std::string systemError(const std::string& what)
 {
@@ -207,7 +201,8 @@ StandCanopy standCanopyFromSummary(const nlohmann::json& summary, double time)
     for (const nlohmann::json& t : summary.at("times")) {
         if (t.value("time", std::nan("")) != time) continue;
         if (!t.contains("light") || !t.at("light").is_object())
-            throw std::runtime_error("pemlo-grow's summary holds no light at time " + number("%g", time));
+            throw std::runtime_error("pemlo-grow's summary holds no light at time " +
+                                     support::formattedNumbers("%g", time));
         StandCanopy s;
         s.intercepted = t.at("light").at("intercepted").get<double>();
         s.leaves = t.contains("canopy") && t.at("canopy").is_object();
@@ -217,7 +212,7 @@ StandCanopy standCanopyFromSummary(const nlohmann::json& summary, double time)
         }
         return s;
     }
-    throw std::runtime_error("pemlo-grow's summary holds no time " + number("%g", time));
+    throw std::runtime_error("pemlo-grow's summary holds no time " + support::formattedNumbers("%g", time));
 }
 
 FittedCanopy growFittedCanopy(const std::string& growProgram, const std::string& parameters,
@@ -240,9 +235,10 @@ FittedCanopy growFittedCanopy(const std::string& growProgram, const std::string&
     for (const std::string& name : names) {
         children.list.emplace_back();
         children.list.back().name = name == "fitted" ? "the written file" : "the straight file";
-        start(children.list.back(), {growProgram, "--params", folder.path + "/" + name + ".param", "--plants",
-                                     std::to_string(canopyPlants), "--time", number("%g", canopyTime),
-                                     "--light", "--formats", "summary", "--out", folder.path + "/" + name});
+        start(children.list.back(),
+              {growProgram, "--params", folder.path + "/" + name + ".param", "--plants",
+               std::to_string(canopyPlants), "--time", support::formattedNumbers("%g", canopyTime), "--light",
+               "--formats", "summary", "--out", folder.path + "/" + name});
     }
     finish(children.list);
     std::vector<StandCanopy> stands;
@@ -269,7 +265,7 @@ FittedCanopy growFittedCanopy(const std::string& growProgram, const std::string&
 void printFittedCanopy(std::ostream& out, const FittedCanopy& canopy)
 {
     out << "canopy: the demo stand grown by pemlo-grow (" << canopyPlants << " plants to time "
-        << number("%g", canopyTime)
+        << support::formattedNumbers("%g", canopyTime)
         << ", --light: the overcast sky over the plot repeated as a field) from the written file and from a "
            "straight leaf (the same file, bendAngle 0 at every age)"
         << (canopy.fileIsStraight ? "; the written file is the straight leaf" : "") << "\n";
@@ -277,12 +273,14 @@ void printFittedCanopy(std::ostream& out, const FittedCanopy& canopy)
     const auto row = [&](const char* name, const char* format, double file, double straight, bool known) {
         char line[160];
         if (known) {
-            std::snprintf(line, sizeof line, "  %-52s %9s  %9s\n", name, number(format, file).c_str(),
-                          number(format, straight).c_str());
-        } else {
             std::snprintf(line, sizeof line, "  %-52s %9s  %9s\n", name,
-                          canopy.file.leaves ? number(format, file).c_str() : "no leaves",
-                          canopy.straight.leaves ? number(format, straight).c_str() : "no leaves");
+                          support::formattedNumbers(format, file).c_str(),
+                          support::formattedNumbers(format, straight).c_str());
+        } else {
+            std::snprintf(
+                line, sizeof line, "  %-52s %9s  %9s\n", name,
+                canopy.file.leaves ? support::formattedNumbers(format, file).c_str() : "no leaves",
+                canopy.straight.leaves ? support::formattedNumbers(format, straight).c_str() : "no leaves");
         }
         out << line;
     };
@@ -297,7 +295,7 @@ void printFittedCanopy(std::ostream& out, const FittedCanopy& canopy)
 nlohmann::json fittedCanopyJson(const FittedCanopy& canopy)
 {
     return {{"grownBy", "pemlo-grow --params FILE --plants " + std::to_string(canopyPlants) + " --time " +
-                            number("%g", canopyTime) + " --light --formats summary"},
+                            support::formattedNumbers("%g", canopyTime) + " --light --formats summary"},
             {"plants", canopyPlants},
             {"time", canopyTime},
             {"intercepted", "ray-traced share of the light entering the plot"},

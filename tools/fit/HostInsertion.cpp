@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tools/fit/Angles.h"
+#include "tools/fit/GoldenSection.h"
 
 namespace fit {
 
@@ -46,29 +47,10 @@ double commonAxisDegrees(const std::vector<DrawnLeaf>& leaves, Drawing drawing)
             best = a;
         }
     }
-    const double golden = 0.6180339887498949;
-    double low = std::fmax(best - 1.0, 0.0);
-    double high = std::fmin(best + 1.0, 180.0);
-    double a = high - golden * (high - low);
-    double b = low + golden * (high - low);
-    double fa = sumOfSquares(leaves, a, drawing);
-    double fb = sumOfSquares(leaves, b, drawing);
-    for (int step = 0; step < 24; ++step) {
-        if (fa < fb) {
-            high = b;
-            b = a;
-            fb = fa;
-            a = high - golden * (high - low);
-            fa = sumOfSquares(leaves, a, drawing);
-        } else {
-            low = a;
-            a = b;
-            fa = fb;
-            b = low + golden * (high - low);
-            fb = sumOfSquares(leaves, b, drawing);
-        }
-    }
-    const double centre = std::round((fa < fb ? a : b) * 100.0);
+    const GoldenBracket g = narrowGoldenSection(
+        [&leaves, drawing](double degrees) { return sumOfSquares(leaves, degrees, drawing); },
+        std::fmax(best - 1.0, 0.0), std::fmin(best + 1.0, 180.0), 24);
+    const double centre = std::round((g.fa < g.fb ? g.a : g.b) * 100.0);
     for (double c = centre - 1.0; c <= centre + 1.0; c += 1.0) {
         const double degrees = c / 100.0;
         if (degrees < 0.0 || degrees > 180.0) continue;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tools/fit/Angles.h"
+#include "tools/fit/GoldenSection.h"
 
 namespace fit {
 
@@ -101,35 +102,16 @@ LeafFit goldenSection(const ElementTurns& turns, const PreparedLeaf& leaf, doubl
 {
     double best = plainAnswer;
     double bestValue = hostSquaredDistance(turns, leaf, best);
-    const double golden = 0.6180339887498949;
-    double low = plainAnswer - 20.0 * radiansPerDegree;
-    double high = plainAnswer + 20.0 * radiansPerDegree;
-    double a = high - golden * (high - low);
-    double b = low + golden * (high - low);
-    double fa = hostSquaredDistance(turns, leaf, a);
-    double fb = hostSquaredDistance(turns, leaf, b);
-    for (int step = 0; step < 16; ++step) {
-        if (fa < fb) {
-            high = b;
-            b = a;
-            fb = fa;
-            a = high - golden * (high - low);
-            fa = hostSquaredDistance(turns, leaf, a);
-        } else {
-            low = a;
-            a = b;
-            fa = fb;
-            b = low + golden * (high - low);
-            fb = hostSquaredDistance(turns, leaf, b);
-        }
+    const GoldenBracket g = narrowGoldenSection(
+        [&turns, &leaf](double insertion) { return hostSquaredDistance(turns, leaf, insertion); },
+        plainAnswer - 20.0 * radiansPerDegree, plainAnswer + 20.0 * radiansPerDegree, 16);
+    if (g.fa < bestValue) {
+        bestValue = g.fa;
+        best = g.a;
     }
-    if (fa < bestValue) {
-        bestValue = fa;
-        best = a;
-    }
-    if (fb < bestValue) {
-        bestValue = fb;
-        best = b;
+    if (g.fb < bestValue) {
+        bestValue = g.fb;
+        best = g.b;
     }
     return {aroundZero(best), errorPercent(bestValue, leaf)};
 }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "plant/Units.h"
+#include "support/NumberText.h"
 #include "tools/grow/RunLight.h"
 #include "tools/grow/StandMesh.h"
 
@@ -19,13 +20,6 @@ namespace grow {
 namespace {
 
 using Json = nlohmann::json;
-
-std::string number(const char* format, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 // The light's directions with their weights, the sun first, as the tracer shot them.
 std::vector<light::SkyDirection> tracedDirections(const LightSettings& settings)
@@ -179,49 +173,60 @@ void CanopyCollector::endTime(double)
 void writeCanopy(std::ostream& out, const CanopyTime& c, const plant::Units& units)
 {
     if (!c.known) return;
-    const auto fraction = [](double v) { return number("%.4f", v); };
+    const auto fraction = [](double v) { return support::formattedNumbers("%.4f", v); };
     const std::string length = units.lengthNamed() ? " m" : " length units";
     out << "  canopy, areas in " << units.areaLabel() << ": leaf area "
-        << number("%.6g", units.toSquareMetres(c.leafArea));
+        << support::formattedNumbers("%.6g", units.toSquareMetres(c.leafArea));
     if (c.groundArea > 0.0) {
-        out << " on ground " << number("%.6g", units.toSquareMetres(c.groundArea)) << ": leaf area index "
-            << number("%.4g", c.leafAreaIndex);
+        out << " on ground " << support::formattedNumbers("%.6g", units.toSquareMetres(c.groundArea))
+            << ": leaf area index " << support::formattedNumbers("%.4g", c.leafAreaIndex);
     }
-    out << "; as grown " << number("%.6g", units.toSquareMetres(c.grownLeafArea))
-        << ", of which the shrink took " << number("%.6g", units.toSquareMetres(c.shrunkArea())) << " ("
-        << number("%.3g", c.grownLeafArea > 0.0 ? 100.0 * c.shrunkArea() / c.grownLeafArea : 0.0) << " %)\n";
+    out << "; as grown " << support::formattedNumbers("%.6g", units.toSquareMetres(c.grownLeafArea))
+        << ", of which the shrink took "
+        << support::formattedNumbers("%.6g", units.toSquareMetres(c.shrunkArea())) << " ("
+        << support::formattedNumbers("%.3g",
+                                     c.grownLeafArea > 0.0 ? 100.0 * c.shrunkArea() / c.grownLeafArea : 0.0)
+        << " %)\n";
 
     out << "  leaf inclination from the horizontal, classes    ";
     for (const light::InclinationClass& k : c.classes)
-        out << number(" %6.0f", k.low) << "-" << number("%-2.0f", k.high);
+        out << support::formattedNumbers(" %6.0f", k.low) << "-"
+            << support::formattedNumbers("%-2.0f", k.high);
     out << "\n    probability (share of leaf area per class)   ";
-    for (const light::InclinationClass& k : c.classes) out << number(" %9.4f", k.probability);
+    for (const light::InclinationClass& k : c.classes)
+        out << support::formattedNumbers(" %9.4f", k.probability);
     out << "\n    density (per degree, integrates to 1)        ";
-    for (const light::InclinationClass& k : c.classes) out << number(" %9.5f", k.densityPerDegree);
-    out << "\n  mean tilt " << number("%.1f", c.meanTilt) << " deg (57.3 spherical); ellipsoidal chi "
-        << number("%.3g", c.fit.chi)
+    for (const light::InclinationClass& k : c.classes)
+        out << support::formattedNumbers(" %9.5f", k.densityPerDegree);
+    out << "\n  mean tilt " << support::formattedNumbers("%.1f", c.meanTilt)
+        << " deg (57.3 spherical); ellipsoidal chi " << support::formattedNumbers("%.3g", c.fit.chi)
         << " (1 spherical, below 1 upright, above 1 flat), its G off the faces' by "
-        << number("%.3g", c.fit.rmsResidual) << " rms\n";
+        << support::formattedNumbers("%.3g", c.fit.rmsResidual) << " rms\n";
 
     out << "  zenith angle, deg                              ";
-    for (const light::ExtinctionRow& r : c.extinction) out << number(" %9.0f", r.zenith);
+    for (const light::ExtinctionRow& r : c.extinction) out << support::formattedNumbers(" %9.0f", r.zenith);
     out << "\n    G, from the faces                            ";
-    for (const light::ExtinctionRow& r : c.extinction) out << number(" %9.4f", r.g);
+    for (const light::ExtinctionRow& r : c.extinction) out << support::formattedNumbers(" %9.4f", r.g);
     out << "\n    K = G / cos, from the faces                  ";
-    for (const light::ExtinctionRow& r : c.extinction) out << number(" %9.4f", r.extinction);
+    for (const light::ExtinctionRow& r : c.extinction)
+        out << support::formattedNumbers(" %9.4f", r.extinction);
     out << "\n    G, of the fitted ellipsoid                   ";
-    for (const light::ExtinctionRow& r : c.extinction) out << number(" %9.4f", r.ellipsoidalG);
+    for (const light::ExtinctionRow& r : c.extinction)
+        out << support::formattedNumbers(" %9.4f", r.ellipsoidalG);
     out << "\n    K, of the fitted ellipsoid                   ";
-    for (const light::ExtinctionRow& r : c.extinction) out << number(" %9.4f", r.ellipsoidalExtinction);
+    for (const light::ExtinctionRow& r : c.extinction)
+        out << support::formattedNumbers(" %9.4f", r.ellipsoidalExtinction);
     out << "\n";
 
     if (!c.layers.empty()) {
         const light::AreaDensityLayer& first = c.layers.front();
         out << "  leaf area density (leaf area per volume, " << units.perLengthLabel() << ") by height, "
-            << c.layers.size() << " layers of " << number("%.4g", units.toMetres(first.top - first.bottom))
-            << length << " from " << number("%.4g", units.toMetres(first.bottom)) << length
+            << c.layers.size() << " layers of "
+            << support::formattedNumbers("%.4g", units.toMetres(first.top - first.bottom)) << length
+            << " from " << support::formattedNumbers("%.4g", units.toMetres(first.bottom)) << length
             << ", lowest first:";
-        for (const light::AreaDensityLayer& l : c.layers) out << number(" %.4g", units.toPerMetre(l.density));
+        for (const light::AreaDensityLayer& l : c.layers)
+            out << support::formattedNumbers(" %.4g", units.toPerMetre(l.density));
         out << "\n";
     }
     if (c.beer) {
@@ -230,7 +235,8 @@ void writeCanopy(std::ostream& out, const CanopyTime& c, const plant::Units& uni
             << fraction(b.facesK) << " (with the ellipsoid's K " << fraction(b.ellipsoidalK) << ")";
         if (b.traced) {
             out << "; ray-traced " << fraction(b.tracedCanopy) << " (leaves " << fraction(b.tracedLeaves)
-                << "); the leaves' apparent clumping index " << number("%.3f", b.clumping());
+                << "); the leaves' apparent clumping index "
+                << support::formattedNumbers("%.3f", b.clumping());
         }
         out << "\n";
     }

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/NumberText.h"
 #include "tools/grow/PlantPlan.h"
 
 namespace grow {
@@ -15,16 +16,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string formatted(const char* format, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 std::string share(double value)
 {
-    return formatted("%.4g", value);
+    return support::formattedNumbers("%.4g", value);
 }
 
 const light::CanopyLight& canopyOf(const TimeLight& t)
@@ -65,13 +59,14 @@ void writeLightOptions(std::ostream& out, const LightSettings& s)
 {
     out << "light: " << radianceName(s.radiance) << " sky of " << s.skyDirections << " directions";
     if (s.sun) {
-        out << " and the sun at " << formatted("%.4g", s.sun->elevation) << " deg elevation, azimuth "
-            << formatted("%.4g", s.sun->azimuth) << " deg";
+        out << " and the sun at " << support::formattedNumbers("%.4g", s.sun->elevation)
+            << " deg elevation, azimuth " << support::formattedNumbers("%.4g", s.sun->azimuth) << " deg";
         if (s.place) {
-            out << " (latitude " << formatted("%.6g", s.place->latitude) << ", day "
-                << formatted("%.6g", s.place->day) << ", hour " << formatted("%.6g", s.place->hour) << ")";
+            out << " (latitude " << support::formattedNumbers("%.6g", s.place->latitude) << ", day "
+                << support::formattedNumbers("%.6g", s.place->day) << ", hour "
+                << support::formattedNumbers("%.6g", s.place->hour) << ")";
         }
-        out << ", direct share " << formatted("%.4g", s.directShare);
+        out << ", direct share " << support::formattedNumbers("%.4g", s.directShare);
     } else {
         out << ", no sun";
     }
@@ -79,7 +74,8 @@ void writeLightOptions(std::ostream& out, const LightSettings& s)
         << (s.scatteringOrders == 0 ? std::string("no scattering")
                                     : std::to_string(s.scatteringOrders) + " orders of scattering")
         << "; ray density "
-        << (s.rayDensity > 0.0 ? formatted("%.6g", s.rayDensity) : std::string("by each time's faces"))
+        << (s.rayDensity > 0.0 ? support::formattedNumbers("%.6g", s.rayDensity)
+                               : std::string("by each time's faces"))
         << "; seed " << s.seed << "\n";
 }
 
@@ -90,7 +86,7 @@ void writeTimeLight(std::ostream& out, const RunContext& context, const TimeLigh
     out << "  light: the canopy intercepts " << share(c.intercepted) << " (direct "
         << share(c.interceptedDirect) << ", diffuse " << share(c.interceptedDiffuse)
         << "), the ground receives " << share(c.ground) << "; " << c.rays << " rays, "
-        << formatted("%.4g", t.light.rayDensity) << " a unit of plot area\n";
+        << support::formattedNumbers("%.4g", t.light.rayDensity) << " a unit of plot area\n";
     if (context.light->settings.scatteringOrders > 0) {
         out << "  light with scattering: absorbed " << share(c.absorbed) << ", escaped " << share(c.escaped)
             << ", ground " << share(c.groundTotal) << ", untraced " << share(c.untraced) << "\n";
@@ -98,9 +94,9 @@ void writeTimeLight(std::ostream& out, const RunContext& context, const TimeLigh
         out << "  light absorbed " << share(c.absorbed) << "\n";
     }
     out << "  gap fraction at";
-    for (const double a : t.light.gapZenithAngles) out << ' ' << formatted("%.0f", a);
+    for (const double a : t.light.gapZenithAngles) out << ' ' << support::formattedNumbers("%.0f", a);
     out << " deg from the zenith:";
-    for (const double g : t.light.gapFractions) out << ' ' << formatted("%.3f", g);
+    for (const double g : t.light.gapFractions) out << ' ' << support::formattedNumbers("%.3f", g);
     out << "\n";
 
     const light::OrganTables& organs = t.light.organs;
@@ -120,7 +116,7 @@ void writeTimeLight(std::ostream& out, const RunContext& context, const TimeLigh
     if (!organs.leafRanks.empty()) {
         out << "  leaf rank" << organHeading;
         for (const light::OrganLight& r : organs.leafRanks)
-            out << "  " << formatted("%9.0f", r.rank) << organColumns(r, plotArea) << "\n";
+            out << "  " << support::formattedNumbers("%9.0f", r.rank) << organColumns(r, plotArea) << "\n";
     }
     if (context.stand->sites.size() == 1 && !organs.leaves.empty()) {
         out << "  leaf                 " << organHeading;

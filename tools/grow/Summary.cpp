@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/Parameters.h"
+#include "support/NumberText.h"
 #include "tools/grow/BendTableWarnings.h"
 #include "tools/grow/FrameTurn.h"
 #include "tools/grow/LightSummary.h"
@@ -22,13 +23,6 @@ namespace grow {
 namespace {
 
 using Json = nlohmann::json;
-
-std::string formatted(const char* format, double a, double b = 0.0)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
-}
 
 // A table's value at `age` in degrees; false when there is no plug-in or the table is empty.
 // The look-up is the plug-in's own, at the single-precision age it reads.
@@ -46,7 +40,7 @@ std::string tableText(const model::Parameters* plugin, const Pemloparameter mode
     if (plugin == nullptr) return "      -";
     double degrees = 0.0;
     if (!tableDegrees(plugin, table, age, degrees)) return "  empty";
-    return formatted("%7.1f", degrees);
+    return support::formattedNumbers("%7.1f", degrees);
 }
 
 std::string kindKey(int k)
@@ -278,8 +272,8 @@ void writeSummary(std::ostream& out, const RunContext& context, const std::vecto
     const plant::Units& units = context.stand->units;
     if (units.lengthNamed() || units.timeNamed()) {
         out << "units: length " << units.lengthLabel()
-            << (units.lengthNamed() ? formatted(" (%.6g m)", units.metresPerLength()) : "") << ", time "
-            << units.timeLabel() << "\n";
+            << (units.lengthNamed() ? support::formattedNumbers(" (%.6g m)", units.metresPerLength()) : "")
+            << ", time " << units.timeLabel() << "\n";
     }
     if (context.light != nullptr) writeLightOptions(out, context.light->settings);
     for (const TimeSummary& s : times) {
@@ -292,11 +286,11 @@ void writeSummary(std::ostream& out, const RunContext& context, const std::vecto
         out << "\n";
         if (s.leafArea > 0.0) {
             const double plants = static_cast<double>(context.stand->sites.size());
-            out << "  leaf area per plant " << formatted("%.6g", s.leafArea / plants)
+            out << "  leaf area per plant " << support::formattedNumbers("%.6g", s.leafArea / plants)
                 << "; leaf inclination, area % per 10 deg class from the horizontal:";
             for (int k = 0; k < inclinationClasses; ++k)
-                out << formatted(" %.0f", 100.0 * s.inclinationArea[k] / s.leafArea);
-            out << ", mean " << formatted("%.1f", meanLeafInclination(s)) << " deg\n";
+                out << support::formattedNumbers(" %.0f", 100.0 * s.inclinationArea[k] / s.leafArea);
+            out << ", mean " << support::formattedNumbers("%.1f", meanLeafInclination(s)) << " deg\n";
         }
         writeCanopy(out, s.canopy, context.stand->units);
         if (s.elementsBelowGround > 0) {
@@ -319,8 +313,8 @@ void writeSummary(std::ostream& out, const RunContext& context, const std::vecto
                 const bool fixed = query.id == AxisQueries::leafMillion || query.id == AxisQueries::leafZero;
                 const bool angle = q == insertionAngleQuery;
                 out << "    parameter " << query.id << (fixed ? "" : std::string(" (") + query.name + ")")
-                    << ": " << formatted("%.7g", a.lo * answerScale(q))
-                    << (a.lo == a.hi ? "" : formatted(" to %.7g", a.hi * answerScale(q)))
+                    << ": " << support::formattedNumbers("%.7g", a.lo * answerScale(q))
+                    << (a.lo == a.hi ? "" : support::formattedNumbers(" to %.7g", a.hi * answerScale(q)))
                     << (angle ? " deg" : "") << (fixed ? ", the plug-in's fixed answer" : "") << "\n";
             }
         }
