@@ -31,6 +31,7 @@ import argparse
 import concurrent.futures
 import csv
 import itertools
+import multiprocessing
 import pathlib
 import sys
 import warnings
@@ -141,8 +142,11 @@ def sweep(params_path, grid, times=(70.0,), plants=4, scheduler=None, workers=No
     points = [dict(zip(names, values)) for values in itertools.product(*(grid[n] for n in names))]
     times = list(times)
     if scheduler is None:
-        # Processes, not threads: the host's clock is one per process.
-        with concurrent.futures.ProcessPoolExecutor(max_workers=workers) as pool:
+        # Processes, not threads: the host's clock is one per process. Started fresh rather than forked,
+        # since a fork of a process that runs threads (a notebook's, a cluster client's) can hang on a lock
+        # one of them held.
+        spawn = multiprocessing.get_context("spawn")
+        with concurrent.futures.ProcessPoolExecutor(max_workers=workers, mp_context=spawn) as pool:
             futures = [pool.submit(grow_point, base_text, p, times, plants) for p in points]
             return [f.result() for f in futures]
     return sweep_on_cluster(scheduler, base_text, points, times, plants)
