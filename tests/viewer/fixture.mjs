@@ -149,7 +149,7 @@ class GlbBuilder {
 }
 
 // Each element with its time and its axis's bend and twist up to and with it; where it has its light
-// intercepted, the direct part 0.6 of it, the diffuse 0.4, and 0.85 of it absorbed.
+// intercepted, 0.6 of that direct, 0.4 diffuse, and 0.85 of it absorbed.
 function withSums(t) {
   const sums = new Map();
   return t.elements.map((e) => {
