@@ -6,9 +6,12 @@
 // measured leaves in bench/data/wheat-midribs; the tests' 121 leaves time a smaller fit:
 //   PEMLO_FIT_BENCH_DATA=tests/data/wheat-midribs build/bench/bench/pemlo_fit_bench
 // PEMLO_FIT_BENCH_THREADS sets the many-thread cases' threads (default: one per core).
-// bench/report runs the objective and the default fit on every run.
+// bench/report runs the objective and the default fit on every run. BM_DefaultFitAsBefore and
+// BM_LawSearchAsBefore run the search as it was before its global stage took a subsample of the
+// leaves, and the cases after them give their evaluations and objective as ratios to them.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -99,31 +102,71 @@ void BM_ObjectiveAsBefore(benchmark::State& state)
 }
 BENCHMARK(BM_ObjectiveAsBefore)->Unit(benchmark::kMicrosecond);
 
+// What a fit's case measured, kept for the cases after it that compare with it.
+struct FitFigures {
+    double objective = 0.0;
+    double evaluations = 0.0;
+};
+
+std::map<std::string, FitFigures>& fitFigures()
+{
+    static std::map<std::string, FitFigures> figures;
+    return figures;
+}
+
+// The counters of a fit: its objective, and its evaluations counted as
+// evaluations of the objective over all its leaves (one on the global stage's
+// subsample counts its share of the leaves), with the calls of the objective
+// beside them. With `yardstick`, a case measured before in this run, the
+// ratios of both to it.
+void fitCounters(benchmark::State& state, const fit::LawFitResult& r, std::size_t leaves,
+                 const std::string& name, const std::string& yardstick)
+{
+    FitFigures f;
+    f.objective = r.objective;
+    f.evaluations = std::round(static_cast<double>(r.leafEvaluations) / static_cast<double>(leaves));
+    fitFigures()[name] = f;
+    state.counters["leaves"] = static_cast<double>(leaves);
+    state.counters["objective"] = f.objective;
+    state.counters["starts_at_best"] = r.startsReachingBest;
+    state.counters["evaluations"] = f.evaluations;
+    state.counters["objective_calls"] = r.evaluations;
+    const auto before = fitFigures().find(yardstick);
+    if (!yardstick.empty() && before != fitFigures().end() && before->second.evaluations > 0.0) {
+        state.counters["evaluations_vs_before"] = f.evaluations / before->second.evaluations;
+        state.counters["objective_vs_before"] = f.objective / before->second.objective;
+    }
+}
+
 // A fit of every leaf (no hold-out) on `threads` threads, with `options` for the search.
-void fitAllLeaves(benchmark::State& state, fit::CalibrationOptions options, int threads)
+void fitAllLeaves(benchmark::State& state, fit::CalibrationOptions options, int threads,
+                  const std::string& name = "", const std::string& yardstick = "")
 {
     options.law.baseParameters = baseParameters();
     options.law.threads = threads;
-    double objective = 0.0;
-    int reached = 0;
-    int evaluations = 0;
-    for (auto _ : state) {
-        const fit::Calibration c = fit::calibrate(benchLeaves(), options);
-        objective = c.fit.objective;
-        reached = c.fit.startsReachingBest;
-        evaluations = c.fit.evaluations;
-    }
-    state.counters["leaves"] = static_cast<double>(benchLeaves().size());
+    fit::LawFitResult result;
+    for (auto _ : state) result = fit::calibrate(benchLeaves(), options).fit;
+    fitCounters(state, result, benchLeaves().size(), name, yardstick);
     state.counters["threads"] = threads;
-    state.counters["objective"] = objective;
-    state.counters["starts_at_best"] = reached;
-    state.counters["evaluations"] = evaluations;
 }
 
-// The problem the fit solved before the zone and fold rules: a zone down to one element, no fold limit.
+// The search as it ran before its global stage took a subsample of the leaves
+// and before the bounded walk of the hanging leaves' insertion angles: every
+// leaf on the global stage, every start wholly polished, golden section for
+// the leaves past 8 rigid pieces.
+void searchAsBefore(fit::LawFitOptions& law)
+{
+    law.globalLeaves = 0;
+    law.polishedStarts = 0;
+    law.insertionAsBefore = true;
+}
+
+// The problem the fit solved before the zone and fold rules: a zone down to one element, no fold limit,
+// with the search as it ran then.
 fit::CalibrationOptions earlierProblem(bool asBefore)
 {
     fit::CalibrationOptions options;
+    searchAsBefore(options.law);
     options.law.minZoneElements = 1;
     options.law.maxElementTurnDegrees = 0.0;
     options.law.asBefore = asBefore;
@@ -144,12 +187,57 @@ void BM_EarlierFit(benchmark::State& state)
 }
 BENCHMARK(BM_EarlierFit)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-// The tool's default fit: the zone of at least 3 elements, no element turned past 30 degrees.
+// The tool's default fit with the search as it ran before (searchAsBefore): the
+// yardstick of the default fit's evaluations and objective, registered before it.
+void BM_DefaultFitAsBefore(benchmark::State& state)
+{
+    fit::CalibrationOptions options;
+    searchAsBefore(options.law);
+    fitAllLeaves(state, options, state.range(0) == 1 ? 1 : manyThreads(),
+                 "BM_DefaultFitAsBefore/" + std::to_string(state.range(0)));
+}
+BENCHMARK(BM_DefaultFitAsBefore)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The tool's default fit: the zone of at least 3 elements, no element turned past 30 degrees. When
+// BM_DefaultFitAsBefore ran on as many threads first, evaluations_vs_before and objective_vs_before
+// give the ratios to it.
 void BM_DefaultFit(benchmark::State& state)
 {
-    fitAllLeaves(state, fit::CalibrationOptions(), state.range(0) == 1 ? 1 : manyThreads());
+    const std::string arg = std::to_string(state.range(0));
+    fitAllLeaves(state, fit::CalibrationOptions(), state.range(0) == 1 ? 1 : manyThreads(),
+                 "BM_DefaultFit/" + arg, "BM_DefaultFitAsBefore/" + arg);
 }
 BENCHMARK(BM_DefaultFit)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// One search of the law (5 knots, the squared loss) on every leaf, each at its
+// own best insertion angle, on one thread: the fit's search alone, a fraction of
+// the default fit's time, which also chooses among candidates on validation.
+void lawSearch(benchmark::State& state, bool asBefore)
+{
+    fit::LawFitOptions options;
+    options.baseParameters = baseParameters();
+    options.threads = 1;
+    options.knots = fit::knotsFromAges(benchLeaves(), 5);
+    if (asBefore) searchAsBefore(options);
+    const std::vector<fit::PreparedLeaf> leaves = fit::prepareLeaves(benchLeaves());
+    fit::LawFitResult result;
+    for (auto _ : state) result = fit::fitLaw(leaves, options);
+    fitCounters(state, result, leaves.size(), asBefore ? "BM_LawSearchAsBefore" : "BM_LawSearch",
+                asBefore ? "" : "BM_LawSearchAsBefore");
+}
+
+void BM_LawSearchAsBefore(benchmark::State& state)
+{
+    lawSearch(state, true);
+}
+BENCHMARK(BM_LawSearchAsBefore)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The default search, with evaluations_vs_before and objective_vs_before when BM_LawSearchAsBefore ran first.
+void BM_LawSearch(benchmark::State& state)
+{
+    lawSearch(state, false);
+}
+BENCHMARK(BM_LawSearch)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // Keeps each case's real time and objective, then prints the ratios to the yardsticks.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -163,6 +251,8 @@ public:
             m.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             const auto found = run.counters.find("objective");
             if (found != run.counters.end()) m.objective = found->second.value;
+            const auto counted = run.counters.find("evaluations");
+            if (counted != run.counters.end()) m.evaluations = counted->second.value;
         }
     }
 
@@ -175,13 +265,17 @@ public:
                 std::string("BM_EarlierFitAsBefore") + threads + "/iterations:1/real_time";
             ratio(std::string("BM_EarlierFit") + threads + "/iterations:1/real_time", yardstick, true);
             ratio(std::string("BM_DefaultFit") + threads + "/iterations:1/real_time", yardstick, false);
+            ratio(std::string("BM_DefaultFit") + threads + "/iterations:1/real_time",
+                  std::string("BM_DefaultFitAsBefore") + threads + "/iterations:1/real_time", true);
         }
+        ratio("BM_LawSearch/iterations:1/real_time", "BM_LawSearchAsBefore/iterations:1/real_time", true);
     }
 
 private:
     struct Measured {
         double seconds = 0.0;
         double objective = 0.0;
+        double evaluations = 0.0;
     };
 
     void ratio(const std::string& name, const std::string& yardstick, bool sameProblem) const
@@ -194,6 +288,10 @@ private:
         if (sameProblem && b->second.objective > 0.0) {
             std::printf("; objective %.4f against %.4f (%+.2f %%)", a->second.objective, b->second.objective,
                         100.0 * (a->second.objective / b->second.objective - 1.0));
+            if (a->second.evaluations > 0.0 && b->second.evaluations > 0.0) {
+                std::printf("; evaluations %.0f against %.0f (%.3f x)", a->second.evaluations,
+                            b->second.evaluations, a->second.evaluations / b->second.evaluations);
+            }
         }
         std::printf("\n");
     }

@@ -95,6 +95,69 @@ TEST(LawModel, BestTurnAndInsertionAreFoundExactlyForAPlainlyTurnedLeaf)
     EXPECT_LT(fit::squaredDistance(general, leaf.samples), 1e-24);
 }
 
+TEST(LawModel, AHangingLeafsInsertionAngleIsTheBestOverItsRangeNotALocalMinimum)
+{
+    // The measured leaves under laws that draw them past the vertical: the
+    // host's drawing of some of them changes shape at many angles within the 20
+    // degrees searched either way of the plain drawing's answer, so that the
+    // error has many local minima there, where a golden-section search settled
+    // in one of them.
+    fit::MidribSource source;
+    source.midribs = std::string(PEMLO_FIT_DATA_DIR) + "/midribs.csv";
+    source.leaves = std::string(PEMLO_FIT_DATA_DIR) + "/leaves.csv";
+    source.columns.leaf = "inerv";
+    source.columns.x = "xr";
+    source.columns.y = "yr";
+    source.columns.plant = {"Source", "plant"};
+    const std::vector<fit::PreparedLeaf> leaves = fit::prepareLeaves(fit::readMidribs(source));
+    fit::LawModel model(exampleParameters());
+    // Laws drawn at random within the fit's bounds, as its global stage draws them.
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int better = 0;
+    int passing = 0;
+    for (int drawnLaw = 0; drawnLaw < 40; ++drawnLaw) {
+        fit::LawValues law;
+        law.bendZoneCenter = unit(random);
+        law.bendZoneShare = unit(random);
+        law.knots = {0.0f};
+        law.angleDegrees = {180.0f * unit(random)};
+        law.zoneLength = {0.1f + 0.9f * unit(random)};
+        const std::string name = "law " + std::to_string(drawnLaw);
+        model.set(law);
+        std::vector<float> angles;
+        for (std::size_t i = 0; i < leaves.size(); ++i) {
+            const fit::PreparedLeaf& leaf = leaves[i];
+            model.bendingAngles(30, leaf.length, leaf.age, angles);
+            // The range searched: 20 degrees either way of the plain drawing's best turn, scanned densely.
+            fit::Polyline plain, samples;
+            fit::drawMidrib(angles, leaf.length, 0.0, fit::Drawing::plain, plain);
+            fit::sampleEqualSegments(plain, fit::comparedPoints, samples);
+            const double centre = fit::bestTurn(samples, leaf.samples).angle;
+            if (!fit::passesVertical(angles, centre)) continue;
+            ++passing;
+            double scanned = HUGE_VAL;
+            for (int k = -400; k <= 400; ++k) {
+                scanned = std::fmin(scanned, fit::errorAtInsertion(angles, leaf, centre + k * 0.05 * degree,
+                                                                   fit::Drawing::host));
+            }
+            const fit::LeafFit f = fit::fitInsertion(angles, leaf, fit::Drawing::host);
+            const fit::LeafFit golden = fit::fitInsertion(angles, leaf, fit::Drawing::host, true);
+            EXPECT_EQ(f.errorPercent, fit::errorAtInsertion(angles, leaf, f.insertion, fit::Drawing::host))
+                << name << ", leaf " << i << ": the error is not the one at the angle reported";
+            EXPECT_LE(f.errorPercent, scanned * 1.001 + 1e-9)
+                << name << ", leaf " << i << ": a scan of its range finds a better angle";
+            EXPECT_LE(f.errorPercent, golden.errorPercent + 1e-12)
+                << name << ", leaf " << i << ": the golden-section search found a better angle";
+            if (f.errorPercent < golden.errorPercent - 1e-9) ++better;
+        }
+    }
+    // The fault shows: on a share of them the golden-section search stopped in a local minimum.
+    EXPECT_GT(passing, 1000) << "too few leaves past the vertical to try the search on";
+    EXPECT_GT(better, passing / 40) << "the golden-section search was bettered on " << better << " of "
+                                    << passing << " leaves past the vertical";
+}
+
 TEST(ParameterText, FittedEntriesAreReplacedAndTheRestKeptByteForByte)
 {
     const std::string base = exampleParameters();

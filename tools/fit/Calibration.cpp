@@ -380,6 +380,7 @@ CandidateFit fitCandidate(const Candidate& candidate, const std::vector<Prepared
     f.leaves = atHostAngles(model, training, groups, f.options);
     f.fit = fitLaw(f.leaves, f.options);
     f.fit.evaluations += shape.evaluations;
+    f.fit.leafEvaluations += shape.leafEvaluations;
     f.law = f.fit.law;
     return f;
 }

@@ -91,6 +91,7 @@ nlohmann::json reportAsJson(const Calibration& c, const CalibrationOptions& opti
                    {"startObjectives", c.fit.startObjectives},
                    {"startsReachingBest", c.fit.startsReachingBest},
                    {"evaluations", c.fit.evaluations},
+                   {"leafEvaluations", c.fit.leafEvaluations},
                    {"globalEvaluations", options.law.globalEvaluations},
                    {"globalLeaves", options.law.globalLeaves},
                    {"polishedStarts", options.law.polishedStarts},

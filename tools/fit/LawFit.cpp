@@ -105,7 +105,8 @@ double meanLossOver(LawModel& model, const std::vector<PreparedLeaf>& leaves, co
         }
     } else if (pool == nullptr || leaves.size() <= leavesPerChunk) {
         for (std::size_t i = 0; i < leaves.size(); ++i) {
-            const LeafFit fit = fitLeaf(model, leaves[i], options.elements, options.drawing);
+            const LeafFit fit =
+                fitLeaf(model, leaves[i], options.elements, options.drawing, options.insertionAsBefore);
             losses[i] = leafLoss(options.loss, fit.errorPercent, options.lossScale);
         }
     } else {
@@ -118,14 +119,15 @@ double meanLossOver(LawModel& model, const std::vector<PreparedLeaf>& leaves, co
         const Drawing drawing = options.drawing;
         const Loss loss = options.loss;
         const double scale = options.lossScale;
-        auto chunk =
-            std::make_shared<const ChunkPool::Chunk>([laws = std::move(laws), leaf, elements, drawing, loss,
-                                                      scale](int c, double* values, std::size_t count) {
+        const bool golden = options.insertionAsBefore;
+        auto chunk = std::make_shared<const ChunkPool::Chunk>(
+            [laws = std::move(laws), leaf, elements, drawing, loss, scale, golden](int c, double* values,
+                                                                                   std::size_t count) {
                 const std::size_t first = static_cast<std::size_t>(c) * leavesPerChunk;
                 for (std::size_t k = 0; k < count; ++k) {
                     const std::size_t i = first + k;
-                    values[k] =
-                        leafLoss(loss, fitLeafAt(laws[i], leaf[i], elements, drawing).errorPercent, scale);
+                    values[k] = leafLoss(
+                        loss, fitLeafAt(laws[i], leaf[i], elements, drawing, golden).errorPercent, scale);
                 }
             });
         pool->run(leaves.size(), leavesPerChunk, std::move(chunk), losses.data());
@@ -142,6 +144,7 @@ struct Problem {
     const LawFitOptions* options;
     ChunkPool* pool;  // threads that help with the leaves, or none
     int evaluations = 0;
+    long long leafEvaluations = 0;
     std::vector<double> losses;
 };
 
@@ -149,6 +152,7 @@ double objective(const std::vector<double>& x, std::vector<double>& /*gradient*/
 {
     Problem& p = *static_cast<Problem*>(data);
     ++p.evaluations;
+    p.leafEvaluations += static_cast<long long>(p.leaves->size());
     const LawValues law = p.space->lawFrom(x, p.options->knots);
     p.model->set(law);
     return meanLossOver(*p.model, *p.leaves, *p.options, p.pool, p.losses) +
@@ -160,6 +164,7 @@ struct StartResult {
     std::vector<double> x;
     double objective = HUGE_VAL;
     int evaluations = 0;
+    long long leafEvaluations = 0;
 };
 
 // How far a start is taken.
@@ -176,19 +181,20 @@ constexpr int screenEvaluations = 300;
 // search (x among its first points), then local polish, as far as `stage` says.
 double search(LawModel& model, ChunkPool* pool, const std::vector<PreparedLeaf>& leaves,
               const std::vector<PreparedLeaf>& globalLeaves, const LawFitOptions& options,
-              std::vector<double>& x, Stage stage, int& evaluations)
+              std::vector<double>& x, Stage stage, int& evaluations, long long& leafEvaluations)
 {
     const SearchSpace space(options);
     const std::vector<double>& low = space.low;
     const std::vector<double>& high = space.high;
     const unsigned dimension = static_cast<unsigned>(low.size());
-    Problem problem{&space, &model, &leaves, &options, pool, 0, {}};
+    Problem problem{&space, &model, &leaves, &options, pool, 0, 0, {}};
     double value = HUGE_VAL;
     if (dimension == 0) {
         // Everything fixed: nothing to search, one evaluation.
         std::vector<double> none;
         value = objective(x, none, &problem);
         evaluations += problem.evaluations;
+        leafEvaluations += problem.leafEvaluations;
         return value;
     }
     auto run = [&](nlopt::algorithm algorithm, int budget) {
@@ -218,6 +224,7 @@ double search(LawModel& model, ChunkPool* pool, const std::vector<PreparedLeaf>&
         run(nlopt::LN_BOBYQA, options.localEvaluations);
     }
     evaluations += problem.evaluations;
+    leafEvaluations += problem.leafEvaluations;
     return value;
 }
 
@@ -251,7 +258,8 @@ StartResult runStart(LawModel& model, ChunkPool* pool, const std::vector<Prepare
         x[i] = space.low[i] + (space.high[i] - space.low[i]) * std::generate_canonical<double, 53>(random);
     }
     StartResult result;
-    result.objective = search(model, pool, leaves, globalLeaves, options, x, stage, result.evaluations);
+    result.objective = search(model, pool, leaves, globalLeaves, options, x, stage, result.evaluations,
+                              result.leafEvaluations);
     result.x = x;
     return result;
 }
@@ -270,6 +278,7 @@ LawFitResult summarised(const std::vector<StartResult>& results, LawModel& model
     for (std::size_t s = 0; s < results.size(); ++s) {
         fit.startObjectives.push_back(results[s].objective);
         fit.evaluations += results[s].evaluations;
+        fit.leafEvaluations += results[s].leafEvaluations;
         if (results[s].objective < results[best].objective) best = s;
     }
     for (const StartResult& r : results) {
@@ -496,7 +505,7 @@ LawFitResult fitLaw(const std::vector<PreparedLeaf>& leaves, const LawFitOptions
             const int s = order[static_cast<std::size_t>(i)];
             StartResult& r = results[static_cast<std::size_t>(s)];
             r.objective = search(*models[static_cast<std::size_t>(worker)], pool, leaves, globalLeaves,
-                                 options, r.x, Stage::polished, r.evaluations);
+                                 options, r.x, Stage::polished, r.evaluations, r.leafEvaluations);
             if (options.onStart) options.onStart(s, r.objective);
         });
     }

@@ -48,12 +48,13 @@ struct LawFitOptions {
     int globalEvaluations = 10000;  // per start, of the global stage
     int localEvaluations = 1000;    // per start, of each local polish
     // When above 0, the global stage looks for the basin on at most this many of
-    // the leaves, spread evenly over their ages, and only the polish uses them all:
-    // faster, but it finds the best basin less often.
-    int globalLeaves = 0;
+    // the leaves, spread evenly over their ages, and only the polish uses them all.
+    // On the 571 shipped leaves 128 found basins as good as all of them on six
+    // seeds, at a fifth of the global stage's cost; 64 and 96 now and then a worse one.
+    int globalLeaves = 128;
     // When above 0 and below `starts`: every start gets its global stage and a
     // short polish, and only this many, the best, the whole polish.
-    int polishedStarts = 0;
+    int polishedStarts = 4;
     // Bend angles from -180 degrees, leaves that curl up included, instead of from 0.
     bool bendUpward = false;
     // The bending zone spans at least this many of the `elements` at every knot,
@@ -63,6 +64,10 @@ struct LawFitOptions {
     std::vector<EntryRange> ranges;
     // Evaluate as the fit did before the fast kernel (fitLeafAsBefore): for the benchmark.
     bool asBefore = false;
+    // Search a leaf's insertion angle as the search did before its bounded walk:
+    // golden section for the leaves past 8 rigid pieces of the host's drawing
+    // (fitInsertion's goldenAsBefore). For the benchmark's yardstick.
+    bool insertionAsBefore = false;
     // Tables held from falling with age (bendAngle, bendZoneLength): each knot's
     // value at least the one before it.
     std::vector<std::string> monotone;
@@ -97,7 +102,10 @@ struct LawFitResult {
     double meanSquaredError = 0.0;
     std::vector<double> startObjectives;
     int startsReachingBest = 0;  // within 1 % of the best objective
-    int evaluations = 0;
+    int evaluations = 0;         // of the objective, on the global stage's leaves or on all
+    // Leaves those evaluations drew and fitted an insertion angle to, summed:
+    // divided by the leaves, the evaluations over all of them they cost.
+    long long leafEvaluations = 0;
     std::vector<std::string> onBounds;  // "bendAngle at age 3" and the like
 };
 

@@ -139,9 +139,12 @@ namespace {
 
 // The walk over the rigid pieces of the host's drawing from `low` to `high`:
 // one drawing each, the best angle of each piece exact. False when more than
-// `mostPieces` pieces lie in the range.
+// `mostPieces` pieces lie in the range. Past `exactPieces` pieces, each step
+// moves on by at least `leastStep` radians, so that a leaf whose pieces come
+// thin and many (one hanging near the vertical) is walked in a bounded number
+// of drawings: a piece narrower than the step is met at its start only.
 bool walkPieces(const ElementTurns& turns, const PreparedLeaf& leaf, double low, double high, int mostPieces,
-                double& best)
+                double& best, int exactPieces = 0, double leastStep = 0.0)
 {
     constexpr double margin = 1e-9;  // radians kept from a piece's ends
     double bestPredicted = HUGE_VAL;
@@ -165,14 +168,16 @@ bool walkPieces(const ElementTurns& turns, const PreparedLeaf& leaf, double low,
             bestPredicted = predicted;
             best = angle;
         }
-        start = end + margin;
+        const double next = end + margin;
+        start = pieces + 1 >= exactPieces ? std::fmax(next, start + leastStep) : next;
     }
     return !(pieces == mostPieces && start < high);
 }
 
 }  // namespace
 
-LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf, Drawing drawing)
+LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf, Drawing drawing,
+                     bool goldenAsBefore)
 {
     // Drawn plainly the midrib only turns with its insertion angle: the best turn is exact.
     ElementTurns& turns = scratch.turns;
@@ -188,12 +193,21 @@ LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf,
     // turns rigidly, so that the closest angle of each piece is exact from one
     // drawing. The pieces are walked through from 20 degrees below the plain
     // answer to 20 above it, one drawing each; the best angle is drawn once more
-    // for its error. Leaves whose pieces are too many to walk (a few hanging
-    // ones) keep a golden-section search: past 8 pieces it draws fewer times.
+    // for its error. The first 8 pieces are walked exactly, and those after in
+    // steps of at least 1/56 of the range, so that no leaf takes more than 64
+    // drawings and the answer never depends on a search taking the range to
+    // hold one minimum.
+    constexpr double range = 20.0 * radiansPerDegree;
+    constexpr int exactPieces = 8;
+    constexpr int steppedPieces = 56;
     double best = turn.angle;
-    if (!walkPieces(turns, leaf, turn.angle - 20.0 * radiansPerDegree, turn.angle + 20.0 * radiansPerDegree,
-                    8, best))
-        return goldenSection(turns, leaf, turn.angle);
+    if (goldenAsBefore) {
+        if (!walkPieces(turns, leaf, turn.angle - range, turn.angle + range, exactPieces, best))
+            return goldenSection(turns, leaf, turn.angle);
+    } else {
+        walkPieces(turns, leaf, turn.angle - range, turn.angle + range, exactPieces + steppedPieces, best,
+                   exactPieces, 2.0 * range / steppedPieces);
+    }
     best = aroundZero(best);  // reported within half a turn either way
     return {best, errorPercent(hostSquaredDistance(turns, leaf, best), leaf)};
 }
@@ -232,17 +246,18 @@ double errorAtInsertion(const std::vector<float>& angles, const PreparedLeaf& le
     return errorPercent(squaredDistance(scratch.samples, leaf.samples), leaf);
 }
 
-LeafFit fitLeaf(LawModel& model, const PreparedLeaf& leaf, int elements, Drawing drawing)
+LeafFit fitLeaf(LawModel& model, const PreparedLeaf& leaf, int elements, Drawing drawing, bool goldenAsBefore)
 {
-    return fitLeafAt(model.lawAt(leaf.age), leaf, elements, drawing);
+    return fitLeafAt(model.lawAt(leaf.age), leaf, elements, drawing, goldenAsBefore);
 }
 
-LeafFit fitLeafAt(const model::BendLawAtAge& law, const PreparedLeaf& leaf, int elements, Drawing drawing)
+LeafFit fitLeafAt(const model::BendLawAtAge& law, const PreparedLeaf& leaf, int elements, Drawing drawing,
+                  bool goldenAsBefore)
 {
     model::leafBends(law, elements, leaf.length, scratch.angles);
     if (!std::isnan(leaf.insertion))
         return {leaf.insertion, errorAtInsertion(scratch.angles, leaf, leaf.insertion, drawing)};
-    return fitInsertion(scratch.angles, leaf, drawing);
+    return fitInsertion(scratch.angles, leaf, drawing, goldenAsBefore);
 }
 
 LeafFit fitLeafAsBefore(LawModel& model, const PreparedLeaf& leaf, int elements, Drawing drawing)

@@ -33,8 +33,12 @@ struct LeafFit {
 };
 
 // The insertion angle that brings the midrib drawn from `angles` closest to the
-// leaf, and the error left.
-LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf, Drawing drawing);
+// leaf, and the error left: within 20 degrees of the plain drawing's answer, in
+// at most 64 drawings. `goldenAsBefore`: a leaf whose range holds more than 8
+// rigid pieces of the host's drawing is searched by golden section instead, as
+// the fit did before (for the benchmark's yardstick).
+LeafFit fitInsertion(const std::vector<float>& angles, const PreparedLeaf& leaf, Drawing drawing,
+                     bool goldenAsBefore = false);
 
 // The same over the whole turn: every rigid piece of the host's drawing walked
 // through, for the figures a report gives (the search keeps the walk within
@@ -47,11 +51,13 @@ double errorAtInsertion(const std::vector<float>& angles, const PreparedLeaf& le
                         Drawing drawing);
 
 // The same for the law as `model` holds it, cut into `elements` elements.
-LeafFit fitLeaf(LawModel& model, const PreparedLeaf& leaf, int elements, Drawing drawing);
+LeafFit fitLeaf(LawModel& model, const PreparedLeaf& leaf, int elements, Drawing drawing,
+                bool goldenAsBefore = false);
 
 // The same for the law at the leaf's age, `law` (the model's lawAt(leaf.age));
 // from the leaf's own `insertion` when it has one.
-LeafFit fitLeafAt(const model::BendLawAtAge& law, const PreparedLeaf& leaf, int elements, Drawing drawing);
+LeafFit fitLeafAt(const model::BendLawAtAge& law, const PreparedLeaf& leaf, int elements, Drawing drawing,
+                  bool goldenAsBefore = false);
 
 // The evaluation as the fit ran it before the fast kernel and the walk over the
 // rigid pieces: the plug-in's computeBending for every element, and for leaves
