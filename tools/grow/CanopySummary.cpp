@@ -74,39 +74,92 @@ void CanopyCollector::beginTime(double time, int)
 {
     timeNow = time;
     placed.faces.clear();
-    grown.area = 0.0;
     current = CanopyTime{};
 }
 
 void CanopyCollector::axis(const AxisRow& a)
 {
-    if (a.kind != AxisKind::leaf) return;
-    placedMesher.axis();
-    grownMesher.axis();
+    if (a.kind == AxisKind::leaf) placedMesher.axis();
 }
 
 void CanopyCollector::element(const ElementRow& e)
 {
-    if (e.kind != AxisKind::leaf) return;
-    placedMesher.element(e);
-    // As grown: the element at the host's size, from where the one before it
-    // ended at the host's length; the shrink of a length moves every element
-    // after it, that of a width narrows the element alone.
-    ElementRow g = e;
-    if (e.element == 0) grownBase = e.position;
-    g.length = e.hostLength;
-    g.diameter = e.hostDiameter;
-    g.position = grownBase;
-    g.tip = grownBase + e.main * static_cast<float>(e.hostLength);
-    grownBase = g.tip;
-    grownMesher.element(g);
+    if (e.kind == AxisKind::leaf) placedMesher.element(e);
 }
 
 void CanopyCollector::endAxis(const AxisRow& a)
 {
+    if (a.kind == AxisKind::leaf) placedMesher.endAxis(a, placed);
+}
+
+void GrownLeafArea::beginTime(double, int)
+{
+    areas.push_back(0.0);
+    pieces.area = 0.0;
+}
+
+void GrownLeafArea::axis(const AxisRow& a)
+{
+    if (a.kind == AxisKind::leaf) mesher.axis();
+}
+
+void GrownLeafArea::element(const ElementRow& e)
+{
+    if (e.kind != AxisKind::leaf) return;
+    ElementRow g = e;
+    if (e.element == 0) base = e.position;
+    g.length = e.hostLength;
+    g.diameter = e.hostDiameter;
+    g.position = base;
+    g.tip = base + e.main * static_cast<float>(e.hostLength);
+    base = g.tip;
+    mesher.element(g);
+}
+
+void GrownLeafArea::endAxis(const AxisRow& a)
+{
     if (a.kind != AxisKind::leaf) return;
-    placedMesher.endAxis(a, placed);
-    grownMesher.endAxis(a, grown);
+    mesher.endAxis(a, pieces);
+    areas.back() = pieces.area;
+}
+
+void CanopyTimes::beginTime(double time, int timeIndex)
+{
+    placed.beginTime(time, timeIndex);
+    grown.beginTime(time, timeIndex);
+}
+
+void CanopyTimes::axis(const AxisRow& a)
+{
+    placed.axis(a);
+    grown.axis(a);
+}
+
+void CanopyTimes::element(const ElementRow& e)
+{
+    placed.element(e);
+    grown.element(e);
+}
+
+void CanopyTimes::endAxis(const AxisRow& a)
+{
+    placed.endAxis(a);
+    grown.endAxis(a);
+}
+
+void CanopyTimes::endTime(double time)
+{
+    placed.endTime(time);
+    grown.endTime(time);
+}
+
+std::vector<std::pair<double, CanopyTime>> CanopyTimes::times() const
+{
+    std::vector<std::pair<double, CanopyTime>> both = placed.times();
+    for (std::size_t i = 0; i < both.size() && i < grown.times().size(); ++i) {
+        if (both[i].second.known) both[i].second.grownLeafArea = grown.times()[i];
+    }
+    return both;
 }
 
 namespace {
@@ -134,20 +187,25 @@ void CanopyCollector::Placed::piece(const ElementRow&, const MeshVertex* vertice
     faces.addMesh(pieceMesh(vertices, vertexCount, triangles, triangleCount, positions));
 }
 
-void CanopyCollector::Grown::piece(const ElementRow&, const MeshVertex* vertices, int vertexCount,
-                                   const std::uint32_t* triangles, int triangleCount, const TriangleShape*)
+void GrownLeafArea::Pieces::piece(const ElementRow&, const MeshVertex* vertices, int vertexCount,
+                                  const std::uint32_t* triangles, int triangleCount, const TriangleShape*)
 {
     area += light::canopyArea(pieceMesh(vertices, vertexCount, triangles, triangleCount, positions));
 }
 
-void CanopyCollector::endTime(double)
+void CanopyCollector::endTime(double time)
+{
+    workOut();
+    kept.emplace_back(time, current);
+}
+
+void CanopyCollector::workOut()
 {
     const light::CanopyAccumulator& faces = placed.faces;
     CanopyTime& c = current;
     c.leafArea += faces.area();
     if (!(c.leafArea > 0.0)) return;
     c.known = true;
-    c.grownLeafArea = grown.area;
     c.classes = faces.inclinationDistribution(10.0);
     c.meanTilt = faces.meanTiltAngle();
     c.fit = faces.fitEllipsoidal();
@@ -298,7 +356,7 @@ Json beerLawJson(const CanopyTime& c)
 std::string canopyTimesJson(const CanopyTimes& times, const plant::Units& units)
 {
     Json list = Json::array();
-    for (const auto& [time, canopy] : times.times) {
+    for (const auto& [time, canopy] : times.times()) {
         Json t = {{"time", time}};
         const Json c = canopyJson(canopy, units);
         if (c.is_object()) t.update(c);

@@ -65,11 +65,9 @@ struct CanopyTime {
 const std::vector<double>& canopyZenithAngles();
 
 // Works out each time's canopy as the run streams, from its leaves' faces as
-// placed and as the host grew them (each element at its host length and
-// diameter, in the directions it was placed in, one after the other from the
-// axis's first base). `spacing` is the stand's, 0 where it is not known;
-// `light`, if any, the run's, to set Beer's law beside. Throws
-// light::LightError for fewer than 1 layer.
+// placed. `spacing` is the stand's, 0 where it is not known; `light`, if any,
+// the run's, to set Beer's law beside. The leaf area as grown is
+// GrownLeafArea's: this leaves it 0. Throws light::LightError for fewer than 1 layer.
 class CanopyCollector : public ElementSink {
 public:
     CanopyCollector(int plants, double spacing, int layers = defaultCanopyLayers,
@@ -82,6 +80,8 @@ public:
     void endTime(double time) override;
 
     const CanopyTime& time() const { return current; }
+    // Every time's canopy, kept as each time ends, in the order grown.
+    const std::vector<std::pair<double, CanopyTime>>& times() const { return kept; }
 
     // Beer's law under `sky` (its sky and sun) at every time from now on,
     // where no run's light is given, and so with nothing traced beside it.
@@ -94,37 +94,73 @@ private:
         void piece(const ElementRow&, const MeshVertex* vertices, int, const std::uint32_t* triangles,
                    int triangleCount, const TriangleShape* shapes) override;
     };
-    struct Grown : MeshPieces {
-        double area = 0.0;
-        std::vector<float> positions;
-        void piece(const ElementRow&, const MeshVertex* vertices, int vertexCount,
-                   const std::uint32_t* triangles, int triangleCount, const TriangleShape* shapes) override;
-    };
+
+    void workOut();
 
     int plants;
     double spacing;
     int layers;
     const RunLight* light;
     std::optional<LightSettings> beerSky;
-    AxisMesher placedMesher;
-    AxisMesher grownMesher;
-    Felkan::Vector3 grownBase;  // where the next element as grown starts
+    AxisMesher placedMesher{VertexSharing::perElement, TriangleShapes::none};
     Placed placed;
-    Grown grown;
     double timeNow = 0.0;
     CanopyTime current;
+    std::vector<std::pair<double, CanopyTime>> kept;
 };
 
-// Every time's canopy, kept as each time ends, in the order grown.
-class CanopyTimes : public CanopyCollector {
+// The leaves' one-sided area at each time as the host grew them, before the
+// shrink: each element at its host length and diameter, in the directions it
+// was placed in, one after the other from the axis's first base (the shrink of
+// a length moves every element after it, that of a width narrows the element alone).
+class GrownLeafArea : public ElementSink {
 public:
-    using CanopyCollector::CanopyCollector;
-    void endTime(double time) override
+    void beginTime(double time, int timeIndex) override;
+    void axis(const AxisRow& axis) override;
+    void element(const ElementRow& element) override;
+    void endAxis(const AxisRow& axis) override;
+
+    // One area a time, in the order grown.
+    const std::vector<double>& times() const { return areas; }
+
+private:
+    struct Pieces : MeshPieces {
+        double area = 0.0;
+        std::vector<float> positions;
+        void piece(const ElementRow&, const MeshVertex* vertices, int vertexCount,
+                   const std::uint32_t* triangles, int triangleCount, const TriangleShape* shapes) override;
+    };
+
+    AxisMesher mesher{VertexSharing::perElement, TriangleShapes::none};
+    Felkan::Vector3 base;  // where the next element as grown starts
+    Pieces pieces;
+    std::vector<double> areas;
+};
+
+// Every time's canopy, as placed and as grown. Its two parts do not depend on
+// each other, so a caller may feed each on a thread of its own (parts())
+// instead of this; times() reads them once they have had the run.
+class CanopyTimes : public ElementSink {
+public:
+    CanopyTimes(int plants, double spacing, int layers = defaultCanopyLayers, const RunLight* light = nullptr)
+        : placed(plants, spacing, layers, light)
     {
-        CanopyCollector::endTime(time);
-        times.emplace_back(time, CanopyCollector::time());
     }
-    std::vector<std::pair<double, CanopyTime>> times;
+    void beginTime(double time, int timeIndex) override;
+    void axis(const AxisRow& axis) override;
+    void element(const ElementRow& element) override;
+    void endAxis(const AxisRow& axis) override;
+    void endTime(double time) override;
+
+    void beerUnder(const LightSettings& sky) { placed.beerUnder(sky); }
+    std::vector<ElementSink*> parts() { return {&placed, &grown}; }
+
+    // Each time with its canopy, in the order grown.
+    std::vector<std::pair<double, CanopyTime>> times() const;
+
+private:
+    CanopyCollector placed;
+    GrownLeafArea grown;
 };
 
 // The time's canopy lines, indented under its heading. Areas, lengths and

@@ -6,7 +6,7 @@ namespace grow {
 namespace {
 
 constexpr std::size_t elementsPerBlock = 4096;
-constexpr std::size_t blocksAhead = 8;
+constexpr std::size_t blocksAhead = 32;
 
 }  // namespace
 
@@ -21,6 +21,15 @@ struct ParallelFan::Block {
     std::vector<AxisRow> axes;
     std::vector<ElementRow> elements;
     std::vector<int> elementAxis;  // index in axes, until sealed
+
+    // Room for a block's rows and one long axis past them, so that filling it moves no row.
+    Block()
+    {
+        events.reserve(2 * elementsPerBlock);
+        axes.reserve(elementsPerBlock / 4);
+        elements.reserve(elementsPerBlock + elementsPerBlock / 8);
+        elementAxis.reserve(elementsPerBlock + elementsPerBlock / 8);
+    }
 };
 
 struct ParallelFan::Lane {

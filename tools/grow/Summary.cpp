@@ -92,12 +92,12 @@ LeafTurn leafTurn(const Snapshot& snapshot, const AxisRecord& leaf)
 }
 
 SummaryCollector::SummaryCollector(const Stand& stand)
-    : onePlant(stand.sites.size() == 1), canopy(static_cast<int>(stand.sites.size()), stand.spacing)
+    : counts(stand.sites.size() == 1), canopy(static_cast<int>(stand.sites.size()), stand.spacing)
 {
 }
 
 SummaryCollector::SummaryCollector(const RunContext& context)
-    : onePlant(context.stand->sites.size() == 1),
+    : counts(context.stand->sites.size() == 1),
       canopy(static_cast<int>(context.stand->sites.size()), context.stand->spacing, context.canopyLayers,
              context.light)
 {
@@ -105,15 +105,47 @@ SummaryCollector::SummaryCollector(const RunContext& context)
 
 void SummaryCollector::beginTime(double time, int timeIndex)
 {
-    summaries.emplace_back();
-    summaries.back().time = time;
+    counts.beginTime(time, timeIndex);
     canopy.beginTime(time, timeIndex);
+}
+
+void SummaryCollector::axis(const AxisRow& a)
+{
+    counts.axis(a);
+    canopy.axis(a);
+}
+
+void SummaryCollector::element(const ElementRow& e)
+{
+    counts.element(e);
+    canopy.element(e);
+}
+
+void SummaryCollector::endAxis(const AxisRow& a)
+{
+    counts.endAxis(a);
+    canopy.endAxis(a);
 }
 
 void SummaryCollector::endTime(double time)
 {
+    counts.endTime(time);
     canopy.endTime(time);
-    summaries.back().canopy = canopy.time();
+}
+
+std::vector<ElementSink*> SummaryCollector::parts()
+{
+    std::vector<ElementSink*> all{&counts};
+    for (ElementSink* part : canopy.parts()) all.push_back(part);
+    return all;
+}
+
+std::vector<TimeSummary> SummaryCollector::times() const
+{
+    std::vector<TimeSummary> all = counts.summaries;
+    const std::vector<std::pair<double, CanopyTime>> canopies = canopy.times();
+    for (std::size_t i = 0; i < all.size() && i < canopies.size(); ++i) all[i].canopy = canopies[i].second;
+    return all;
 }
 
 double meanLeafInclination(const TimeSummary& s)
@@ -121,8 +153,14 @@ double meanLeafInclination(const TimeSummary& s)
     return s.leafArea > 0.0 ? s.inclinationSum / s.leafArea * degreesPerRadian : 0.0;
 }
 
-void SummaryCollector::piece(const ElementRow&, const MeshVertex*, int, const std::uint32_t*,
-                             int triangleCount, const TriangleShape* shapes)
+void SummaryCollector::Counts::beginTime(double time, int)
+{
+    summaries.emplace_back();
+    summaries.back().time = time;
+}
+
+void SummaryCollector::Counts::piece(const ElementRow&, const MeshVertex*, int, const std::uint32_t*,
+                                     int triangleCount, const TriangleShape* shapes)
 {
     TimeSummary& s = summaries.back();
     for (int t = 0; t < triangleCount; ++t) {
@@ -134,9 +172,8 @@ void SummaryCollector::piece(const ElementRow&, const MeshVertex*, int, const st
     }
 }
 
-void SummaryCollector::axis(const AxisRow& a)
+void SummaryCollector::Counts::axis(const AxisRow& a)
 {
-    canopy.axis(a);
     if (a.kind == AxisKind::leaf) leafMesher.axis();
     TimeSummary& s = summaries.back();
     const int k = kindIndex(a.kind);
@@ -153,9 +190,8 @@ void SummaryCollector::axis(const AxisRow& a)
     axisBelowGround = false;
 }
 
-void SummaryCollector::element(const ElementRow& e)
+void SummaryCollector::Counts::element(const ElementRow& e)
 {
-    canopy.element(e);
     if (e.kind == AxisKind::leaf) leafMesher.element(e);
     if (e.element == 0) {
         startMain = e.hostMain;
@@ -170,9 +206,8 @@ void SummaryCollector::element(const ElementRow& e)
     }
 }
 
-void SummaryCollector::endAxis(const AxisRow& a)
+void SummaryCollector::Counts::endAxis(const AxisRow& a)
 {
-    canopy.endAxis(a);
     if (a.kind != AxisKind::leaf) return;
     leafMesher.endAxis(a, *this);
     TimeSummary& s = summaries.back();

@@ -66,8 +66,11 @@ struct TimeSummary {
 double meanLeafInclination(const TimeSummary& summary);
 
 // Collects the summary as the run streams; keeps one line per leaf only when
-// the stand is a single plant.
-class SummaryCollector : public ElementSink, private MeshPieces {
+// the stand is a single plant. Its three parts (the counts and leaf lines, the
+// canopy's faces as placed, the leaves as grown) do not depend on each other,
+// so a caller may feed each on a thread of its own (parts()) instead of this;
+// times() reads them once they have had the run.
+class SummaryCollector : public ElementSink {
 public:
     explicit SummaryCollector(const Stand& stand);
     // With the context's leaf area density layers and, set beside the canopy's own Beer's law, its light.
@@ -78,22 +81,35 @@ public:
     void endAxis(const AxisRow& axis) override;
     void endTime(double time) override;
 
-    const std::vector<TimeSummary>& times() const { return summaries; }
+    std::vector<ElementSink*> parts();
+    std::vector<TimeSummary> times() const;
 
 private:
-    void piece(const ElementRow& element, const MeshVertex* vertices, int vertexCount,
-               const std::uint32_t* triangles, int triangleCount, const TriangleShape* shapes) override;
+    class Counts : public ElementSink, private MeshPieces {
+    public:
+        explicit Counts(bool onePlant_) : onePlant(onePlant_) {}
+        void beginTime(double time, int timeIndex) override;
+        void axis(const AxisRow& axis) override;
+        void element(const ElementRow& element) override;
+        void endAxis(const AxisRow& axis) override;
+        std::vector<TimeSummary> summaries;
 
-    bool onePlant;
-    AxisMesher leafMesher;
-    std::vector<TimeSummary> summaries;
-    Felkan::Vector3 startMain;
-    Felkan::Vector3 startNormal;
-    Felkan::Vector3 lastMain;
-    Felkan::Vector3 lastNormal;
-    double elementTorsion = 0.0;
-    bool axisBelowGround = false;
-    CanopyCollector canopy;
+    private:
+        void piece(const ElementRow& element, const MeshVertex* vertices, int vertexCount,
+                   const std::uint32_t* triangles, int triangleCount, const TriangleShape* shapes) override;
+
+        bool onePlant;
+        AxisMesher leafMesher;
+        Felkan::Vector3 startMain;
+        Felkan::Vector3 startNormal;
+        Felkan::Vector3 lastMain;
+        Felkan::Vector3 lastNormal;
+        double elementTorsion = 0.0;
+        bool axisBelowGround = false;
+    };
+
+    Counts counts;
+    CanopyTimes canopy;
 };
 
 // No axis of the plant in the plug-in's leaf or tiller range: known before the run.

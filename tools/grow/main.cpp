@@ -786,7 +786,9 @@ Stop growIntoFiles(const Options& o, grow::RunContext& context, const std::vecto
         keepInputs(files);
         context.scratchFolder = files.folderPath();
         std::vector<std::unique_ptr<grow::OutputWriter>> writers;
-        std::vector<grow::ElementSink*> sinks{&summary};
+        // The summary's parts each take a thread, as the writers do: the canopy's two meshes of every leaf
+        // would otherwise make the summary the slowest of them.
+        std::vector<grow::ElementSink*> sinks = summary.parts();
         ProgressSink progress(times.size());
         if (o.progress) sinks.push_back(&progress);
         for (const std::string& name : formats) {
