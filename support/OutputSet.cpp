@@ -161,7 +161,7 @@ struct OutputSet::Pool {
 // One output: its temporary file, written through a block that exists only
 // while the file is open. A file is opened when first written and closed when
 // its writer's thread needs the room for another, or at check(); a reopened file
-// is the one made (its device and inode are compared), written on at its end.
+// is the one made (its device and inode are compared), written on where it stopped.
 // Standard output is a nameless temporary instead, copied out at commit.
 struct OutputSet::Pending : public std::streambuf {
     std::string temporary;  // empty for standard output
@@ -176,6 +176,10 @@ struct OutputSet::Pending : public std::streambuf {
     std::string failure;  // the first, for check()
     std::thread::id writer;
     std::uint64_t lastWritten = 0;
+    // Where in the file the block's first byte goes, and the file's size as
+    // written: a stream may be moved back to fill in a header (seekp).
+    std::uint64_t position = 0;
+    std::uint64_t extent = 0;
     std::ostream stream;
 
     Pending(std::string temporary_, std::string final_, const struct stat& made, Pool* pool_)
@@ -223,6 +227,29 @@ protected:
         return traits_type::not_eof(c);
     }
     int sync() override { return fd < 0 || drain() ? 0 : -1; }
+    pos_type seekoff(off_type offset, std::ios_base::seekdir way, std::ios_base::openmode which) override
+    {
+        const pos_type refused(off_type(-1));
+        if (!(which & std::ios_base::out)) return refused;
+        const std::uint64_t here = position + static_cast<std::uint64_t>(pptr() - pbase());
+        if (way == std::ios_base::cur && offset == 0) return pos_type(off_type(here));
+        const off_type base = way == std::ios_base::beg   ? 0
+                              : way == std::ios_base::cur ? off_type(here)
+                                                          : off_type(std::max(extent, here));
+        const off_type target = base + offset;
+        if (target < 0 || !failure.empty()) return refused;
+        if (fd >= 0 && !drain()) return refused;
+        position = static_cast<std::uint64_t>(target);
+        if (fd >= 0 && ::lseek(fd, target, SEEK_SET) != target) {
+            fail(systemError(errno));
+            return refused;
+        }
+        return pos_type(target);
+    }
+    pos_type seekpos(pos_type at, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(at), std::ios_base::beg, which);
+    }
     std::streamsize xsputn(const char* s, std::streamsize n) override
     {
         if (!ready()) return 0;
@@ -260,11 +287,12 @@ private:
         }
         // Written by this thread alone, so closed by it safely.
         if (room != nullptr) room->closeFile();
-        const int opened = ::open(temporary.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        const int opened = ::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
         const int error = errno;
         const int above = opened < 0 ? -1 : descriptorAboveStandard(opened);
         struct stat now;
-        if (above < 0 || fstat(above, &now) != 0 || now.st_dev != device || now.st_ino != inode) {
+        if (above < 0 || fstat(above, &now) != 0 || now.st_dev != device || now.st_ino != inode ||
+            ::lseek(above, static_cast<off_t>(position), SEEK_SET) != static_cast<off_t>(position)) {
             if (above >= 0) ::close(above);
             fail(opened < 0 ? "cannot open its temporary file again: " + systemError(error)
                             : "its temporary file " + quotedPath(temporary) + " was replaced by another");
@@ -305,6 +333,8 @@ private:
             }
             p += w;
             n -= static_cast<std::size_t>(w);
+            position += static_cast<std::uint64_t>(w);
+            extent = std::max(extent, position);
         }
         return failure.empty();
     }

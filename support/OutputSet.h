@@ -31,9 +31,10 @@ public:
 // However many files a set writes, it holds few open at once, each with a
 // block of 256 KiB: a file is opened when first written, and a thread that
 // writes one more than the set's limit of open files first closes the one it
-// wrote least recently (reopened, and written on at its end, when written
-// again). A stream is written by one thread at a time; the set's calls are made
-// from one thread, with the writers' threads done.
+// wrote least recently (reopened, and written on where it stopped, when written
+// again). A stream may be moved back with seekp to fill in a header whose sizes
+// are known only at the end. A stream is written by one thread at a time; the
+// set's calls are made from one thread, with the writers' threads done.
 class OutputSet {
 public:
     // Files named relative to `folder`, which is created (with its parents) when missing.

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -250,6 +251,55 @@ TEST(GltfWriter, IdsAreUnsignedShortsUnlessTheStandIsTooLargeThenExactFloats)
         EXPECT_EQ(attributeAt(glb, at["_ELEMENT"], 2 * grow::tubeSides), 1.0) << c.name;
         EXPECT_EQ(attributeAt(glb, at["_TIME"], 0), 7.0) << c.name;
         EXPECT_EQ(glb.json["nodes"][0]["name"], "t=7") << c.name;
+    }
+}
+
+// The binary glTF's vertex data goes straight into its stream, its header is filled in at the end: the
+// room held for the header fits the JSON of the longest numbers, padded with spaces, and a stream that
+// cannot be moved back is refused before anything is written.
+TEST(GltfWriter, BinaryFillsTheHeaderRoomItHeldOrRefusesAStreamItCannotMoveBackIn)
+{
+    grow::Stand stand;
+    stand.plan.resize(2);
+    for (grow::AxisPlan& a : stand.plan) a.elementCount = 2;
+    stand.sites.assign(3, grow::PlantSite{0.0f, 0.0f, 0.0});
+    grow::RunContext context;
+    context.stand = &stand;
+    context.times = {7.0, 8.0};
+    std::ostringstream out;
+    {
+        grow::GltfWriter writer(context, out, grow::GltfWriter::Container::binary);
+        for (int t = 0; t < 2; ++t) {
+            writer.beginTime(context.times[t], t);
+            // Far from the origin, so that the bounds take long numbers.
+            HandMadeAxis axis(2, 0, -1, 2, context.times[t]);
+            const Felkan::Vector3 far(-1.2345678e30f, 0.1f, 3.0e-30f);
+            for (grow::ElementRow& e : axis.elements) {
+                e.position = e.position + far;
+                e.tip = e.tip + far;
+            }
+            axis.sendTo(writer);
+            writer.endTime(context.times[t]);
+        }
+        writer.finish();
+    }
+    const std::string bytes = out.str();
+    const Glb glb = glbOf(bytes);
+    EXPECT_EQ(glb.json["accessors"][0]["min"][0].get<double>(), double(-1.2345678e30f));
+    std::uint32_t jsonLength = 0;
+    std::memcpy(&jsonLength, bytes.data() + 12, 4);
+    const std::string chunk = bytes.substr(20, jsonLength);
+    EXPECT_EQ(chunk.find_last_not_of(' ') + 1, glb.json.dump().size()) << "the JSON, then spaces alone";
+
+    struct Unmovable : std::streambuf {
+        int_type overflow(int_type c) override { return c; }
+    } sink;
+    std::ostream pipe(&sink);
+    try {
+        grow::GltfWriter writer(context, pipe, grow::GltfWriter::Container::binary);
+        ADD_FAILURE() << "a stream that cannot be moved back was taken";
+    } catch (const support::OutputError& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot be moved back"), std::string::npos) << e.what();
     }
 }
 

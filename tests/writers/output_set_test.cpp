@@ -1,5 +1,6 @@
 // The output set's costs and leftovers: descriptors and memory that stay bounded however many files a run
-// writes, the temporaries a killed run leaves and the next run removes, standard output as one of the files.
+// writes, streams moved back to fill in a header, the temporaries a killed run leaves and the next run
+// removes, standard output as one of the files.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -137,6 +138,38 @@ TEST(OutputSet, ThousandsOfFilesFromSeveralThreadsNeedFewDescriptorsAndLittleMem
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), threads * perThread)
         << "a temporary file was left";
+}
+
+// A header filled in at the end: each stream is moved back to its start after
+// writing its body, in a set of more files than it holds open, so that most
+// are closed and opened again between the body and the header.
+TEST(OutputSet, AStreamMovedBackFillsInItsStartAndGoesOnWhereItIsMovedTo)
+{
+    const fs::path dir = freshFolder("seek");
+    constexpr int files = 40;
+    {
+        support::OutputSet set(dir.string());
+        std::vector<std::ostream*> streams;
+        for (int i = 0; i < files; ++i) streams.push_back(&set.open("f" + std::to_string(i)));
+        for (int i = 0; i < files; ++i) {
+            *streams[i] << "????" << std::string(300000, 'b');  // longer than a stream's block
+            EXPECT_EQ(streams[i]->tellp(), std::streampos(300004)) << "file " << i;
+        }
+        for (int i = 0; i < files; ++i) {
+            std::ostream& out = *streams[i];
+            out.seekp(0);
+            out << "head";
+            EXPECT_EQ(out.tellp(), std::streampos(4)) << "file " << i;
+            out.seekp(0, std::ios::end);
+            out << "tail";
+            ASSERT_TRUE(out) << "file " << i;
+        }
+        set.commit();
+    }
+    for (int i = 0; i < files; ++i) {
+        const std::string text = readFile(dir / ("f" + std::to_string(i)));
+        EXPECT_EQ(text, "head" + std::string(300000, 'b') + "tail") << "file " << i;
+    }
 }
 
 // A run killed outright leaves its temporaries; the next set writing into that folder removes exactly those

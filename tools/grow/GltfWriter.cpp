@@ -9,6 +9,7 @@
 #include <limits>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -51,6 +52,9 @@ const char* const lightNames[lightCount] = {"_LIGHT_DIRECT", "_LIGHT_DIFFUSE", "
 
 const char* const bufferPlaceholder = "pemlo-grow:buffer-data";
 
+// The binary form's vertex data goes to its stream in blocks of this size.
+constexpr std::size_t vertexBlockBytes = 1 << 20;
+
 int largestId(const Stand& stand)
 {
     int largest = std::max<int>(0, static_cast<int>(stand.sites.size()) - 1);
@@ -79,6 +83,21 @@ GltfWriter::GltfWriter(const RunContext& context_, std::ostream& out_, Container
       indexData(context_.scratchFolder),
       record(stride, 0)
 {
+    if (container != Container::binary) return;
+    // Room for the file header, the JSON chunk at its longest and the BIN chunk's header.
+    std::vector<TimeMesh> longest;
+    for (double t : context.times) longest.push_back(TimeMesh{t, 0, 1, 0, 1, {}, {}});
+    const std::uint64_t jsonRoom = (json("", longest, 0, 0, true).size() + 3) / 4 * 4;
+    headerRoom = 12 + 8 + jsonRoom + 8;
+    const std::streampos start = out.tellp();
+    if (start != std::streampos(0)) {
+        throw support::OutputError(
+            "the binary glTF is written into a file of its own, from its start: "
+            "this stream cannot be moved back in");
+    }
+    const std::vector<char> room(headerRoom, ' ');
+    out.write(room.data(), static_cast<std::streamsize>(room.size()));
+    vertexBlock.reserve(vertexBlockBytes);
 }
 
 void GltfWriter::beginMesh(double time, int)
@@ -144,7 +163,7 @@ void GltfWriter::piece(const ElementRow& e, const MeshVertex* vertices, int vert
             m.lo[c] = std::min<double>(m.lo[c], vertices[v].position[c]);
             m.hi[c] = std::max<double>(m.hi[c], vertices[v].position[c]);
         }
-        vertexData.append(record.data(), stride);
+        addVertex(record.data());
     }
     std::uint32_t indices[3 * 2 * tubeSides];
     const std::uint32_t base = static_cast<std::uint32_t>(m.vertices);
@@ -154,8 +173,37 @@ void GltfWriter::piece(const ElementRow& e, const MeshVertex* vertices, int vert
     m.indices += static_cast<std::uint64_t>(3 * triangleCount);
 }
 
-std::string GltfWriter::json(const std::string& bufferUri) const
+void GltfWriter::addVertex(const unsigned char* data)
 {
+    if (container == Container::text) {
+        vertexData.append(data, stride);
+        return;
+    }
+    if (vertexBlock.size() + stride > vertexBlockBytes) flushVertices();
+    vertexBlock.insert(vertexBlock.end(), data, data + stride);
+}
+
+void GltfWriter::flushVertices()
+{
+    out.write(vertexBlock.data(), static_cast<std::streamsize>(vertexBlock.size()));
+    vertexBytesWritten += vertexBlock.size();
+    vertexBlock.clear();
+}
+
+std::string GltfWriter::json(const std::string& bufferUri, const std::vector<TimeMesh>& timeMeshes,
+                             std::uint64_t vertexBytes, std::uint64_t indexBytes, bool longest) const
+{
+    // Every unsigned number has at most 20 digits; a double at most 24 characters (a sign, 17 digits, the
+    // point and "e-308"), as the smallest normal double has.
+    const auto count = [&](std::uint64_t n) {
+        return longest ? std::numeric_limits<std::uint64_t>::max() : n;
+    };
+    const auto bound = [&](const std::array<double, 3>& b) {
+        return longest ? std::array<double, 3>{-std::numeric_limits<double>::min(),
+                                               -std::numeric_limits<double>::min(),
+                                               -std::numeric_limits<double>::min()}
+                       : b;
+    };
     Json j;
     j["asset"] = {{"version", "2.0"}, {"generator", "pemlo-grow"}};
     j["materials"] = Json::array(
@@ -168,23 +216,22 @@ std::string GltfWriter::json(const std::string& bufferUri) const
     Json gltfMeshes = Json::array();
     Json nodes = Json::array();
     Json children = Json::array();
-    const std::uint64_t vertexBytes = vertexData.size();
-    for (std::size_t i = 0; i < meshes.size(); ++i) {
-        const TimeMesh& m = meshes[i];
+    for (std::size_t i = 0; i < timeMeshes.size(); ++i) {
+        const TimeMesh& m = timeMeshes[i];
         Json node = {{"name", "t=" + timeLabel(m.time)},
                      {"translation", {static_cast<double>(i) * context.timeSpacing, 0.0, 0.0}},
                      {"extras", {{"time", m.time}}}};
         if (m.vertices > 0) {
             const int vertexView = static_cast<int>(views.size());
             views.push_back({{"buffer", 0},
-                             {"byteOffset", m.firstVertex * stride},
-                             {"byteLength", m.vertices * stride},
+                             {"byteOffset", count(m.firstVertex * stride)},
+                             {"byteLength", count(m.vertices * stride)},
                              {"byteStride", stride},
                              {"target", arrayBuffer}});
             const int indexView = static_cast<int>(views.size());
             views.push_back({{"buffer", 0},
-                             {"byteOffset", vertexBytes + 4 * m.firstIndex},
-                             {"byteLength", 4 * m.indices},
+                             {"byteOffset", count(vertexBytes + 4 * m.firstIndex)},
+                             {"byteLength", count(4 * m.indices)},
                              {"target", elementArrayBuffer}});
             Json attributes;
             auto attribute = [&](const char* name, std::size_t at, int type, const char* shape,
@@ -192,7 +239,7 @@ std::string GltfWriter::json(const std::string& bufferUri) const
                 Json a = {{"bufferView", vertexView},
                           {"byteOffset", at},
                           {"componentType", type},
-                          {"count", m.vertices},
+                          {"count", count(m.vertices)},
                           {"type", shape}};
                 if (normalized) a["normalized"] = true;
                 attributes[name] = static_cast<int>(accessors.size());
@@ -200,8 +247,8 @@ std::string GltfWriter::json(const std::string& bufferUri) const
                 return attributes[name].get<int>();
             };
             const int position = attribute("POSITION", positionAt, floatType, "VEC3", false);
-            accessors[position]["min"] = m.lo;
-            accessors[position]["max"] = m.hi;
+            accessors[position]["min"] = bound(m.lo);
+            accessors[position]["max"] = bound(m.hi);
             attribute("NORMAL", normalAt, floatType, "VEC3", false);
             attribute("COLOR_0", colourAt, unsignedByte, "VEC4", true);
             for (int k = 0; k < floatCount; ++k)
@@ -216,7 +263,7 @@ std::string GltfWriter::json(const std::string& bufferUri) const
             const int indices = static_cast<int>(accessors.size());
             accessors.push_back({{"bufferView", indexView},
                                  {"componentType", unsignedInt},
-                                 {"count", m.indices},
+                                 {"count", count(m.indices)},
                                  {"type", "SCALAR"}});
             node["mesh"] = static_cast<int>(gltfMeshes.size());
             gltfMeshes.push_back(
@@ -253,7 +300,7 @@ std::string GltfWriter::json(const std::string& bufferUri) const
         j["accessors"] = accessors;
         j["bufferViews"] = views;
         j["meshes"] = gltfMeshes;
-        Json buffer = {{"byteLength", vertexBytes + indexData.size()}};
+        Json buffer = {{"byteLength", count(vertexBytes + indexBytes)}};
         if (!bufferUri.empty()) buffer["uri"] = bufferUri;
         j["buffers"] = Json::array({buffer});
     }
@@ -263,7 +310,7 @@ std::string GltfWriter::json(const std::string& bufferUri) const
 
 void GltfWriter::writeText()
 {
-    const std::string text = json(bufferPlaceholder);
+    const std::string text = json(bufferPlaceholder, meshes, vertexData.size(), indexData.size(), false);
     const std::size_t at = text.find(bufferPlaceholder);
     if (at == std::string::npos) {
         out << text;
@@ -279,26 +326,40 @@ void GltfWriter::writeText()
 
 void GltfWriter::writeBinary()
 {
-    std::string text = json("");
-    while (text.size() % 4 != 0) text.push_back(' ');
-    const std::uint64_t binary = vertexData.size() + indexData.size();
-    const std::uint64_t total = 12 + 8 + text.size() + (binary > 0 ? 8 + binary : 0);
+    flushVertices();
+    const std::uint64_t binary = vertexBytesWritten + indexData.size();
+    const std::uint64_t total = headerRoom + binary;
     if (total > 0xFFFFFFFFu) {
         throw support::OutputError("the binary glTF would take " + std::to_string(total) +
                                    " bytes, more than the format's 4 GiB: grow fewer plants or times");
     }
-    auto word = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    indexData.copyTo(out);
+    // The JSON fills the room held for it, padded with spaces as the format pads its chunks; without
+    // a BIN chunk, the room held for that chunk's header is the JSON's too.
+    std::string text = json("", meshes, vertexBytesWritten, indexData.size(), false);
+    const std::uint64_t jsonRoom = headerRoom - 12 - 8 - (binary > 0 ? 8 : 0);
+    if (text.size() > jsonRoom) {
+        throw std::logic_error("the glTF's JSON outgrew the room held for it: " +
+                               std::to_string(text.size()) + " bytes in " + std::to_string(jsonRoom));
+    }
+    text.resize(jsonRoom, ' ');
+    std::string head;
+    auto word = [&](std::uint32_t v) { head.append(reinterpret_cast<const char*>(&v), 4); };
     word(0x46546C67u);  // "glTF"
     word(2);
     word(static_cast<std::uint32_t>(total));
     word(static_cast<std::uint32_t>(text.size()));
     word(0x4E4F534Au);  // "JSON"
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (binary == 0) return;
-    word(static_cast<std::uint32_t>(binary));  // both parts are whole 4-byte words already
-    word(0x004E4942u);                         // "BIN\0"
-    vertexData.copyTo(out);
-    indexData.copyTo(out);
+    head += text;
+    if (binary > 0) {
+        word(static_cast<std::uint32_t>(binary));  // both parts are whole 4-byte words already
+        word(0x004E4942u);                         // "BIN\0"
+    }
+    const std::streampos end = out.tellp();
+    out.seekp(0);
+    out.write(head.data(), static_cast<std::streamsize>(head.size()));
+    out.seekp(end);
+    if (!out) throw support::OutputError("the binary glTF's header could not be written in");
 }
 
 std::string glbBytes(const RunContext& context, void* owner)

@@ -39,9 +39,13 @@ namespace grow {
 //   _LIGHT_TOTAL and _LIGHT_ABSORBED, the element's faces' light per unit
 //   area weighted by their areas (ElementLight in RunLight.h): FLOAT.
 // Vertices of different elements are never shared, so each triangle belongs
-// to one element. The vertex data and the indices are kept in scratch files
-// in `context.scratchFolder` (the system's temporary folder when empty)
-// until finish().
+// to one element. The indices, and for the text form the vertex data, are kept
+// in scratch files in `context.scratchFolder` (the system's temporary folder
+// when empty) until finish(). The binary form writes the vertex data straight
+// into `out`, after room held for the header and the JSON, and fills that room
+// in at the end: `out` must then be a stream it can move back in (seekp), and
+// the JSON is padded with spaces to the room held, which is worked out before
+// the run from the longest text every count and bound could take.
 class GltfWriter : public MeshWriter {
 public:
     enum class Container { text, binary };
@@ -65,19 +69,29 @@ private:
         std::array<double, 3> hi{};
     };
 
-    std::string json(const std::string& bufferUri) const;
+    // The numbers that are known only at the end, as written, or each at the
+    // longest text it could take (`longest`), for the room the binary form holds.
+    std::string json(const std::string& bufferUri, const std::vector<TimeMesh>& timeMeshes,
+                     std::uint64_t vertexBytes, std::uint64_t indexBytes, bool longest) const;
     void writeText();
     void writeBinary();
+    void addVertex(const unsigned char* data);
+    void flushVertices();
 
     RunContext context;
     std::ostream& out;
     Container container;
     bool floatIds;
     std::size_t stride;
-    support::ScratchFile vertexData;
+    support::ScratchFile vertexData;  // the text form's
     support::ScratchFile indexData;
     std::vector<TimeMesh> meshes;
     std::vector<unsigned char> record;
+    // The binary form's: the bytes held for the header and JSON, the vertex
+    // data written after them so far, and the vertices waiting to be written.
+    std::uint64_t headerRoom = 0;
+    std::uint64_t vertexBytesWritten = 0;
+    std::vector<char> vertexBlock;
 };
 
 // The GLB of a whole run, grown here: for callers that want the bytes (an
