@@ -709,7 +709,10 @@ int timePass(const Options& o, const grow::RunContext& context)
         sink.elements, sink.axes, o.plants, o.plants == 1 ? "" : "s", times.size(),
         times.size() == 1 ? "" : "s", seconds, seconds > 0.0 ? sink.elements / seconds : 0.0);
     grow::SummaryCollector summary(stand);
-    grow::growRun(stand, times, &hostOwner, summary);
+    {
+        grow::ParallelFan fan(summary.parts());
+        grow::growRun(stand, times, &hostOwner, fan);
+    }
     for (const std::string& w : grow::groundWarnings(summary.times()))
         std::cerr << "pemlo-grow: warning: " << w << "\n";
     for (const std::string& w : grow::bendTableWarnings(context, summary.times()))
