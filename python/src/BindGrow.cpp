@@ -252,7 +252,7 @@ void bindGrow(py::module_& m)
                bool uniform, double directShare, bool beer) {
                 grow::CanopyTimes canopy(static_cast<int>(r.stand.sites.size()), r.stand.spacing, layers);
                 if (beer) {
-                    grow::LightSettings settings;
+                    light::LightSettings settings;
                     settings.radiance =
                         uniform ? light::Radiance::uniform : light::Radiance::standardOvercast;
                     settings.skyDirections = sky;

@@ -30,9 +30,7 @@ namespace {
 // at the library's defaults.
 struct LightRequest {
     int timeIndex;
-    grow::LightSettings settings;
-    light::LeafOptics optics;
-    int threads;
+    light::LightSettings settings;
 };
 
 // One element's light: its faces' light per unit area as area-weighted means
@@ -130,8 +128,6 @@ std::unique_ptr<LitStand> lightOfTime(const GrowRun& run, const LightRequest& re
     lit->mesh = meshes.mesh();
     lit->plot = grow::timePlot(lit->mesh, static_cast<int>(run.stand.sites.size()), run.plantSpacing);
     lit->options = request.settings.traceOptions(lit->plot);
-    lit->options.optics = request.optics;
-    lit->options.threads = request.threads;
     lit->light = grow::lightStand(lit->mesh, lit->options, lit->illumination);
     const light::FaceLight& faces = lit->light.result.faces;
     lit->faceTotal.reserve(faces.direct.size());
@@ -320,8 +316,10 @@ void bindLight(py::module_& m)
         [](const GrowRun& run, int timeIndex, std::optional<std::pair<double, double>> sun, int sky,
            bool uniform, double directShare, int scattering, double rayDensity, bool periodic,
            std::uint64_t seed, int threads, double reflectance, double transmittance) {
-            LightRequest request{timeIndex, {}, light::LeafOptics{reflectance, transmittance}, threads};
-            grow::LightSettings& settings = request.settings;
+            LightRequest request{timeIndex, {}};
+            light::LightSettings& settings = request.settings;
+            settings.optics = light::LeafOptics{reflectance, transmittance};
+            settings.threads = threads;
             settings.radiance = uniform ? light::Radiance::uniform : light::Radiance::standardOvercast;
             settings.skyDirections = sky;
             if (sun) settings.sun = light::SunAngles{sun->first, sun->second};

@@ -330,6 +330,9 @@ TEST(GrowLightOptions, BadLightOptionsAreUsageErrorsThatNameWhatIsWrong)
         {{"--light", "--ray-density", "0"}, "a ray density is a number above 0"},
         {{"--light", "--ray-density", "nan"}, "a ray density is a number above 0"},
         {{"--light", "--scattering", "-1"}, "--scattering"},
+        {{"--reflectance", "0.2"}, "--reflectance is a light option"},
+        {{"--light", "--reflectance", "0.7", "--transmittance", "0.4"}, "add up to at most 1"},
+        {{"--light", "--transmittance", "1.5"}, "a transmittance is from 0 to 1"},
         {{"--light", "--light-seed", "x"}, "--light-seed"},
     };
     const fs::path dir = freshFolder("light-options");

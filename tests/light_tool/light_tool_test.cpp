@@ -28,7 +28,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using lighttool::LightSettings;
+using light::LightSettings;
 using lighttool::MeshLight;
 using lighttool::PlotChoice;
 using lighttool::PlyMesh;
@@ -390,6 +390,35 @@ TEST_F(LightProgram, AsciiAndBinaryOfOneMeshGiveTheSameBits)
     }
 }
 
+// The leaves' optics reach the tracer: with scattering, a white leaf (all reflected or let through)
+// absorbs nothing, a black one (nothing reflected or let through) absorbs what it intercepts.
+TEST_F(LightProgram, WhiteLeavesAbsorbNothingAndBlackOnesWhatTheyIntercept)
+{
+    const std::string mesh = write("m.ply", squaresPly({{1.0, 1.0, 1.0, 1.0, 0}, {1.25, 0.75, 2.0, 0.5, 1}}));
+    struct Case {
+        const char* name;
+        const char* reflectance;
+        const char* transmittance;
+    } cases[] = {{"white", "0.5", "0.5"}, {"black", "0", "0"}};
+    for (const Case& c : cases) {
+        const fs::path out = dir / c.name;
+        const ProgramRun r =
+            light({mesh, "--plot", "0", "0", "3", "3", "--sun-elevation", "40", "--sun-azimuth", "200",
+                   "--scattering", "3", "--reflectance", c.reflectance, "--transmittance", c.transmittance,
+                   "--out", out.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string("reflectance ") + c.reflectance), std::string::npos) << r.out;
+        const std::vector<float> total = faceFloats(readFile(out / "m-lit.ply"), "light_total");
+        const std::vector<float> absorbed = faceFloats(readFile(out / "m-lit.ply"), "light_absorbed");
+        ASSERT_EQ(total.size(), 4u) << c.name;
+        for (std::size_t f = 0; f < total.size(); ++f) {
+            ASSERT_GT(total[f], 0.0f) << c.name << " face " << f;
+            EXPECT_NEAR(absorbed[f], std::string(c.name) == "white" ? 0.0f : total[f], 1e-6f * total[f])
+                << c.name << " face " << f;
+        }
+    }
+}
+
 TEST_F(LightProgram, PemloGrowsPlyIsLitTimeByTime)
 {
     const std::vector<std::string> grow{"--plants", "4", "--time", "30", "--time", "60", "--formats", "ply"};
@@ -529,6 +558,8 @@ TEST_F(LightProgram, MisuseAndBadFilesGiveTheirStatus)
          "the sun is below the horizon"},
         {{mesh, "--lone", "--sky", "cloudy"}, 2, "--sky"},
         {{mesh, "--lone", "--ray-density", "0"}, 2, "a ray density is a number above 0"},
+        {{mesh, "--lone", "--reflectance", "0.7", "--transmittance", "0.4"}, 2, "add up to at most 1"},
+        {{mesh, "--lone", "--reflectance", "-0.1"}, 2, "--reflectance"},
         {{mesh, "--lone", "--out", ""}, 2, "--out needs a folder name"},
         {{(dir / "none.ply").string(), "--lone"}, 1, "cannot be opened"},
         {{broken, "--lone"}, 1, "the mesh '" + broken + "': the file has no vertex element"},

@@ -22,7 +22,7 @@ namespace {
 using Json = nlohmann::json;
 
 // The light's directions with their weights, the sun first, as the tracer shot them.
-std::vector<light::SkyDirection> tracedDirections(const LightSettings& settings)
+std::vector<light::SkyDirection> tracedDirections(const light::LightSettings& settings)
 {
     std::vector<light::SkyDirection> directions;
     for (const light::WeightedDirection& d : light::lightDirections(settings.illumination()))
@@ -31,7 +31,7 @@ std::vector<light::SkyDirection> tracedDirections(const LightSettings& settings)
 }
 
 BeerAgainstTracer beerLaw(const light::CanopyAccumulator& faces, const CanopyTime& c,
-                          const LightSettings& settings)
+                          const light::LightSettings& settings)
 {
     const std::vector<light::SkyDirection> directions = tracedDirections(settings);
     const std::vector<double> zeniths = light::zenithAngles(directions);

@@ -85,7 +85,7 @@ public:
 
     // Beer's law under `sky` (its sky and sun) at every time from now on,
     // where no run's light is given, and so with nothing traced beside it.
-    void beerUnder(const LightSettings& sky) { beerSky = sky; }
+    void beerUnder(const light::LightSettings& sky) { beerSky = sky; }
 
 private:
     struct Placed : MeshPieces {
@@ -101,7 +101,7 @@ private:
     double spacing;
     int layers;
     const RunLight* light;
-    std::optional<LightSettings> beerSky;
+    std::optional<light::LightSettings> beerSky;
     AxisMesher placedMesher{VertexSharing::perElement, TriangleShapes::none};
     Placed placed;
     double timeNow = 0.0;
@@ -152,7 +152,7 @@ public:
     void endAxis(const AxisRow& axis) override;
     void endTime(double time) override;
 
-    void beerUnder(const LightSettings& sky) { placed.beerUnder(sky); }
+    void beerUnder(const light::LightSettings& sky) { placed.beerUnder(sky); }
     std::vector<ElementSink*> parts() { return {&placed, &grown}; }
 
     // Each time with its canopy, in the order grown.

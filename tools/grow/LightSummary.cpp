@@ -55,9 +55,9 @@ Json organJson(const light::OrganLight& o, double plotArea)
 
 }  // namespace
 
-void writeLightOptions(std::ostream& out, const LightSettings& s)
+void writeLightOptions(std::ostream& out, const light::LightSettings& s)
 {
-    out << "light: " << radianceName(s.radiance) << " sky of " << s.skyDirections << " directions";
+    out << "light: " << light::radianceName(s.radiance) << " sky of " << s.skyDirections << " directions";
     if (s.sun) {
         out << " and the sun at " << support::formattedNumbers("%.4g", s.sun->elevation)
             << " deg elevation, azimuth " << support::formattedNumbers("%.4g", s.sun->azimuth) << " deg";
@@ -71,8 +71,13 @@ void writeLightOptions(std::ostream& out, const LightSettings& s)
         out << ", no sun";
     }
     out << "; " << (s.periodic ? "the plot repeated as a field" : "the stand alone on open ground") << "; "
-        << (s.scatteringOrders == 0 ? std::string("no scattering")
-                                    : std::to_string(s.scatteringOrders) + " orders of scattering")
+        << (s.scatteringOrders == 0
+                ? std::string("no scattering")
+                : std::to_string(s.scatteringOrders) +
+                      " orders of scattering off leaves of "
+                      "reflectance " +
+                      support::formattedNumbers("%.4g", s.optics.reflectance) + " and transmittance " +
+                      support::formattedNumbers("%.4g", s.optics.transmittance))
         << "; ray density "
         << (s.rayDensity > 0.0 ? support::formattedNumbers("%.6g", s.rayDensity)
                                : std::string("by each time's faces"))
@@ -128,10 +133,10 @@ void writeTimeLight(std::ostream& out, const RunContext& context, const TimeLigh
     }
 }
 
-Json lightOptionsJson(const LightSettings& s)
+Json lightOptionsJson(const light::LightSettings& s)
 {
     Json j;
-    j["sky"] = radianceName(s.radiance);
+    j["sky"] = light::radianceName(s.radiance);
     j["sky_directions"] = s.skyDirections;
     if (s.sun) {
         Json sun = {{"elevation_deg", s.sun->elevation}, {"azimuth_deg", s.sun->azimuth}};
@@ -147,6 +152,8 @@ Json lightOptionsJson(const LightSettings& s)
     j["direct_share"] = s.sun ? s.directShare : 0.0;
     j["periodic"] = s.periodic;
     j["scattering_orders"] = s.scatteringOrders;
+    j["leaf_reflectance"] = s.optics.reflectance;
+    j["leaf_transmittance"] = s.optics.transmittance;
     j["ray_density"] = s.rayDensity > 0.0 ? Json(s.rayDensity) : Json(nullptr);
     j["seed"] = s.seed;
     return j;

@@ -13,11 +13,11 @@
 namespace grow {
 
 // One line naming the sky, the sun, the direct share, the field and the tracing options.
-void writeLightOptions(std::ostream& out, const LightSettings& settings);
+void writeLightOptions(std::ostream& out, const light::LightSettings& settings);
 // The lines of one time, indented under its heading; leaves one by one for a single plant.
 void writeTimeLight(std::ostream& out, const RunContext& context, const TimeLight& light);
 
-nlohmann::json lightOptionsJson(const LightSettings& settings);
+nlohmann::json lightOptionsJson(const light::LightSettings& settings);
 nlohmann::json timeLightJson(const RunContext& context, const TimeLight& light);
 
 }  // namespace grow

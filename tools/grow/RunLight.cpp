@@ -19,31 +19,6 @@ std::string elementName(int plant, int axis, int element)
 
 }  // namespace
 
-light::Illumination LightSettings::illumination() const
-{
-    light::Illumination i;
-    i.sky = light::skyDirections(skyDirections, radiance);
-    if (sun) i.sun = light::sunFromAngles(sun->elevation, sun->azimuth);
-    i.directShare = sun ? directShare : 0.0;
-    return i;
-}
-
-light::TraceOptions LightSettings::traceOptions(const light::Plot& plot) const
-{
-    light::TraceOptions o;
-    o.plot = plot;
-    o.periodic = periodic;
-    o.rayDensity = rayDensity;
-    o.scatteringOrders = scatteringOrders;
-    o.seed = seed;
-    return o;
-}
-
-const char* radianceName(light::Radiance radiance)
-{
-    return radiance == light::Radiance::uniform ? "uniform" : "overcast";
-}
-
 const TimeLight& RunLight::at(double time) const
 {
     for (const TimeLight& t : times) {
@@ -57,7 +32,7 @@ light::Plot timePlot(const StandMesh& mesh, int plants, double spacing)
     return standPlot(plants, spacing, std::min(0.0, mesh.lowestZ()));
 }
 
-TimeLight lightTime(const StandMesh& mesh, const light::Plot& plot, const LightSettings& settings)
+TimeLight lightTime(const StandMesh& mesh, const light::Plot& plot, const light::LightSettings& settings)
 {
     TimeLight t;
     t.time = mesh.time;
@@ -90,7 +65,7 @@ TimeLight lightTime(const StandMesh& mesh, const light::Plot& plot, const LightS
 }
 
 RunLight lightRun(const Stand& stand, const std::vector<double>& times, void* owner, double spacing,
-                  const LightSettings& settings)
+                  const light::LightSettings& settings)
 {
     RunLight run;
     run.settings = settings;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "light/LightSettings.h"
 #include "light/Sky.h"
 #include "light/Tracer.h"
 #include "tools/grow/ElementSink.h"
@@ -16,33 +17,6 @@
 #include "tools/grow/StandMesh.h"
 
 namespace grow {
-
-// Where and when the sun stands, as --latitude, --day and --hour give it.
-struct SunPlace {
-    double latitude;
-    double day;
-    double hour;
-};
-
-// What lights the stand and how it is traced, as pemlo-grow's light options set it.
-struct LightSettings {
-    light::Radiance radiance = light::Radiance::standardOvercast;
-    int skyDirections = light::defaultSkyDirections;
-    std::optional<light::SunAngles> sun;  // none: the sky alone
-    std::optional<SunPlace> place;        // where the sun was worked out from, if it was
-    double directShare = 0.5;             // the sun's share; only with a sun
-    bool periodic = true;
-    double rayDensity = 0.0;  // 0: light::defaultRayDensity of each time's mesh
-    int scatteringOrders = 0;
-    std::uint64_t seed = 1;
-
-    // The sky's directions and the sun; without a sun the sky takes all the light.
-    light::Illumination illumination() const;
-    light::TraceOptions traceOptions(const light::Plot& plot) const;
-};
-
-// "overcast", "uniform"
-const char* radianceName(light::Radiance radiance);
 
 // One element's light: the area-weighted means of its faces' light per unit
 // area (fractions of the horizontal irradiance, as light::FaceLight), and
@@ -72,7 +46,7 @@ struct TimeLight {
 // Every time's light, in the order grown.
 class RunLight {
 public:
-    LightSettings settings;
+    light::LightSettings settings;
     std::vector<TimeLight> times;
 
     // The light of `time`; throws std::logic_error for a time not lit.
@@ -89,10 +63,10 @@ light::Plot timePlot(const StandMesh& mesh, int plants, double spacing);
 // same order. Throws light::LightError for a scene or option the tracer
 // refuses, GeometryError as growRun does.
 RunLight lightRun(const Stand& stand, const std::vector<double>& times, void* owner, double spacing,
-                  const LightSettings& settings);
+                  const light::LightSettings& settings);
 
 // The light of one time's mesh, added up per element.
-TimeLight lightTime(const StandMesh& mesh, const light::Plot& plot, const LightSettings& settings);
+TimeLight lightTime(const StandMesh& mesh, const light::Plot& plot, const light::LightSettings& settings);
 
 // A writer's place in the run's light as it streams: the time's light looked
 // up at beginTime (by the time, so that writers made afresh for each time

@@ -294,7 +294,8 @@ struct Options {
     double rayDensity = 0.0;
     bool lonePlant = false;
     std::uint64_t lightSeed = 1;
-    grow::LightSettings lightSettings;  // from the options above
+    light::LeafOptics optics;
+    light::LightSettings lightSettings;  // from the options above
 };
 
 using support::Stop;
@@ -329,7 +330,7 @@ Stop readLightOptions(const CLI::App& app, Options& o)
             "--direct-share is the sun's share: give the sun too (--sun-elevation and "
             "--sun-azimuth, or --latitude, --day and --hour)");
 
-    grow::LightSettings& s = o.lightSettings;
+    light::LightSettings& s = o.lightSettings;
     s.radiance = o.sky == "uniform" ? light::Radiance::uniform : light::Radiance::standardOvercast;
     s.skyDirections = o.skyDirections;
     if (angles) s.sun = light::SunAngles{o.sunElevation, o.sunAzimuth};
@@ -343,13 +344,17 @@ Stop readLightOptions(const CLI::App& app, Options& o)
                               " (elevation " + text + " deg): give an hour of daylight");
         }
         s.sun = sun;
-        s.place = grow::SunPlace{o.latitude, o.day, o.hour};
+        s.place = light::SunPlace{o.latitude, o.day, o.hour};
     }
     s.directShare = s.sun ? o.directShare : 0.0;
     s.periodic = !o.lonePlant;
     s.rayDensity = o.rayDensity;
     s.scatteringOrders = o.scattering;
     s.seed = o.lightSeed;
+    if (!(o.optics.absorptance() >= 0.0))
+        return usageError(
+            "--reflectance and --transmittance add up to at most 1: the rest is what a leaf absorbs");
+    s.optics = o.optics;
     return std::nullopt;
 }
 
@@ -502,6 +507,16 @@ Stop readOptions(int argc, char** argv, Options& o)
             ->capture_default_str()
             ->check(CLI::Range(0, 100))
             ->type_name("K"),
+        app.add_option("--reflectance", o.optics.reflectance,
+                       "The share of the light a leaf reflects, with --scattering")
+            ->capture_default_str()
+            ->check(finite("a reflectance is from 0 to 1", 0.0, 1.0, false))
+            ->type_name("F"),
+        app.add_option("--transmittance", o.optics.transmittance,
+                       "The share of the light a leaf lets through, with --scattering")
+            ->capture_default_str()
+            ->check(finite("a transmittance is from 0 to 1", 0.0, 1.0, false))
+            ->type_name("F"),
         app.add_option("--ray-density", o.rayDensity,
                        "Rays per unit of plot area and direction [default: four over the median face]")
             ->check(finite("a ray density is a number above 0", 0.0, 1e12, true))

@@ -5,46 +5,32 @@
 
 namespace lighttool {
 
-const char* radianceName(light::Radiance radiance)
-{
-    return radiance == light::Radiance::uniform ? "uniform" : "overcast";
-}
-
-light::Illumination LightSettings::illumination() const
-{
-    light::Illumination i;
-    i.sky = light::skyDirections(skyDirections, radiance);
-    if (sun) {
-        i.sun = light::sunFromAngles(sun->elevation, sun->azimuth);
-        i.directShare = directShare;
-    } else {
-        i.directShare = 0.0;
-    }
-    return i;
-}
-
-std::string LightSettings::description() const
+std::string lightDescription(const light::LightSettings& s)
 {
     using support::doubleText;
     std::string text;
-    if (sun) {
-        text = "the sun at " + doubleText(sun->elevation) + " degrees elevation, azimuth " +
-               doubleText(sun->azimuth);
-        if (place) {
-            text += " (latitude " + doubleText(place->latitude) + ", day " + doubleText(place->day) +
-                    ", hour " + doubleText(place->hour) + ")";
+    if (s.sun) {
+        text = "the sun at " + doubleText(s.sun->elevation) + " degrees elevation, azimuth " +
+               doubleText(s.sun->azimuth);
+        if (s.place) {
+            text += " (latitude " + doubleText(s.place->latitude) + ", day " + doubleText(s.place->day) +
+                    ", hour " + doubleText(s.place->hour) + ")";
         }
-        text += ", direct share " + doubleText(directShare) + "; ";
+        text += ", direct share " + doubleText(s.directShare) + "; ";
     } else {
         text = "no sun; ";
     }
-    text += std::string("the ") + radianceName(radiance) + " sky in " + std::to_string(skyDirections) +
-            " directions; " + std::to_string(scatteringOrders) + " orders of scattering; seed " +
-            std::to_string(seed);
-    return text;
+    text += std::string("the ") + light::radianceName(s.radiance) + " sky in " +
+            std::to_string(s.skyDirections) + " directions; " + std::to_string(s.scatteringOrders) +
+            " orders of scattering";
+    if (s.scatteringOrders > 0) {
+        text += " off leaves of reflectance " + doubleText(s.optics.reflectance) + " and transmittance " +
+                doubleText(s.optics.transmittance);
+    }
+    return text + "; seed " + std::to_string(s.seed);
 }
 
-MeshLight lightMesh(const PlyMesh& mesh, const PlotChoice& choice, const LightSettings& settings)
+MeshLight lightMesh(const PlyMesh& mesh, const PlotChoice& choice, const light::LightSettings& settings)
 {
     MeshLight out;
     out.periodic = !choice.lone;
@@ -56,13 +42,8 @@ MeshLight lightMesh(const PlyMesh& mesh, const PlotChoice& choice, const LightSe
     out.faces.absorbed.assign(n, 0.0);
     const light::Illumination illumination = settings.illumination();
     for (const Scene& scene : out.plan.scenes) {
-        light::TraceOptions options;
-        options.plot = scene.plot;
+        light::TraceOptions options = settings.traceOptions(scene.plot);
         options.periodic = out.periodic;
-        options.rayDensity = settings.rayDensity;
-        options.scatteringOrders = settings.scatteringOrders;
-        options.seed = settings.seed;
-        options.threads = settings.threads;
         SceneLight lit;
         light::LightResult result;
         try {

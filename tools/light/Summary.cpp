@@ -71,14 +71,14 @@ void writeScene(std::ostream& out, const Scene& scene, const SceneLight& lit, bo
 }  // namespace
 
 void writeSummary(std::ostream& out, const std::string& name, const PlyMesh& mesh,
-                  const LightSettings& settings, const MeshLight& light)
+                  const light::LightSettings& settings, const MeshLight& light)
 {
     out << "pemlo-light: " << support::quotedInput(name, 256) << ", " << formatName(mesh.format) << ": "
         << mesh.triangleCount() << " faces";
     if (mesh.fileFaces != mesh.triangleCount()) out << " (triangles of its " << mesh.fileFaces << " faces)";
     out << " on " << mesh.vertexCount() << " vertices, in " << light.plan.scenes.size()
         << (light.plan.scenes.size() == 1 ? " scene\n" : " scenes\n");
-    out << "light: " << settings.description() << "\n";
+    out << "light: " << lightDescription(settings) << "\n";
     out << "fractions of the light entering each plot; per unit area: of the horizontal irradiance above the "
            "canopy\n";
     for (std::size_t s = 0; s < light.plan.scenes.size(); ++s)

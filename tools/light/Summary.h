@@ -12,7 +12,7 @@ namespace lighttool {
 
 // `name` is the mesh as the user named it.
 void writeSummary(std::ostream& out, const std::string& name, const PlyMesh& mesh,
-                  const LightSettings& settings, const MeshLight& light);
+                  const light::LightSettings& settings, const MeshLight& light);
 
 }  // namespace lighttool
 

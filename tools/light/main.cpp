@@ -39,7 +39,7 @@ struct Options {
     std::string mesh;
     std::string outDir;  // empty: the mesh's folder
     lighttool::PlotChoice plot;
-    lighttool::LightSettings light;
+    light::LightSettings light;
 };
 
 std::string description()
@@ -169,6 +169,18 @@ Stop readOptions(int argc, char** argv, Options& o)
         ->type_name("K")
         ->check(CLI::Range(0, 100))
         ->group("Tracing");
+    app.add_option("--reflectance", o.light.optics.reflectance,
+                   "The share of the light a leaf reflects, with --scattering")
+        ->capture_default_str()
+        ->type_name("F")
+        ->check(CLI::Range(0.0, 1.0))
+        ->group("Tracing");
+    app.add_option("--transmittance", o.light.optics.transmittance,
+                   "The share of the light a leaf lets through, with --scattering")
+        ->capture_default_str()
+        ->type_name("F")
+        ->check(CLI::Range(0.0, 1.0))
+        ->group("Tracing");
     app.add_option("--ray-density", o.light.rayDensity,
                    "Rays per unit of plot area and direction [default: four over the area-weighted median "
                    "face's area]")
@@ -245,13 +257,16 @@ Stop readOptions(int argc, char** argv, Options& o)
                          " degrees): leave the sun out to light the mesh by the sky alone");
         }
         o.light.sun = sun;
-        o.light.place = lighttool::SunPlace{latitude, day, hour};
+        o.light.place = light::SunPlace{latitude, day, hour};
     }
     if (shareOption->count() > 0 && !o.light.sun) {
         return usage(
             "--direct-share is the sun's share: give a sun with --sun-elevation, or --latitude, --day and "
             "--hour");
     }
+    if (!(o.light.optics.absorptance() >= 0.0))
+        return usage(
+            "--reflectance and --transmittance add up to at most 1: the rest is what a leaf absorbs");
     o.light.directShare = share;
     o.light.radiance = sky == "uniform" ? light::Radiance::uniform : light::Radiance::standardOvercast;
     return std::nullopt;
@@ -304,7 +319,7 @@ Stop writeFiles(const Options& o, const lighttool::PlyMesh& mesh, const lighttoo
         support::OutputSet files(folder);
         if (!piped) files.keepOff(o.mesh);
         const std::vector<std::string> notes{
-            "pemlo-light " + std::string(model::version()) + ": " + o.light.description(),
+            "pemlo-light " + std::string(model::version()) + ": " + lighttool::lightDescription(o.light),
             "light_direct, light_diffuse, light_total (their sum), light_absorbed: per unit of the face's "
             "area, "
             "as a fraction of the horizontal irradiance above the canopy; area: the face's one-sided area"};
