@@ -578,6 +578,12 @@ TEST_F(CheckTest, FileNamesAndLabelsArePrintedWithOddBytesEscaped)
     EXPECT_NE(text.find("odd\\x01\\xFF name.param:3:1: note: entry 3, zone\\x1B[31m (bendZoneCenter)"),
               std::string::npos)
         << text;
+    // A file read from standard input is named as such, not as '-'.
+    CheckedFile piped = checkFile(path);
+    piped.path = "-";
+    std::ostringstream values;
+    printValues(values, piped);
+    EXPECT_EQ(values.str().rfind("What the plug-in holds from standard input:\n", 0), 0u) << values.str();
 }
 
 TEST_F(CheckTest, TableLookUpInOnePassEqualsThePluginsLookUp)

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "support/InputFile.h"
 #include "support/NumberText.h"
 #include "tools/check/CheckedFile.h"
 #include "tools/check/EntryNotes.h"
@@ -92,7 +93,8 @@ void table(std::ostream& out, const CheckedFile& file, int entry)
 
 void printValues(std::ostream& out, const CheckedFile& file)
 {
-    out << "What the plug-in holds from " << printableText(file.path) << ":\n";
+    out << "What the plug-in holds from "
+        << (support::namesStandardStream(file.path) ? "standard input" : printableText(file.path)) << ":\n";
     for (int entry = 1; entry <= parameterEntryCount; ++entry) {
         switch (parameterEntry(entry).kind) {
             case EntryKind::category:
