@@ -210,34 +210,37 @@ void BM_DefaultFit(benchmark::State& state)
 BENCHMARK(BM_DefaultFit)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // One search of the law (5 knots, the squared loss) on every leaf, each at its
-// own best insertion angle, on one thread: the fit's search alone, a fraction of
-// the default fit's time, which also chooses among candidates on validation.
+// own best insertion angle, on one thread (the argument 1) or every core (0):
+// the fit's search alone, a fraction of the default fit's time, which also
+// chooses among candidates on validation.
 void lawSearch(benchmark::State& state, bool asBefore)
 {
     fit::LawFitOptions options;
     options.baseParameters = baseParameters();
-    options.threads = 1;
+    options.threads = state.range(0) == 1 ? 1 : manyThreads();
     options.knots = fit::knotsFromAges(benchLeaves(), 5);
     if (asBefore) searchAsBefore(options);
     const std::vector<fit::PreparedLeaf> leaves = fit::prepareLeaves(benchLeaves());
     fit::LawFitResult result;
     for (auto _ : state) result = fit::fitLaw(leaves, options);
-    fitCounters(state, result, leaves.size(), asBefore ? "BM_LawSearchAsBefore" : "BM_LawSearch",
-                asBefore ? "" : "BM_LawSearchAsBefore");
+    const std::string arg = "/" + std::to_string(state.range(0));
+    fitCounters(state, result, leaves.size(), (asBefore ? "BM_LawSearchAsBefore" : "BM_LawSearch") + arg,
+                asBefore ? "" : "BM_LawSearchAsBefore" + arg);
+    state.counters["threads"] = options.threads;
 }
 
 void BM_LawSearchAsBefore(benchmark::State& state)
 {
     lawSearch(state, true);
 }
-BENCHMARK(BM_LawSearchAsBefore)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LawSearchAsBefore)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The default search, with evaluations_vs_before and objective_vs_before when BM_LawSearchAsBefore ran first.
 void BM_LawSearch(benchmark::State& state)
 {
     lawSearch(state, false);
 }
-BENCHMARK(BM_LawSearch)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LawSearch)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // Keeps each case's real time and objective, then prints the ratios to the yardsticks.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -268,7 +271,10 @@ public:
             ratio(std::string("BM_DefaultFit") + threads + "/iterations:1/real_time",
                   std::string("BM_DefaultFitAsBefore") + threads + "/iterations:1/real_time", true);
         }
-        ratio("BM_LawSearch/iterations:1/real_time", "BM_LawSearchAsBefore/iterations:1/real_time", true);
+        for (const char* threads : {"/1", "/0"}) {
+            ratio(std::string("BM_LawSearch") + threads + "/iterations:1/real_time",
+                  std::string("BM_LawSearchAsBefore") + threads + "/iterations:1/real_time", true);
+        }
     }
 
 private:
