@@ -122,11 +122,14 @@ def test_fit_is_given_as_evaluations_their_cost_and_scaling_without_seconds():
     report.STATED.clear()
     fits = [{"BM_Objective": {"seconds": 0.01, "leaves": 571}, "BM_ObjectiveAsBefore": {"seconds": 0.05},
              "whole/BM_Objective": {"seconds": 0.002, "leaves": 121},
-             "whole/BM_DefaultFit/1": {"seconds": 3.0 * scale, "evaluations": 1000, "objective": 1.5, "leaves": 121},
-             "whole/BM_DefaultFit/0": {"seconds": 0.3 * scale, "evaluations": 1000, "objective": 1.5}}
+             "whole/BM_LawSearch/1": {"seconds": 3.0 * scale, "evaluations": 1000, "objective": 1.5, "leaves": 121},
+             "whole/BM_LawSearch/0": {"seconds": 0.3 * scale, "evaluations": 1000, "objective": 1.5},
+             "whole/BM_LawSearchAsBefore/1": {"seconds": 9.0, "evaluations": 4000, "objective": 1.6}}
             for scale in (1.0, 1.1)]
     table = report.fit_table(fits, {"cores": 15})
     assert "on 121 leaves" in table and "| 1000 |" in table  # the evaluations, exactly
+    assert "| 4000 |" in table and "(goal: at most 0.5) | 0.250 |" in table  # against the search before
+    assert "| 1.600 |" in table
     assert "| 0.200 (0.200–0.200) |" in table         # one evaluation against as before, on the 571 leaves
     assert "| 1.58 (1.50–1.65) |" in table            # time over 1000 evaluations of 2 ms on the fit's leaves
     assert "| 10.00 (10.00–10.00) |" in table          # one thread over 15
