@@ -1,7 +1,14 @@
 // Calibration as a whole: known laws fitted back, knots, held-out plants, reproducible searches.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "model/HostMidrib.h"
@@ -171,6 +178,91 @@ TEST(Calibration, NoElementOfTheFileFoldsAtAKnot)
     ASSERT_FALSE(folded.warnings.empty());
     EXPECT_EQ(folded.warnings.front().rfind("fold: at age 8 the fitted file turns one element by ", 0), 0u)
         << folded.warnings.front();
+}
+
+TEST(Calibration, TheZoneEndsOnTheLeafUnlessTheBoundsPutItPast)
+{
+    // Leaves whose zone starts at 0.65 of the leaf when young and at 0.55 when
+    // old, and ends at 0.95 when young: only a zone past the tip when old
+    // (centre 0.8, length 0.5, end 1.05) draws them exactly.
+    fit::LawValues past = knownLaw();
+    past.bendZoneCenter = 0.8f;
+    past.zoneLength = {0.3f, 0.5f};
+    // On the demo plant's clock (host age = 5 x data age + 20), as its torsion table is.
+    past.knots = {20.0f, 60.0f};
+    const std::vector<fit::MeasuredLeaf> leaves = leavesFromLaw(past, 12, 0.0, 5, 5.0, 20.0);
+    fit::LawModel truth(exampleParameters());
+    truth.set(past);
+    std::vector<fit::PreparedLeaf> prepared = fit::prepareLeaves(leaves);
+    for (fit::PreparedLeaf& leaf : prepared) leaf.age = 5.0f * leaf.age + 20.0f;
+    const double truthError = fit::meanSquaredError(truth, prepared, 30, fit::Drawing::host);
+    fit::meanSquaredError(truth, fit::prepareLeaves(leaves), 30, fit::Drawing::host);
+
+    struct Case {
+        const char* name;
+        std::vector<fit::EntryRange> ranges;
+        bool pastTip;  // the bounds ask for a zone past the tip at every knot
+    };
+    const Case cases[] = {
+        {"default bounds", {}, false},
+        {"centre fixed at 0.8", {{"bendZoneCenter", 0.8, 0.8}}, false},
+        {"centre fixed at 0.8, zone at least 0.45",
+         {{"bendZoneCenter", 0.8, 0.8}, {"bendZoneLength", 0.45, 0.6}},
+         true},
+    };
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("zone-end-" + std::to_string(::getpid()) + ".param"))
+            .string();
+    for (const Case& c : cases) {
+        fit::CalibrationOptions options = roundTripOptions();
+        options.law.starts = 2;
+        options.law.globalEvaluations = 800;
+        options.law.localEvaluations = 300;
+        options.law.ranges = c.ranges;
+        options.law.knots = past.knots;
+        options.ages.scale = 5.0;
+        options.ages.offset = 20.0;
+        options.ages.given = true;
+        const fit::Calibration fitted = fit::calibrate(leaves, options);
+        // The zone end at every knot, as pemlo-check computes it from the file.
+        fit::LawModel written(fitted.parameters);
+        const model::Parameters& read = written.plugin();
+        bool anyPast = false, allPast = true;
+        for (const auto& knot : read.bendZoneLength.points) {
+            const float zoneEnd = 0.5f * knot.y + read.bendZoneCenter;
+            anyPast = anyPast || zoneEnd > 1.0f;
+            allPast = allPast && zoneEnd > 1.0f;
+        }
+        {
+            std::ofstream(file) << fitted.parameters;
+        }
+        const std::string report = file + ".txt";
+        ASSERT_EQ(
+            std::system((std::string(PEMLO_CHECK_PROGRAM) + " '" + file + "' >'" + report + "'").c_str()), 0)
+            << c.name;
+        std::ifstream in(report);
+        const std::string checked((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(report.c_str());
+        if (!c.pastTip) {
+            EXPECT_FALSE(anyPast) << c.name << ": the file's zone reaches past the tip";
+            EXPECT_NE(checked.find("\n0 errors, 0 warnings,"), std::string::npos) << c.name << "\n"
+                                                                                  << checked;
+            for (const std::string& w : fitted.warnings) ADD_FAILURE() << c.name << ": " << w;
+            // The zone kept on the leaf costs leaf error: the penalty, not the data, holds it there.
+            EXPECT_GT(fitted.fit.meanSquaredError, truthError + 1e-3) << c.name;
+        } else {
+            // The modeller's bounds are kept, and the tool says what they cost.
+            EXPECT_TRUE(allPast) << c.name;
+            EXPECT_NE(checked.find("reaches past the tip"), std::string::npos) << c.name << "\n" << checked;
+            ASSERT_FALSE(fitted.warnings.empty()) << c.name;
+            EXPECT_EQ(fitted.warnings.front().rfind("zone: the fitted zone reaches past the tip at age ", 0),
+                      0u)
+                << fitted.warnings.front();
+        }
+        EXPECT_EQ(fitted.fileObjective, fitted.fit.objective) << c.name;
+    }
+    std::remove(file.c_str());
+    EXPECT_LT(truthError, 1e-6);
 }
 
 TEST(Calibration, ThePerLeafLawFollowsLeavesThatBendUpward)

@@ -37,7 +37,7 @@ def test_the_base_file_gives_what_is_not_fitted(example):
     base = pemlo.read(example)
     base.torsionPeak = 0.25
     result = pemlo.fit(DATA / "midribs.csv", DATA / "leaves.csv", base, leaf_column="inerv", x_column="xr",
-                       y_column="yr", where={"rank": "8"}, knots=[1, 3], **QUICK)
+                       y_column="yr", where={"rank": "8"}, knots=[1, 3], validation_folds=0, **QUICK)
     assert result.params.torsionPeak == base.torsionPeak
     assert result.params.torsionAngle.values.tolist() == base.torsionAngle.values.tolist()
     assert result.params.bendAngle.ages.tolist() == [1, 3]

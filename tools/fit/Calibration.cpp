@@ -755,6 +755,22 @@ Calibration calibrate(const std::vector<MeasuredLeaf>& leaves, const Calibration
             doubleText(std::round(c.largestTurnDegrees * 100.0) / 100.0) + " degrees (more than " +
             doubleText(foldDegrees) + "): the host draws a kink there, not an arc");
     }
+    if (!c.chosen.straight()) {
+        // The zone end as pemlo-check computes it; past the tip only where the bounds asked for it.
+        std::string past;
+        for (std::size_t k = 0; k < c.law.knots.size(); ++k) {
+            const float zoneEnd = 0.5f * c.law.zoneLength[k] + c.law.bendZoneCenter;
+            if (zoneEnd > 1.0f) {
+                past += (past.empty() ? "" : ", ") + floatText(c.law.knots[k]) + " (zone end at " +
+                        floatText(zoneEnd) + ")";
+            }
+        }
+        if (!past.empty()) {
+            c.warnings.push_back("zone: the fitted zone reaches past the tip at age " + past +
+                                 " of the axis length, as the bounds of bendZoneCenter and bendZoneLength "
+                                 "ask: no element lies beyond it");
+        }
+    }
     if (options.bootstrap > 0 && !c.chosen.straight()) {
         std::vector<PreparedLeaf> testLeaves;
         std::vector<int> testGroups;

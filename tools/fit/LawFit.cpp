@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -54,6 +55,7 @@ struct SearchSpace {
     std::vector<std::size_t> freeSlot;  // where each free value sits in `full`
 
     bool angleRises = false, zoneRises = false;  // tables held from falling with age
+    double zoneEnd = HUGE_VAL;                   // the zone end held at every knot (zoneEndLimit)
 
     explicit SearchSpace(const LawFitOptions& options)
     {
@@ -62,7 +64,9 @@ struct SearchSpace {
             zoneRises = zoneRises || name == "bendZoneLength";
         }
         std::vector<double> fullLow, fullHigh;
-        fullBounds(options.knots.size(), lawBounds(options), fullLow, fullHigh);
+        const LawBounds bounds = lawBounds(options);
+        zoneEnd = zoneEndLimit(bounds);
+        fullBounds(options.knots.size(), bounds, fullLow, fullHigh);
         full = fullLow;
         for (std::size_t i = 0; i < fullLow.size(); ++i) {
             if (fullLow[i] < fullHigh[i]) {
@@ -70,6 +74,36 @@ struct SearchSpace {
                 low.push_back(fullLow[i]);
                 high.push_back(fullHigh[i]);
             }
+        }
+    }
+
+    // Moves x onto the leaf where its zone ends past the held zone end: the
+    // zone lengths past it shortened, then, where they cannot shorten enough,
+    // the centre moved in, each within its bounds.
+    void holdZoneEnd(std::vector<double>& x, const std::vector<float>& knots) const
+    {
+        if (!(zoneEnd < HUGE_VAL)) return;
+        const double target = zoneEnd - 1e-6;  // a float's rounding inside the limit
+        std::vector<std::ptrdiff_t> slotOf(full.size(), -1);
+        for (std::size_t i = 0; i < freeSlot.size(); ++i)
+            slotOf[freeSlot[i]] = static_cast<std::ptrdiff_t>(i);
+        const std::size_t k = knots.size();
+        LawValues law = lawFrom(x, knots);
+        // The zone lengths first, each knot alone (a table held from falling
+        // takes a knot's value from an earlier one, which is past too), then the
+        // centre for all of them.
+        for (std::size_t i = 0; i < k; ++i) {
+            const std::ptrdiff_t slot = slotOf[2 + k + i];
+            if (slot < 0 || 0.5 * law.zoneLength[i] + law.bendZoneCenter <= zoneEnd) continue;
+            const auto at = static_cast<std::size_t>(slot);
+            x[at] = std::fmin(std::fmax(2.0 * (target - law.bendZoneCenter), low[at]), high[at]);
+        }
+        law = lawFrom(x, knots);
+        double longest = 0.0;
+        for (float zone : law.zoneLength) longest = std::fmax(longest, zone);
+        if (slotOf[0] >= 0 && 0.5 * longest + law.bendZoneCenter > zoneEnd) {
+            const auto at = static_cast<std::size_t>(slotOf[0]);
+            x[at] = std::fmin(std::fmax(target - 0.5 * longest, low[at]), high[at]);
         }
     }
 
@@ -142,7 +176,8 @@ struct Problem {
     LawModel* model;
     const std::vector<PreparedLeaf>* leaves;
     const LawFitOptions* options;
-    ChunkPool* pool;  // threads that help with the leaves, or none
+    ChunkPool* pool;            // threads that help with the leaves, or none
+    double zoneEnd = HUGE_VAL;  // the zone end held, HUGE_VAL: none
     int evaluations = 0;
     long long leafEvaluations = 0;
     std::vector<double> losses;
@@ -157,7 +192,8 @@ double objective(const std::vector<double>& x, std::vector<double>& /*gradient*/
     p.model->set(law);
     return meanLossOver(*p.model, *p.leaves, *p.options, p.pool, p.losses) +
            smoothnessPenalty(law, p.options->smooth) +
-           foldPenalty(*p.model, law, p.options->elements, p.options->maxElementTurnDegrees);
+           foldPenalty(*p.model, law, p.options->elements, p.options->maxElementTurnDegrees) +
+           zoneEndPenalty(law, p.zoneEnd);
 }
 
 struct StartResult {
@@ -187,7 +223,7 @@ double search(LawModel& model, ChunkPool* pool, const std::vector<PreparedLeaf>&
     const std::vector<double>& low = space.low;
     const std::vector<double>& high = space.high;
     const unsigned dimension = static_cast<unsigned>(low.size());
-    Problem problem{&space, &model, &leaves, &options, pool, 0, 0, {}};
+    Problem problem{&space, &model, &leaves, &options, pool, space.zoneEnd, 0, 0, {}};
     double value = HUGE_VAL;
     if (dimension == 0) {
         // Everything fixed: nothing to search, one evaluation.
@@ -213,15 +249,30 @@ double search(LawModel& model, ChunkPool* pool, const std::vector<PreparedLeaf>&
             // The best point so far stands.
         }
     };
+    auto polish = [&] {
+        run(nlopt::LN_BOBYQA, stage == Stage::screen ? screenEvaluations : options.localEvaluations);
+        // The law is piecewise: a simplex search walks over the kinks where an
+        // element enters or leaves the zone, then the quadratic model polishes again.
+        for (int round = 0; round < 2 && stage != Stage::screen; ++round) {
+            run(nlopt::LN_SBPLX, options.localEvaluations);
+            run(nlopt::LN_BOBYQA, options.localEvaluations);
+        }
+    };
+    // The search as the leaves and the fold limit draw it; where it ends with
+    // the zone past the tip, the point is moved onto the leaf and polished again
+    // with the zone's penalty. A point on the leaf owes the penalty nothing, so
+    // its value is the whole objective's. Held from the start, the penalty walls
+    // off much of the box (a centre near the tip with a long zone), and short
+    // searches that found their basins beyond it miss them.
+    problem.zoneEnd = HUGE_VAL;
     if (stage != Stage::polished && options.globalEvaluations > 0) {
         run(nlopt::GN_CRS2_LM, options.globalEvaluations);
     }
-    run(nlopt::LN_BOBYQA, stage == Stage::screen ? screenEvaluations : options.localEvaluations);
-    // The law is piecewise: a simplex search walks over the kinks where an
-    // element enters or leaves the zone, then the quadratic model polishes again.
-    for (int round = 0; round < 2 && stage != Stage::screen; ++round) {
-        run(nlopt::LN_SBPLX, options.localEvaluations);
-        run(nlopt::LN_BOBYQA, options.localEvaluations);
+    polish();
+    if (zoneEndPenalty(space.lawFrom(x, options.knots), space.zoneEnd) > 0.0) {
+        problem.zoneEnd = space.zoneEnd;
+        space.holdZoneEnd(x, options.knots);
+        polish();
     }
     evaluations += problem.evaluations;
     leafEvaluations += problem.leafEvaluations;
@@ -439,11 +490,38 @@ double foldPenalty(LawModel& model, const LawValues& law, int elements, double m
     return sum;
 }
 
+double zoneEndLimit(const LawBounds& bounds)
+{
+    // The least zone end the bounds allow, as the file's floats give it.
+    const double least = 0.5 * static_cast<double>(bounds.zoneLow) + static_cast<double>(bounds.centerLow);
+    const float leastAsChecked = 0.5f * bounds.zoneLow + bounds.centerLow;
+    if (leastAsChecked > 1.0f) return HUGE_VAL;
+    return std::max(1.0 - zoneEndMargin, least);
+}
+
+double zoneEndPenalty(const LawValues& law, double limit)
+{
+    if (!(limit < HUGE_VAL)) return 0.0;
+    // An exact penalty, as the fold's: a slope (1e5 per axis length past the
+    // limit) steeper than any gain in the leaf errors (%^2) from a longer zone
+    // or a centre further out, so that the best file keeps its zone on the leaf.
+    constexpr double slope = 1e5;
+    constexpr double weight = 1e4;
+    double sum = 0.0;
+    for (float zone : law.zoneLength) {
+        const double excess =
+            0.5 * static_cast<double>(zone) + static_cast<double>(law.bendZoneCenter) - limit;
+        if (excess > 0.0) sum += slope * excess + weight * excess * excess;
+    }
+    return sum;
+}
+
 double objectiveOf(LawModel& model, const LawValues& law, const std::vector<PreparedLeaf>& leaves,
                    const LawFitOptions& options)
 {
     return meanLoss(model, leaves, options) + smoothnessPenalty(law, options.smooth) +
-           foldPenalty(model, law, options.elements, options.maxElementTurnDegrees);
+           foldPenalty(model, law, options.elements, options.maxElementTurnDegrees) +
+           zoneEndPenalty(law, zoneEndLimit(lawBounds(options)));
 }
 
 LawFitResult fitLaw(const std::vector<PreparedLeaf>& leaves, const LawFitOptions& options)

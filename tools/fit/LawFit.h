@@ -134,6 +134,19 @@ double largestTurnDegrees(LawModel& model, const std::vector<float>& knots, int 
 // The penalty on elements turned past `maxDegrees` at any age of foldAges(law.knots).
 double foldPenalty(LawModel& model, const LawValues& law, int elements, double maxDegrees);
 
+// The bending zone's end (0.5 * bendZoneLength + bendZoneCenter, of the axis
+// length) is held this far inside the tip at every knot, so that the file's
+// single-precision values keep it at or below 1 as pemlo-check computes it.
+constexpr double zoneEndMargin = 1e-5;
+
+// The zone end held at every knot: 1 - zoneEndMargin, or, when the bounds put
+// even the least centre and zone length past that, the least they allow; past
+// the tip at the least (bounds the modeller asked for), none (HUGE_VAL).
+double zoneEndLimit(const LawBounds& bounds);
+
+// The penalty on a zone end past `limit` at any knot of `law`.
+double zoneEndPenalty(const LawValues& law, double limit);
+
 // The search's objective for `law`, whose leaves' errors come from `model` as it
 // stands (the model of a written file, or one set to `law`).
 double objectiveOf(LawModel& model, const LawValues& law, const std::vector<PreparedLeaf>& leaves,
