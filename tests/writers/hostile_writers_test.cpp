@@ -434,16 +434,19 @@ TEST_F(HostileWriters, GrowEndedByAFatalSignalLeavesNothingBehind)
 }
 
 // pemlo-fit makes its temporary files before the fit, so that a refused output
-// costs no fit; a signal during the fit removes them.
+// costs no fit; a signal during the fit removes them. The fit is one long search
+// (no choice on validation, which two plants cannot feed and would end at once),
+// so that the signal always comes while it runs.
 TEST_F(HostileWriters, FitEndedByAFatalSignalLeavesNoTemporaryFile)
 {
     for (const int signal : {SIGHUP, SIGTERM, SIGQUIT}) {
         const fs::path dir = caseFolder(signal);
         const Snapshot before = snapshot(dir);
-        const RunResult r = runIn(dir, fitProgram,
-                                  {"midribs.csv", "--leaves", "leaves.csv", "--starts", "2", "--evaluations",
-                                   "100000000", "--out", "new.param", "--json", "sub/report.json"},
-                                  "", "*.tmp-", signal);
+        const RunResult r =
+            runIn(dir, fitProgram,
+                  {"midribs.csv", "--leaves", "leaves.csv", "--starts", "2", "--evaluations", "100000000",
+                   "--validation-folds", "0", "--out", "new.param", "--json", "sub/report.json"},
+                  "", "*.tmp-", signal);
         EXPECT_EQ(r.signal, signal) << "status " << r.status << "\n" << r.err;
         EXPECT_EQ(changes(before, snapshot(dir), {}), "") << "signal " << signal;
     }
