@@ -54,21 +54,26 @@ CanopyFace faceOf(const Mesh& mesh, std::size_t f)
     return face;
 }
 
+// Refuses face `f` of no finite area of 0 or more, or of an inclination outside 0 to 90 degrees.
+void checkAreaAndInclination(const CanopyFace& face, std::size_t f)
+{
+    if (!(std::isfinite(face.area) && face.area >= 0.0)) {
+        throw LightError("face " + std::to_string(f) + " has area " + number(face.area) +
+                         ": give a finite area of 0 or more");
+    }
+    if (!(face.inclination >= 0.0 && face.inclination <= 90.0)) {
+        throw LightError("face " + std::to_string(f) + " has inclination " + number(face.inclination) +
+                         ": give 0 to 90 degrees");
+    }
+}
+
 // The faces' total area, each face checked on the way.
 double totalArea(const std::vector<CanopyFace>& faces)
 {
     double total = 0.0;
     for (std::size_t f = 0; f < faces.size(); ++f) {
-        const CanopyFace& face = faces[f];
-        if (!(std::isfinite(face.area) && face.area >= 0.0)) {
-            throw LightError("face " + std::to_string(f) + " has area " + number(face.area) +
-                             ": give a finite area of 0 or more");
-        }
-        if (!(face.inclination >= 0.0 && face.inclination <= 90.0)) {
-            throw LightError("face " + std::to_string(f) + " has inclination " + number(face.inclination) +
-                             ": give 0 to 90 degrees");
-        }
-        total += face.area;
+        checkAreaAndInclination(faces[f], f);
+        total += faces[f].area;
     }
     return total;
 }
@@ -484,14 +489,7 @@ std::vector<double> zenithAngles(const std::vector<SkyDirection>& directions)
 void CanopyAccumulator::add(const CanopyFace& face)
 {
     const std::size_t f = faces;
-    if (!(std::isfinite(face.area) && face.area >= 0.0)) {
-        throw LightError("face " + std::to_string(f) + " has area " + number(face.area) +
-                         ": give a finite area of 0 or more");
-    }
-    if (!(face.inclination >= 0.0 && face.inclination <= 90.0)) {
-        throw LightError("face " + std::to_string(f) + " has inclination " + number(face.inclination) +
-                         ": give 0 to 90 degrees");
-    }
+    checkAreaAndInclination(face, f);
     const std::array<double, 3>& z = face.heights;
     if (!(std::isfinite(z[0]) && std::isfinite(z[2]) && z[0] <= z[1] && z[1] <= z[2])) {
         throw LightError("face " + std::to_string(f) + "'s heights are not finite and ascending");

@@ -123,36 +123,6 @@ void GrownLeafArea::endAxis(const AxisRow& a)
     areas.back() = pieces.area;
 }
 
-void CanopyTimes::beginTime(double time, int timeIndex)
-{
-    placed.beginTime(time, timeIndex);
-    grown.beginTime(time, timeIndex);
-}
-
-void CanopyTimes::axis(const AxisRow& a)
-{
-    placed.axis(a);
-    grown.axis(a);
-}
-
-void CanopyTimes::element(const ElementRow& e)
-{
-    placed.element(e);
-    grown.element(e);
-}
-
-void CanopyTimes::endAxis(const AxisRow& a)
-{
-    placed.endAxis(a);
-    grown.endAxis(a);
-}
-
-void CanopyTimes::endTime(double time)
-{
-    placed.endTime(time);
-    grown.endTime(time);
-}
-
 std::vector<std::pair<double, CanopyTime>> CanopyTimes::times() const
 {
     std::vector<std::pair<double, CanopyTime>> both = placed.times();

@@ -140,20 +140,15 @@ private:
 // Every time's canopy, as placed and as grown. Its two parts do not depend on
 // each other, so a caller may feed each on a thread of its own (parts())
 // instead of this; times() reads them once they have had the run.
-class CanopyTimes : public ElementSink {
+class CanopyTimes : public SinkParts {
 public:
     CanopyTimes(int plants, double spacing, int layers = defaultCanopyLayers, const RunLight* light = nullptr)
         : placed(plants, spacing, layers, light)
     {
+        setParts({&placed, &grown});
     }
-    void beginTime(double time, int timeIndex) override;
-    void axis(const AxisRow& axis) override;
-    void element(const ElementRow& element) override;
-    void endAxis(const AxisRow& axis) override;
-    void endTime(double time) override;
 
     void beerUnder(const light::LightSettings& sky) { placed.beerUnder(sky); }
-    std::vector<ElementSink*> parts() { return {&placed, &grown}; }
 
     // Each time with its canopy, in the order grown.
     std::vector<std::pair<double, CanopyTime>> times() const;

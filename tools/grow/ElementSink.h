@@ -3,6 +3,9 @@
 #ifndef PEMLO_GROW_ELEMENT_SINK_H
 #define PEMLO_GROW_ELEMENT_SINK_H
 
+#include <utility>
+#include <vector>
+
 #include "host/Vector3.h"
 #include "tools/grow/GrowthPass.h"
 #include "tools/grow/PlantPlan.h"
@@ -97,6 +100,50 @@ public:
     virtual void endTime(double /*time*/) {}
     // After the last time.
     virtual void endRun() {}
+};
+
+// A sink made of parts that do not depend on one another. Fed as one, it hands
+// every event to each part in turn; a caller may instead feed each part on a
+// thread of its own (parts(), as ParallelFan does). The parts are the derived
+// class's members, so it is neither copied nor moved.
+class SinkParts : public ElementSink {
+public:
+    SinkParts() = default;
+    SinkParts(const SinkParts&) = delete;
+    SinkParts& operator=(const SinkParts&) = delete;
+
+    void beginTime(double time, int timeIndex) override
+    {
+        for (ElementSink* p : list) p->beginTime(time, timeIndex);
+    }
+    void axis(const AxisRow& axis) override
+    {
+        for (ElementSink* p : list) p->axis(axis);
+    }
+    void element(const ElementRow& element) override
+    {
+        for (ElementSink* p : list) p->element(element);
+    }
+    void endAxis(const AxisRow& axis) override
+    {
+        for (ElementSink* p : list) p->endAxis(axis);
+    }
+    void endTime(double time) override
+    {
+        for (ElementSink* p : list) p->endTime(time);
+    }
+    void endRun() override
+    {
+        for (ElementSink* p : list) p->endRun();
+    }
+
+    const std::vector<ElementSink*>& parts() const { return list; }
+
+protected:
+    void setParts(std::vector<ElementSink*> parts) { list = std::move(parts); }
+
+private:
+    std::vector<ElementSink*> list;
 };
 
 }  // namespace grow

@@ -94,6 +94,7 @@ LeafTurn leafTurn(const Snapshot& snapshot, const AxisRecord& leaf)
 SummaryCollector::SummaryCollector(const Stand& stand)
     : counts(stand.sites.size() == 1), canopy(static_cast<int>(stand.sites.size()), stand.spacing)
 {
+    gatherParts();
 }
 
 SummaryCollector::SummaryCollector(const RunContext& context)
@@ -101,43 +102,14 @@ SummaryCollector::SummaryCollector(const RunContext& context)
       canopy(static_cast<int>(context.stand->sites.size()), context.stand->spacing, context.canopyLayers,
              context.light)
 {
+    gatherParts();
 }
 
-void SummaryCollector::beginTime(double time, int timeIndex)
-{
-    counts.beginTime(time, timeIndex);
-    canopy.beginTime(time, timeIndex);
-}
-
-void SummaryCollector::axis(const AxisRow& a)
-{
-    counts.axis(a);
-    canopy.axis(a);
-}
-
-void SummaryCollector::element(const ElementRow& e)
-{
-    counts.element(e);
-    canopy.element(e);
-}
-
-void SummaryCollector::endAxis(const AxisRow& a)
-{
-    counts.endAxis(a);
-    canopy.endAxis(a);
-}
-
-void SummaryCollector::endTime(double time)
-{
-    counts.endTime(time);
-    canopy.endTime(time);
-}
-
-std::vector<ElementSink*> SummaryCollector::parts()
+void SummaryCollector::gatherParts()
 {
     std::vector<ElementSink*> all{&counts};
-    for (ElementSink* part : canopy.parts()) all.push_back(part);
-    return all;
+    all.insert(all.end(), canopy.parts().begin(), canopy.parts().end());
+    setParts(all);
 }
 
 std::vector<TimeSummary> SummaryCollector::times() const

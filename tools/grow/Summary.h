@@ -70,21 +70,17 @@ double meanLeafInclination(const TimeSummary& summary);
 // canopy's faces as placed, the leaves as grown) do not depend on each other,
 // so a caller may feed each on a thread of its own (parts()) instead of this;
 // times() reads them once they have had the run.
-class SummaryCollector : public ElementSink {
+class SummaryCollector : public SinkParts {
 public:
     explicit SummaryCollector(const Stand& stand);
     // With the context's leaf area density layers and, set beside the canopy's own Beer's law, its light.
     explicit SummaryCollector(const RunContext& context);
-    void beginTime(double time, int timeIndex) override;
-    void axis(const AxisRow& axis) override;
-    void element(const ElementRow& element) override;
-    void endAxis(const AxisRow& axis) override;
-    void endTime(double time) override;
 
-    std::vector<ElementSink*> parts();
     std::vector<TimeSummary> times() const;
 
 private:
+    void gatherParts();
+
     class Counts : public ElementSink, private MeshPieces {
     public:
         explicit Counts(bool onePlant_) : onePlant(onePlant_) {}
